@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/date_time.h"
+#include "core/log_session.h"
+#include "core/log_text_codec.h"
+#include "core/log_types.h"
+#include "core/row.h"
+#include "core/row_sink.h"
+
+namespace kvt {
+
+// Progress of a running analysis, reported every few thousand lines.
+struct TAnalyzeProgress {
+  std::uint64_t bytesRead = 0;
+  std::uint64_t fileSize = 0;
+  std::int64_t linesRead = 0;
+  std::int64_t rowsStored = 0;
+};
+
+// The common machinery of the four analyzers: reads a file line by line, cuts the common line
+// prefix, keeps the sessions of open threads, records failing lines in RowErrors and hands
+// finished rows to a row sink. Derived analyzers add their line grammar, session fields and
+// columns. One analyzer is used from one thread at a time.
+class TLogAnalyzer {
+ public:
+  explicit TLogAnalyzer(TRowSink& sink) : sink_(sink) {}
+  virtual ~TLogAnalyzer();
+  TLogAnalyzer(const TLogAnalyzer&) = delete;
+  TLogAnalyzer& operator=(const TLogAnalyzer&) = delete;
+
+  std::string ServerName;
+  bool SaveDetails = true;
+  bool AsyncImport = false;
+  TDay LogDate = 0;  // the file's day, for sessions whose timestamps carry no date
+
+  // Called every few thousand lines; returning false cancels the analysis at that line.
+  std::function<bool(const TAnalyzeProgress&)> OnProgress;
+
+  // Analyzes one file; true when the whole file was processed, false when cancelled. Throws
+  // TError when the file cannot be read, the table cannot be used, or the last rows cannot be
+  // stored. Errors of single lines go to RowErrors and the analysis goes on.
+  bool Analyze(const std::string& fileName);
+
+  virtual TLogType LogType() const = 0;
+  virtual const TTableSpec& TableSpec() const = 0;
+
+  const std::vector<std::unique_ptr<TLogSession>>& Sessions() const { return sessions_; }
+  int TimestampFormat() const { return timestampFormat_; }
+
+ protected:
+  // " SMTP log filename." and so on, ending the "Importing" line.
+  virtual const char* ImportingSuffix() const = 0;
+  // One line as read (control bytes already "?"); lineNo is 1-based. Throwing makes it a row error.
+  virtual void AnalyzeLine(std::string_view line, std::int64_t lineNo) = 0;
+  // End of file: the session has been taken out of Sessions; store it or drop it.
+  virtual void EndOfFile(TLogSession& session) = 0;
+  // The session's current message as a row, in INSERT column order.
+  virtual void BuildRow(TLogSession& session, TRow& row) = 0;
+
+  // The common line prefix "<token> [<thread>] <timestamp> <text>".
+  struct TLinePrefix {
+    std::string_view firstToken;
+    std::string_view threadText;
+    std::string_view timestamp;
+  };
+  // Cuts token, thread text and timestamp off text (deciding the file's timestamp format on the
+  // first call); text keeps the rest, leading blanks not removed.
+  TLinePrefix CutLinePrefix(std::string_view& text);
+  // The thread text read as hexadecimal (TConversionError otherwise).
+  static std::uint32_t ThreadNumber(std::string_view threadText);
+  // The time of a timestamp text in the file's format.
+  TDateTime LineTime(std::string_view timestamp) const;
+
+  // The first session of the thread, or a new one of type T appended to Sessions.
+  template <class T>
+  T& FindOrCreateSession(std::uint32_t threadID) {
+    for (auto& s : sessions_)
+      if (s->ThreadID == threadID) return static_cast<T&>(*s);
+    auto created = std::make_unique<T>(threadID);
+    created->Analyzer = this;
+    T& result = *created;
+    sessions_.push_back(std::move(created));
+    return result;
+  }
+  // Takes the session out of Sessions and frees it.
+  void FreeSession(TLogSession& session);
+  // Stores the session's current message as one row, then Resets the session.
+  void StoreSession(TLogSession& session);
+
+  // Row values shared by all analyzers.
+  TDay RowDate(const TLogSession& session) const;  // day of StartTime when it has one, else LogDate
+  static int RowTime(const TLogSession& session) { return SecondsOfDay(session.StartTime); }
+  static std::int64_t Duration(const TLogSession& session) { return session.EndTime - session.StartTime + 1; }
+  // The log column: the encoded lines when SaveDetails, otherwise Unassigned.
+  void AddLogColumn(const TLogSession& session, TRow& row);
+
+ private:
+  void FreeAllSessions();
+
+  TRowSink& sink_;
+  std::vector<std::unique_ptr<TLogSession>> sessions_;
+  TRow row_;
+  TLogTextEncoder encoder_;
+  int timestampFormat_ = 0;
+};
+
+}  // namespace kvt

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/date_time.h"
+#include "core/log_rows.h"
+
+namespace kvt {
+
+class TLogAnalyzer;
+
+// The state an analyzer keeps for one open thread of a log (one SMTP or POP3 connection, or one
+// anti-spam / anti-virus line). Each analyzer derives its own session with its fields.
+class TLogSession {
+ public:
+  explicit TLogSession(std::uint32_t threadID) : ThreadID(threadID) {}
+  virtual ~TLogSession() = default;
+  TLogSession(const TLogSession&) = delete;
+  TLogSession& operator=(const TLogSession&) = delete;
+
+  // The session's result code for the row ("OK", "TARP", ...; empty where the table has none).
+  virtual std::string ResultCode() const = 0;
+  // Clears the per-message state after a row has been stored.
+  virtual void Reset() = 0;
+
+  TLogAnalyzer* Analyzer = nullptr;
+  std::string FromIP;
+  std::uint32_t ThreadID = 0;
+  TDateTime StartTime = 0;  // first line of the current message
+  TDateTime EndTime = 0;    // latest line that carried a time
+  std::string MessageID;
+  TLogRows Rows;
+  bool ClientSession = false;
+  std::uint8_t AuthState = 0;  // 0 none, 1 failed (or tried), 2 succeeded
+  std::int64_t Size = 0;
+  std::uint8_t TLSState = 0;   // 0 none, 1 failed (or tried), 2 succeeded
+  bool CouldNotConnect = false;
+};
+
+}  // namespace kvt

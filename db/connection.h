@@ -1,0 +1,75 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <future>
+#include <memory>
+#include <vector>
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "db/sql_executor.h"
+
+namespace kvt {
+
+// Rows of a query, in column order.
+struct TQueryResult {
+  QStringList columns;
+  std::vector<QVariantList> rows;
+};
+
+// One database connection. It owns one worker thread on which its QSqlDatabase lives; every
+// statement of the connection runs there, in the order it was given. Callers either wait
+// (Execute, Query, InsertRows) or get a future / a completion on their own event loop
+// (ExecuteAsync, QueryAsync, InsertRowsAsync). Public functions may be called from any thread.
+class Connection : public QObject, public TSqlExecutor {
+  Q_OBJECT
+
+ public:
+  explicit Connection(QObject* parent = nullptr);
+  ~Connection() override;
+
+  // Closes any open database, translates the ADO connection string, opens it and runs the
+  // dialect's statements after connecting (MySQL: SET SESSION sql_mode="REAL_AS_FLOAT";
+  // MSSQLServer: SET DATEFORMAT DMY; SQLite: WAL journal, synchronous NORMAL, busy timeout).
+  // Throws TDbError with the driver's message (never the password).
+  void Open(const QString& connectionString, TSQLSyntax syntax);
+  void Close();
+  bool IsOpen() const;
+  QString ConnectionString() const;
+  TSQLSyntax Syntax() const override;
+
+  void Execute(const QString& sql) override;
+  std::shared_future<void> ExecuteAsync(const QString& sql) override;
+  bool IsExecuting() const override;
+  void WaitUntilIdle() override;
+
+  // Read-only query with positional "?" parameters bound as values. Throws TDbError.
+  TQueryResult Query(const QString& sql, const QVariantList& params = {});
+  // The same on the worker; done runs on context's thread with the rows or an error text
+  // (nothing runs when context is gone by then).
+  void QueryAsync(const QString& sql, const QVariantList& params, QObject* context,
+                  std::function<void(const TQueryResult& result, const QString& error)> done);
+
+  // Names of the tables of the database (lower case as stored).
+  QStringList Tables();
+
+  // One prepared statement executed once per row, in order. Throws TDbError at the first
+  // failing row (the rows before it stay).
+  void InsertRows(const QString& insertSql, std::vector<QVariantList> rows);
+  std::shared_future<void> InsertRowsAsync(const QString& insertSql, std::vector<QVariantList> rows);
+
+  // Runs fn on the worker thread with the open database and waits. For the rare job that needs
+  // the database itself (transactions, driver features).
+  void Run(const std::function<void(QSqlDatabase& db)>& fn);
+
+ private:
+  class Worker;
+  std::unique_ptr<Worker> worker_;
+};
+
+}  // namespace kvt

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+namespace kvt {
+
+// What a stored ADO connection string means on this platform.
+struct TConnectionTarget {
+  QString provider;        // as written in the string ("SQLite", "MSDASQL.1", ...)
+  QString driver;          // Qt driver: "QSQLITE", "QMYSQL" or "QODBC"
+  QString databaseName;    // file (SQLite), schema (MySQL) or ODBC connection text (QODBC)
+  QString host;
+  int port = -1;
+  QString user;
+  QString password;
+  QString connectOptions;  // Qt driver options ("UNIX_SOCKET=...", ...)
+};
+
+// Translates an ADO connection string:
+//   Provider=SQLite;Data Source=<file>                                   -> QSQLITE
+//   Provider=MSDASQL...;Extended Properties="Driver={MySQL...};Server=;Port=;Database=;UID=;PWD="
+//                                                                         -> QMYSQL (Socket= too)
+//   Provider=MSDASQL... with any other ODBC text (DSN=..., Driver=...)   -> QODBC with that text
+//   Provider=SQLOLEDB...  (Data Source, Initial Catalog, User ID, Password) -> QODBC via FreeTDS
+//   Provider=Microsoft.Jet.OLEDB... (Data Source=<file.mdb>)             -> QODBC with an Access driver
+// Throws TDbError naming the provider when it is unknown or cannot be used here (Integrated
+// Security, no Access driver registered, a Qt driver that is not installed).
+TConnectionTarget TranslateConnectionString(const QString& connectionString);
+
+// The connection string with every password value replaced by "****", for logs and screens.
+QString MaskPassword(const QString& connectionString);
+
+// Key=value parts of an ADO or ODBC string; keys upper-cased, values unquoted ('"' and '{}').
+QString ConnectionStringValue(const QString& connectionString, const QString& key);
+
+}  // namespace kvt
