@@ -6,13 +6,19 @@ namespace kvt {
 
 class TLogAnalyzer;
 
-// The system's temporary folder with a trailing "/" ($TMPDIR, else /tmp). Throws
-// "Temp path is too long." beyond 260 characters.
+// The system's temporary folder with a trailing "/" ($TMPDIR, else /tmp). Throws TError with the
+// system's message when it is not a usable folder, and "Temp path is too long." beyond 260
+// characters.
 std::string TempDirectory();
 
-// Extracts the named entry of a zip archive into the temporary folder and returns its path.
+// Extracts the named entry of a zip archive and returns the path of the copy. The copy goes into
+// a new private folder (mode 0700) inside the temporary folder, under the entry's file name: a
+// fixed name in the shared temporary folder could be planted as a link by another user, and two
+// imports of the same day (KVT and kvtimp) would overwrite each other's copy.
 // Throws TError with the zip reader's message when the archive or entry cannot be read.
 std::string ExtractArchiveEntry(const std::string& archive, const std::string& entry);
+// Deletes a copy made by ExtractArchiveEntry and its private folder. Never throws.
+void RemoveExtractedEntry(const std::string& path) noexcept;
 
 // Analyzes fileName from its archive fileName + "z" (the entry is the plain file name). The
 // unpacked copy is deleted whether or not the analysis succeeds. A cancelled analysis raises

@@ -36,6 +36,7 @@ class TLogLineReader {
   std::size_t begin_ = 0;  // first unread byte in buffer_
   std::size_t end_ = 0;    // one past the last valid byte in buffer_
   bool eof_ = false;
+  bool skipLF_ = false;  // the last line ended with a CR at the end of the block
   std::uint64_t consumed_ = 0;
   std::uint64_t fileSize_ = 0;
   std::string line_;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <fstream>
 #include <mutex>
 #include <string>
 
@@ -17,12 +16,15 @@ class TLogFile {
  public:
   using Clock = std::function<TDateTime()>;
 
-  // prefix: the application's title; directory: with a trailing separator.
+  // prefix: the application's title; directory: the folder, a missing trailing "/" is added.
+  // The start time of the up-time line is taken from the clock now.
   TLogFile(std::string prefix, std::string directory, Clock clock = LocalNow);
   ~TLogFile();
+  TLogFile(const TLogFile&) = delete;
+  TLogFile& operator=(const TLogFile&) = delete;
 
   // Appends one line; gives it back as written, without the line break. Throws TError when the
-  // file cannot be opened or an old file cannot be deleted.
+  // file cannot be opened, is held by another writer, or an old file cannot be deleted.
   std::string Write(const std::string& text);
   // Deletes the oldest dated files matching pattern (a path ending in "????????.log") beyond
   // the copies kept.
@@ -38,11 +40,20 @@ class TLogFile {
   static void Configure(const std::string& prefix, const std::string& directory, Clock clock = LocalNow);
 
  private:
+  // The retention step without taking the lock (Write already holds it).
+  void deleteOldCopies(const std::string& pattern);
+  void openStream(const std::string& fileName);
+  void closeStream();
+  // "hh:nn:ss: <text>" + CR LF in one write, so readers never see half a line.
+  std::string writeLine(TDateTime now, const std::string& text);
+
   std::string prefix_;
   std::string directory_;
   Clock clock_;
   TDay openDay_ = 0;
-  std::ofstream stream_;
+  // Opened for append and held under an exclusive flock: other processes may read the file
+  // while it is open, but a second writer (another process or object) is refused.
+  int fd_ = -1;
   int maintainedCopies_ = 7;
   std::mutex lock_;
   TDateTime startTime_;

@@ -1,0 +1,223 @@
+#include "core/antispam_log_analyzer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <vector>
+
+#include "core/value_encoders.h"
+
+namespace kvt {
+
+namespace {
+
+// A session left behind by a failed line keeps the thread number it had read (0 when the thread
+// text itself was bad); asking for that number would hand the old session to the next line.
+// A number no open session carries always gives a new one.
+std::uint32_t UnusedThreadKey(const std::vector<std::unique_ptr<TLogSession>>& sessions) {
+  std::uint32_t key = 0;
+  while (std::any_of(sessions.begin(), sessions.end(),
+                     [key](const std::unique_ptr<TLogSession>& s) { return s->ThreadID == key; }))
+    ++key;
+  return key;
+}
+
+// Deletes the first n characters of s (all of them when s is shorter).
+void DropFront(std::string_view& s, std::size_t n) { s.remove_prefix(std::min(n, s.size())); }
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && StartsWithNoCase(a, b);
+}
+
+// The items of a reason list: cut at commas, except that a comma followed by a digit is a decimal
+// comma inside the item. Decimal commas and points both become "." (the separator numbers are
+// read with), in every item.
+std::vector<std::string> SplitReasonList(std::string_view list) {
+  std::vector<std::string> items;
+  std::string item;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const char c = list[i];
+    if (c == ',' && !(i + 1 < list.size() && std::isdigit(static_cast<unsigned char>(list[i + 1])))) {
+      items.push_back(std::move(item));
+      item.clear();
+    } else {
+      item.push_back(c == ',' ? '.' : c);
+    }
+  }
+  if (!item.empty()) items.push_back(std::move(item));
+  return items;
+}
+
+// The value of the first item "<name>=<value>" (name without regard to case); nullptr when no
+// item has that name.
+const std::string* FindValue(const std::vector<std::string>& items, std::string_view name,
+                             std::string_view& value) {
+  for (const std::string& item : items) {
+    const std::size_t eq = item.find('=');
+    if (eq != std::string::npos && EqualsNoCase(std::string_view(item).substr(0, eq), name)) {
+      value = std::string_view(item).substr(eq + 1);
+      return &item;
+    }
+  }
+  return nullptr;
+}
+
+bool HasItem(const std::vector<std::string>& items, std::string_view name) {
+  return std::any_of(items.begin(), items.end(), [name](const std::string& item) { return EqualsNoCase(item, name); });
+}
+
+void ReadText(const std::vector<std::string>& items, std::string_view name, std::string& field) {
+  std::string_view value;
+  if (FindValue(items, name, value)) field.assign(value);
+}
+
+// An item without a value ("BAYES=") leaves the number at 0: there is nothing to read.
+void ReadNumber(const std::vector<std::string>& items, std::string_view name, double& field) {
+  std::string_view value;
+  if (FindValue(items, name, value) && !value.empty()) field = StrToFloat(value);
+}
+
+void ReadReasonList(std::string_view list, TAntiSpamLogSession& session) {
+  const std::vector<std::string> items = SplitReasonList(list);
+  ReadText(items, "BODY", session.Body);
+  ReadText(items, "BYPASS", session.Bypass);
+  ReadText(items, "CHARSET", session.Charset);
+  ReadNumber(items, "BAYES", session.Bayes);
+  ReadNumber(items, "SPAMASSASSIN", session.SpamAssassin);
+  session.BW = HasItem(items, "bw");
+  session.ContentFilter = HasItem(items, "ContentFilter");
+  session.StaticFilter = HasItem(items, "StaticFilter");
+  session.ChallengeResponse = HasItem(items, "ChallengeResponse");
+  session.Hash = HasItem(items, "HASH");
+}
+
+}  // namespace
+
+void TAntiSpamLogSession::Reset() {
+  Recipient.Account.clear();
+  Recipient.Domain.clear();
+  Sender.Account.clear();
+  Sender.Domain.clear();
+  Score.clear();
+  Body.clear();
+  Charset.clear();
+  Bypass.clear();
+  Action.clear();
+  Bayes = 0;
+  SpamAssassin = 0;
+  BW = ContentFilter = StaticFilter = ChallengeResponse = Hash = false;
+  Size = 0;
+  StartTime = EndTime;
+  CouldNotConnect = false;
+}
+
+const TTableSpec& TAntiSpamLogAnalyzer::TableSpec() const {
+  static const TTableSpec spec{
+      ltAntiSpam,
+      "antispam",
+      "SELECT as_Server,as_ThreadID,as_FromIP,as_Date,as_Time,as_MessageID,as_ToAccount,as_ToDomain,"
+      "as_FromDomain,as_FromAccount,as_LogRows,as_Log,as_Score,as_Action, as_RSBody,as_RSByPass,as_RSCharset,"
+      "as_RSBayes,as_RSSpamAssassin,as_RSBW,as_RSContentFilter,as_RSStaticFilter,as_RSChallengeResponse,"
+      "as_RSHash FROM antispam WHERE 1=0",
+      "INSERT LOW_PRIORITY INTO antispam (as_Server,as_ThreadID,as_FromIP,as_Date,as_Time,as_MessageID,"
+      "as_FromAccount,as_FromDomain,as_ToAccount,as_ToDomain,as_Score,as_RSBody,as_RSByPass,as_RSCharset,"
+      "as_RSBayes,as_RSSpamAssassin,as_RSBW,as_RSContentFilter,as_RSStaticFilter,as_RSChallengeResponse,"
+      "as_RSHash,as_Action,as_LogRows,as_Log)VALUES ",
+      {"as_Server", "as_ThreadID", "as_FromIP", "as_Date", "as_Time", "as_MessageID", "as_FromAccount",
+       "as_FromDomain", "as_ToAccount", "as_ToDomain", "as_Score", "as_RSBody", "as_RSByPass", "as_RSCharset",
+       "as_RSBayes", "as_RSSpamAssassin", "as_RSBW", "as_RSContentFilter", "as_RSStaticFilter",
+       "as_RSChallengeResponse", "as_RSHash", "as_Action", "as_LogRows", "as_Log"},
+      TBatchRule{},
+  };
+  return spec;
+}
+
+void TAntiSpamLogAnalyzer::AnalyzeLine(std::string_view line, std::int64_t lineNo) {
+  if (line.size() < 20) return;
+  std::string_view rest = line;
+  {
+    // The server's own lines carry no decision; they do not even decide the timestamp format.
+    std::string_view probe = rest;
+    if (ExtractToken(probe, " [") == "SYSTEM") return;
+  }
+  const TLinePrefix prefix = CutLinePrefix(rest);
+
+  auto& session = FindOrCreateSession<TAntiSpamLogSession>(UnusedThreadKey(Sessions()));
+  session.Rows.Add(lineNo, line);
+  session.FromIP.assign(prefix.firstToken);
+  session.ThreadID = 0;
+  session.ThreadID = ThreadNumber(prefix.threadText);
+  session.StartTime = LineTime(prefix.timestamp);
+
+  rest = TrimLeft(rest);
+  if (rest.empty()) {
+    FreeSession(session);
+    return;
+  }
+  if (rest.front() != '\'' && rest.front() != ' ') session.MessageID.assign(ExtractToken(rest, " "));
+
+  std::string_view unused;
+  SkipThrough(rest, "'");
+  ParseAddress(session.Recipient, rest, unused);
+  SkipThrough(rest, "'");
+  ParseAddress(session.Sender, rest, unused);
+
+  // "score", "reason" and "action" are each followed by a separator of fixed length ("score=",
+  // "reason=[", "action=").
+  if (const std::size_t p = rest.find("score"); p != std::string_view::npos) {
+    DropFront(rest, p + 6);
+    if (const std::size_t blank = rest.find(' '); blank != std::string_view::npos) {
+      session.Score.assign(rest.substr(0, blank));
+      DropFront(rest, blank + 1);
+    }
+  }
+  if (const std::size_t p = rest.find("reason"); p != std::string_view::npos) {
+    DropFront(rest, p + 8);
+    // Without a closing "]" the list has no known end: no reason items are read for the line.
+    if (const std::size_t close = rest.find(']'); close != std::string_view::npos) {
+      const std::string_view list = rest.substr(0, close);
+      DropFront(rest, close + 1);
+      ReadReasonList(list, session);
+    }
+  }
+  if (const std::size_t p = rest.find("action"); p != std::string_view::npos) {
+    DropFront(rest, p + 7);
+    session.Action.assign(rest);
+  }
+
+  StoreSession(session);
+  FreeSession(session);
+}
+
+// A session still open here belongs to a line that failed: it gives no row.
+void TAntiSpamLogAnalyzer::EndOfFile(TLogSession&) {}
+
+void TAntiSpamLogAnalyzer::BuildRow(TLogSession& base, TRow& row) {
+  const auto& session = static_cast<const TAntiSpamLogSession&>(base);
+  row.addText(ServerName);
+  row.addText(ThreadIDToHex(session.ThreadID));
+  row.addText(session.FromIP);
+  row.addDate(RowDate(session));
+  row.addTime(RowTime(session));
+  row.addText(session.MessageID);
+  row.addText(session.Sender.Account);
+  row.addText(session.Sender.Domain);
+  row.addText(session.Recipient.Account);
+  row.addText(session.Recipient.Domain);
+  row.addText(session.Score);
+  row.addText(session.Body);
+  row.addText(session.Bypass);
+  row.addText(session.Charset);
+  row.addFloat(session.Bayes);
+  row.addFloat(session.SpamAssassin);
+  row.addText(YNFlag(session.BW));
+  row.addText(YNFlag(session.ContentFilter));
+  row.addText(YNFlag(session.StaticFilter));
+  row.addText(YNFlag(session.ChallengeResponse));
+  row.addText(YNFlag(session.Hash));
+  row.addText(session.Action);
+  row.addInteger(session.Rows.Count());
+  AddLogColumn(session, row);
+}
+
+}  // namespace kvt

@@ -1,0 +1,105 @@
+#include "core/log_analyzer.h"
+
+#include <algorithm>
+
+#include "core/kvt_error.h"
+#include "core/line_reader.h"
+#include "core/log_file.h"
+#include "core/row_errors.h"
+#include "core/text_helpers.h"
+#include "core/time_parsing.h"
+
+namespace kvt {
+
+namespace {
+// How often the progress callback runs; a power of two keeps the test cheap.
+constexpr std::int64_t kProgressInterval = 4096;
+}  // namespace
+
+TLogAnalyzer::~TLogAnalyzer() = default;
+
+bool TLogAnalyzer::Analyze(const std::string& fileName) {
+  WriteLog("Importing \"" + fileName + "\"" + ImportingSuffix(), llInfo);
+
+  // Sessions never outlive one file, whatever way the run ends.
+  struct SessionGuard {
+    TLogAnalyzer& analyzer;
+    ~SessionGuard() { analyzer.FreeAllSessions(); }
+  } guard{*this};
+
+  TLogLineReader reader(fileName);  // an unreadable file fails here, before anything is stored
+  sink_.begin(TableSpec());
+  timestampFormat_ = tfUndecided;
+
+  std::string_view line;
+  std::int64_t index = 0;
+  while (reader.Next(line)) {
+    if (OnProgress && (index & (kProgressInterval - 1)) == 0 && index > 0 &&
+        !OnProgress({reader.BytesRead(), reader.FileSize(), index, sink_.rowsStored()})) {
+      // Cancelled: what was stored so far is sent; open sessions are dropped.
+      sink_.finish();
+      return false;
+    }
+    try {
+      AnalyzeLine(line, index + 1);
+    } catch (const std::exception& e) {
+      RowErrors.Add(LogType(), index + 1, e.what(), fileName);
+    }
+    ++index;
+  }
+
+  // Oldest first; each session leaves the list before its row is stored, so a failing store
+  // cannot leave it behind.
+  while (!sessions_.empty()) {
+    std::unique_ptr<TLogSession> session = std::move(sessions_.front());
+    sessions_.erase(sessions_.begin());
+    EndOfFile(*session);
+  }
+  sink_.finish();
+  if (OnProgress) OnProgress({reader.BytesRead(), reader.FileSize(), index, sink_.rowsStored()});
+  return true;
+}
+
+TLogAnalyzer::TLinePrefix TLogAnalyzer::CutLinePrefix(std::string_view& text) {
+  TLinePrefix prefix;
+  prefix.firstToken = ExtractToken(text, " [");
+  prefix.threadText = ExtractToken(text, "] ");
+  if (timestampFormat_ == tfUndecided) timestampFormat_ = DecideTimestampFormat(text);
+  prefix.timestamp = CutPrefix(text, TimestampLength(timestampFormat_));
+  return prefix;
+}
+
+std::uint32_t TLogAnalyzer::ThreadNumber(std::string_view threadText) { return HexToInt(threadText); }
+
+TDateTime TLogAnalyzer::LineTime(std::string_view timestamp) const {
+  return ParseTime(timestamp, timestampFormat_);
+}
+
+void TLogAnalyzer::FreeSession(TLogSession& session) {
+  const auto it = std::find_if(sessions_.begin(), sessions_.end(),
+                               [&](const std::unique_ptr<TLogSession>& s) { return s.get() == &session; });
+  if (it != sessions_.end()) sessions_.erase(it);
+}
+
+void TLogAnalyzer::StoreSession(TLogSession& session) {
+  row_.clear();
+  BuildRow(session, row_);
+  sink_.store(row_);
+  session.Reset();
+}
+
+TDay TLogAnalyzer::RowDate(const TLogSession& session) const {
+  const TDay day = DayOf(session.StartTime);
+  return day > 30000 ? day : LogDate;
+}
+
+void TLogAnalyzer::AddLogColumn(const TLogSession& session, TRow& row) {
+  if (SaveDetails)
+    row.addText(encoder_.Encode(session.Rows.Text()));
+  else
+    row.addUnassigned();
+}
+
+void TLogAnalyzer::FreeAllSessions() { sessions_.clear(); }
+
+}  // namespace kvt

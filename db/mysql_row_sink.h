@@ -1,0 +1,44 @@
+#pragma once
+
+#include <future>
+#include <string>
+
+#include "core/row_sink.h"
+#include "core/sql_post_strings.h"
+#include "db/sql_executor.h"
+
+namespace kvt {
+
+// Stores rows as multi-row "INSERT LOW_PRIORITY ... VALUES (...),(...)" batches: a batch is sent
+// once the pending value texts pass the table's threshold (1,000,000 characters, or more than
+// 400 rows for anti-virus) and at the end. Asynchronous tables keep at most one batch in flight
+// and go on decoding meanwhile. A batch that fails keeps its rows pending, so the next flush
+// sends them again together with the newer rows.
+class TMySQLRowSink : public TRowSink {
+ public:
+  explicit TMySQLRowSink(TSqlExecutor& executor) : executor_(executor) {}
+  ~TMySQLRowSink() override;
+
+  void begin(const TTableSpec& spec) override;
+  void store(const TRow& row) override;
+  void finish() override;
+  std::int64_t rowsStored() const override { return rowsStored_; }
+
+  // Sends the pending rows when the threshold is passed, or when final and any are pending.
+  void FlushRows(bool final);
+  const TSQLPostStrings& Pending() const { return pending_; }
+
+ private:
+  bool thresholdPassed() const;
+  // Waits for the batch in flight; on failure its rows go back in front of the pending ones.
+  void awaitInFlight();
+
+  TSqlExecutor& executor_;
+  TTableSpec spec_;
+  TSQLPostStrings pending_;
+  TSQLPostStrings inFlightRows_;
+  std::shared_future<void> inFlight_;
+  std::int64_t rowsStored_ = 0;
+};
+
+}  // namespace kvt

@@ -1,0 +1,452 @@
+#include "db/table_statements.h"
+
+#include <span>
+
+#include "core/value_encoders.h"
+#include "db/sql_dialect.h"
+#include "db/sql_executor.h"
+
+namespace kvt {
+
+namespace {
+
+// One column of a log table: its definition text per dialect, indexed by TSQLSyntax (MySQL,
+// MSAccess, MSSQLServer, SQLite); nullptr where the dialect has no such column.
+struct TColumn {
+  const char* name;
+  const char* definition[4];
+};
+
+// A key of a MySQL table or an index created by a separate statement.
+struct TIndex {
+  const char* name;
+  const char* column;
+};
+
+// The first column of every table is its key. SQLite keeps MySQL's columns and defaults with
+// its own storage classes; its key column is the rowid alias.
+const TColumn kSmtpColumns[] = {
+    {"lg_AI", {"int(11) unsigned NOT NULL auto_increment", "COUNTER",
+               "integer NOT NULL IDENTITY PRIMARY KEY", "INTEGER PRIMARY KEY"}},
+    {"lg_Server", {"char(4) default 'main'", "varchar(4)", "char(4) default 'main'",
+                   "TEXT default 'main'"}},
+    {"lg_ThreadID", {"varchar(8) default NULL", "varchar(8)", "varchar(8) default NULL",
+                     "TEXT default NULL"}},
+    {"lg_FromIP", {"varchar(25) default NULL", "varchar(25)", "varchar(25) default NULL",
+                   "TEXT default NULL"}},
+    {"lg_Date", {"date default NULL", "date", "datetime default NULL", "TEXT default NULL"}},
+    {"lg_Time", {"time default NULL", "time", "datetime default NULL", "TEXT default NULL"}},
+    {"lg_MessageID", {"VARCHAR(10) default NULL", "VARCHAR(10)", "VARCHAR(10) default NULL",
+                      "TEXT default NULL"}},
+    {"lg_Duration", {"int(11) default NULL", "int", "integer default NULL",
+                     "INTEGER default NULL"}},
+    {"lg_FromAccount", {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL",
+                        "TEXT default NULL"}},
+    {"lg_FromDomain", {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL",
+                       "TEXT default NULL"}},
+    {"lg_ToAccount", {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL",
+                      "TEXT default NULL"}},
+    {"lg_ToDomain", {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL",
+                     "TEXT default NULL"}},
+    {"lg_Size", {"int(11) NOT NULL default '0'", "int NOT NULL", "integer NOT NULL default '0'",
+                 "INTEGER NOT NULL default '0'"}},
+    {"lg_Helo", {"varchar(255) default NULL", "varchar(255)", "varchar(255) default NULL",
+                 "TEXT default NULL"}},
+    {"lg_Error_Msg", {nullptr, "varchar(255)", nullptr, nullptr}},
+    {"lg_Error_Code", {nullptr, "int", nullptr, nullptr}},
+    {"lg_ETRN", {"varchar(255) default NULL", "varchar(255)", "varchar(255) default NULL",
+                 "TEXT default NULL"}},
+    {"lg_ATRN", {"varchar(255) default NULL", "varchar(255)", "varchar(255) default NULL",
+                 "TEXT default NULL"}},
+    {"lg_ATRN_res", {"enum('N','S','F') default 'N'", "varchar(1)", "varchar(1) default 'S'",
+                     "TEXT default 'N'"}},
+    {"lg_ClientSession", {"enum('N','Y') default 'N'", "varchar(1)", "varchar(1) default 'N'",
+                          "TEXT default 'N'"}},
+    {"lg_AUTH", {"enum('N','S','F') default 'N'", "varchar(1)", "varchar(1) default 'N'",
+                 "TEXT default 'N'"}},
+    {"lg_TLS", {"enum('N','S','F') default NULL", "varchar(1)", "varchar(1) default NULL",
+                "TEXT default NULL"}},
+    {"lg_AV", {"varchar(255) default NULL", "varchar(255)", "varchar(255) default NULL",
+               "TEXT default NULL"}},
+    {"lg_DNSBL", {"varchar(255) NOT NULL default ''", "varchar(255)",
+                  "varchar(255) NOT NULL default ''", "TEXT NOT NULL default ''"}},
+    {"lg_DeletedByFilter", {"varchar(255) default NULL", "varchar(255)",
+                            "varchar(255) default NULL", "TEXT default NULL"}},
+    {"lg_LogRows", {"int(11) NOT NULL default '0'", "int NOT NULL", "integer NOT NULL default '0'",
+                    "INTEGER NOT NULL default '0'"}},
+    {"lg_Log", {"text", "MEMO", "text", "TEXT"}},
+    {"lg_Scan", {"enum('N','PORT','PROT') default 'N'", "varchar(5)", "varchar(5) default 'N'",
+                 "TEXT default 'N'"}},
+    {"lg_Incomplete", {"enum('N','Y') default 'N'", "varchar(1)", "varchar(1) default 'N'",
+                       "TEXT default 'N'"}},
+    {"lg_DomainSenderMustExist", {"enum('N','Y') default 'N'", "varchar(1)",
+                                  "varchar(1) default 'N'", "TEXT default 'N'"}},
+    {"lg_Tarpitting", {"enum('N','Y') default 'N'", "varchar(1)", "varchar(1) default 'N'",
+                       "TEXT default 'N'"}},
+    {"lg_AccessNotAllowed", {"enum('N','Y') default 'N'", "varchar(1)", "varchar(1) default 'N'",
+                             "TEXT default 'N'"}},
+    {"lg_Relay", {"enum('N','S','F') default 'N'", "varchar(1)", "varchar(1) default 'N'",
+                  "TEXT default 'N'"}},
+    {"lg_UserUnknown", {"enum('N','Y') default 'N'", "varchar(1)", "varchar(1) default 'N'",
+                        "TEXT default 'N'"}},
+    {"lg_Error", {"enum('OK','TARP','ANA','UNK','SDME','SCAN','AV','DNSBL','DBF','WDNR','CA',"
+                  "'ERROR','AS','CNC') NOT NULL default 'OK'",
+                  "varchar(10)", "varchar(10) NOT NULL default 'OK'",
+                  "TEXT NOT NULL default 'OK'"}},
+};
+
+const TColumn kPop3Columns[] = {
+    {"pop_AI", {"int(10) unsigned NOT NULL auto_increment", "COUNTER",
+                "integer NOT NULL IDENTITY PRIMARY KEY", "INTEGER PRIMARY KEY"}},
+    {"pop_Server", {"char(4) default 'main'", "varchar(4)", "char(4) default 'main'",
+                    "TEXT default 'main'"}},
+    {"pop_ThreadID", {"varchar(8) default NULL", "varchar(8)", "varchar(8) default NULL",
+                      "TEXT default NULL"}},
+    {"pop_FromIP", {"varchar(25) default NULL", "varchar(25)", "varchar(25) default NULL",
+                    "TEXT default NULL"}},
+    {"pop_Date", {"date default '0000-00-00'", "date", "datetime", "TEXT default '0000-00-00'"}},
+    {"pop_Time", {"time default '00:00:00'", "time", "datetime", "TEXT default '00:00:00'"}},
+    {"pop_Duration", {"int(11) default NULL", "int", "integer default NULL",
+                      "INTEGER default NULL"}},
+    {"pop_RETR_Count", {"int(11) default '0'", "int", "integer default '0'",
+                        "INTEGER default '0'"}},
+    {"pop_RETR_Size", {"int(11) default '0'", "int", "integer default '0'", "INTEGER default '0'"}},
+    {"pop_DELE_Count", {"int(11) default '0'", "int", "integer default '0'",
+                        "INTEGER default '0'"}},
+    {"pop_AUTH", {"enum('N','S','F') default 'N'", "varchar(1)", "varchar(1) default 'N'",
+                  "TEXT default 'N'"}},
+    {"pop_Account", {"varchar(50) default NULL", "varchar(50)", "varchar(50) default NULL",
+                     "TEXT default NULL"}},
+    {"pop_Password", {"enum('N','S','F') default 'N'", "varchar(1)", "varchar(1) default 'N'",
+                      "TEXT default 'N'"}},
+    {"pop_LogRows", {"int(11) NOT NULL default '0'", "int NOT NULL", "integer NOT NULL default '0'",
+                     "INTEGER NOT NULL default '0'"}},
+    {"pop_Log", {"text", "MEMO", "text", "TEXT"}},
+    {"pop_MsgSize", {"int(10) unsigned NOT NULL default '0'", "int", "integer NOT NULL default '0'",
+                     "INTEGER NOT NULL default '0'"}},
+    {"pop_MsgCount", {"int(11) NOT NULL default '0'", "int", "integer NOT NULL default '0'",
+                      "INTEGER NOT NULL default '0'"}},
+    {"pop_Error", {"varchar(10) default NULL", "varchar(10)", "varchar(10) default NULL",
+                   "TEXT default NULL"}},
+    {"pop_ClientSession", {"varchar(1) default 'N'", "varchar(1)", "varchar(1) default 'N'",
+                           "TEXT default 'N'"}},
+};
+
+const TColumn kAntiSpamColumns[] = {
+    {"as_AI", {"int(11) unsigned NOT NULL auto_increment", "COUNTER",
+               "integer NOT NULL IDENTITY PRIMARY KEY", "INTEGER PRIMARY KEY"}},
+    {"as_Server", {"char(4) default 'main'", "varchar(4)", "char(4) default 'main'",
+                   "TEXT default 'main'"}},
+    {"as_ThreadID", {"varchar(10) default NULL", "varchar(10)", "varchar(10) default NULL",
+                     "TEXT default NULL"}},
+    {"as_FromIP", {"varchar(25) default NULL", "varchar(25)", "varchar(25) default NULL",
+                   "TEXT default NULL"}},
+    {"as_Date", {"date NOT NULL default '0000-00-00'", "date", "datetime",
+                 "TEXT NOT NULL default '0000-00-00'"}},
+    {"as_Time", {"time default NULL", "time", "datetime", "TEXT default NULL"}},
+    {"as_MessageID", {"varchar(10) default NULL", "varchar(10)", "varchar(10) default NULL",
+                      "TEXT default NULL"}},
+    {"as_FromAccount", {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL",
+                        "TEXT default NULL"}},
+    {"as_FromDomain", {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL",
+                       "TEXT default NULL"}},
+    {"as_ToAccount", {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL",
+                      "TEXT default NULL"}},
+    {"as_ToDomain", {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL",
+                     "TEXT default NULL"}},
+    {"as_Score", {"varchar(10) default NULL", "varchar(10)", "varchar(10) default NULL",
+                  "TEXT default NULL"}},
+    {"as_RSBody", {"char(1) default NULL", "varchar(1)", "integer default '0'",
+                   "TEXT default NULL"}},
+    {"as_RSByPass", {"char(1) default NULL", "varchar(1)", "integer default NULL",
+                     "TEXT default NULL"}},
+    {"as_RSCharset", {"char(1) default NULL", "varchar(1)", "integer default NULL",
+                      "TEXT default NULL"}},
+    {"as_RSBayes", {"double default '0'", "double", "double precision default '0'",
+                    "REAL default '0'"}},
+    {"as_RSSpamAssassin", {"double default '0'", "double", "double precision default '0'",
+                           "REAL default '0'"}},
+    {"as_RSBW", {"enum('N','Y') default NULL", "varchar(1)", "varchar(1) default NULL",
+                 "TEXT default NULL"}},
+    {"as_RSContentFilter", {"enum('N','Y') default NULL", "varchar(1)", "varchar(1) default NULL",
+                            "TEXT default NULL"}},
+    {"as_RSStaticFilter", {"enum('N','Y') default NULL", "varchar(1)", "varchar(1) default NULL",
+                           "TEXT default NULL"}},
+    {"as_RSChallengeResponse", {"enum('N','Y') default NULL", "varchar(1)",
+                                "varchar(1) default NULL", "TEXT default NULL"}},
+    {"as_RSHash", {"enum('N','Y') default NULL", "varchar(1)", "varchar(1) default NULL",
+                   "TEXT default NULL"}},
+    {"as_Action", {"varchar(20) default NULL", "varchar(20)", "varchar(20) default NULL",
+                   "TEXT default NULL"}},
+    {"as_LogRows", {"int(11) NOT NULL default '0'", "int NOT NULL", "integer NOT NULL default '0'",
+                    "INTEGER NOT NULL default '0'"}},
+    {"as_Log", {"text", "text", "text", "TEXT"}},
+};
+
+const TColumn kAntiVirusColumns[] = {
+    {"av_AI", {"int(11) unsigned NOT NULL auto_increment", "COUNTER",
+               "integer NOT NULL IDENTITY PRIMARY KEY", "INTEGER PRIMARY KEY"}},
+    {"av_Server", {"char(4) default 'main'", "varchar(4)", "char(4) default 'main'",
+                   "TEXT default 'main'"}},
+    {"av_ThreadID", {"varchar(10) default NULL", "varchar(10)", "varchar(10) default NULL",
+                     "TEXT default NULL"}},
+    {"av_FromIP", {"varchar(25) default NULL", "varchar(25)", "varchar(25) default NULL",
+                   "TEXT default NULL"}},
+    {"av_Date", {"date NOT NULL default '0000-00-00'", "date", "datetime",
+                 "TEXT NOT NULL default '0000-00-00'"}},
+    {"av_Time", {"time default NULL", "time", "datetime", "TEXT default NULL"}},
+    {"av_MessageID", {"varchar(10) default NULL", "varchar(10)", "varchar(10) default NULL",
+                      "TEXT default NULL"}},
+    {"av_FromAccount", {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL",
+                        "TEXT default NULL"}},
+    {"av_FromDomain", {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL",
+                       "TEXT default NULL"}},
+    {"av_ToAccount", {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL",
+                      "TEXT default NULL"}},
+    {"av_ToDomain", {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL",
+                     "TEXT default NULL"}},
+    {"av_VirusName", {"varchar(50) default NULL", "varchar(50)", "varchar(50) default NULL",
+                      "TEXT default NULL"}},
+    {"av_Filename", {"varchar(50) default NULL", "varchar(50)", "varchar(50) default NULL",
+                     "TEXT default NULL"}},
+    {"av_LogRows", {"int(11) NOT NULL default '0'", "int NOT NULL", "integer NOT NULL default '0'",
+                    "INTEGER NOT NULL default '0'"}},
+    {"av_Log", {"text", "text", "text", "TEXT"}},
+};
+
+const TIndex kSmtpMySqlKeys[] = {{"idxSize", "lg_Size"},
+                                 {"idxServer", "lg_Server"},
+                                 {"idxDate", "lg_Date"},
+                                 {"idxFromDomain", "lg_FromDomain"},
+                                 {"idxToDomain", "lg_ToDomain"},
+                                 {"idxMessageID", "lg_MessageID"}};
+const TIndex kSmtpIndexes[] = {{"idxSmtpSize", "lg_Size"},
+                               {"idxSmtpDate", "lg_Date"},
+                               {"idxSmtpServer", "lg_Server"},
+                               {"idxSmtpMessageID", "lg_MessageID"}};
+
+const TIndex kPop3MySqlKeys[] = {{"idxDate", "pop_Date"}};
+const TIndex kPop3Indexes[] = {{"idxPop3Date", "pop_Date"}, {"idxPop3Server", "pop_Server"}};
+
+const TIndex kAntiSpamMySqlKeys[] = {
+    {"idxDate", "as_Date"}, {"idxServer", "as_Server"}, {"idxMessageID", "as_MessageID"}};
+const TIndex kAntiSpamIndexes[] = {{"idxAntispamDate", "as_Date"},
+                                   {"idxAntispamServer", "as_Server"},
+                                   {"idxAntispamMessageID", "as_MessageID"}};
+
+const TIndex kAntiVirusMySqlKeys[] = {
+    {"idxDate", "av_Date"}, {"idxServer", "av_Server"}, {"idxMessageID", "av_MessageID"}};
+const TIndex kAntiVirusIndexes[] = {{"idxAntivirusDate", "av_Date"},
+                                    {"idxAntivirusServer", "av_Server"},
+                                    {"idxAntivirusMessageID", "av_MessageID"}};
+
+struct TLogTable {
+  const char* name;
+  const char* dateColumn;
+  std::span<const TColumn> columns;
+  std::span<const TIndex> mySqlKeys;  // declared inside CREATE TABLE after the primary key
+  std::span<const TIndex> indexes;    // separate statements of the other dialects
+  const char* msAccessKeyClause;      // only pop3 declares its key inside the MSAccess table
+};
+
+// Indexed by TLogType.
+const TLogTable kLogTables[kLogTypeCount] = {
+    {"smtp", "lg_Date", kSmtpColumns, kSmtpMySqlKeys, kSmtpIndexes, nullptr},
+    {"pop3", "pop_Date", kPop3Columns, kPop3MySqlKeys, kPop3Indexes, "PRIMARY KEY  (pop_AI)"},
+    {"antispam", "as_Date", kAntiSpamColumns, kAntiSpamMySqlKeys, kAntiSpamIndexes, nullptr},
+    {"antivirus", "av_Date", kAntiVirusColumns, kAntiVirusMySqlKeys, kAntiVirusIndexes, nullptr},
+};
+
+const TLogTable* LogTable(TSQLSyntax syntax, TLogType logType) {
+  if (!HasStatements(syntax) || logType >= kLogTypeCount) return nullptr;
+  return &kLogTables[logType];
+}
+
+QString Latin1(const char* text) { return QString::fromLatin1(text); }
+
+QString SqlDate(TDay day, TSQLSyntax syntax) {
+  return QString::fromStdString(DateLiteral(day, syntax));
+}
+
+// The dialect's DELETE head; MSAccess writes "DELETE * FROM".
+QString DeleteFrom(TSQLSyntax syntax, const TLogTable& table) {
+  return (syntax == ssMSAccess ? QStringLiteral("DELETE * FROM ") : QStringLiteral("DELETE FROM ")) +
+         Latin1(table.name);
+}
+
+QString CreateTableText(TSQLSyntax syntax, const TLogTable& table) {
+  QStringList parts;
+  for (const TColumn& column : table.columns) {
+    if (const char* definition = column.definition[syntax]) {
+      parts << Latin1(column.name) + QLatin1Char(' ') + Latin1(definition);
+    }
+  }
+  if (syntax == ssMySQL) {
+    parts << QStringLiteral("PRIMARY KEY (%1)").arg(Latin1(table.columns[0].name));
+    for (const TIndex& key : table.mySqlKeys) {
+      parts << QStringLiteral("KEY %1 (%2)").arg(Latin1(key.name), Latin1(key.column));
+    }
+  }
+  if (syntax == ssMSAccess && table.msAccessKeyClause) parts << Latin1(table.msAccessKeyClause);
+  return QStringLiteral("CREATE TABLE %1 (%2)")
+      .arg(Latin1(table.name), parts.join(QLatin1Char(',')));
+}
+
+QString CreateIndexText(const char* unique, const char* index, const char* table,
+                        const char* column) {
+  return QStringLiteral("CREATE %1INDEX %2 ON %3(%4 ASC)")
+      .arg(Latin1(unique), Latin1(index), Latin1(table), Latin1(column));
+}
+
+QStringList IndexTexts(TSQLSyntax syntax, const TLogTable& table) {
+  QStringList statements;
+  if (syntax == ssMySQL) return statements;
+  if (syntax == ssMSAccess) {
+    statements << CreateIndexText("UNIQUE ", "PRIMARYKEY", table.name, table.columns[0].name);
+  }
+  for (const TIndex& index : table.indexes) {
+    statements << CreateIndexText("", index.name, table.name, index.column);
+  }
+  return statements;
+}
+
+void ExecuteAll(TSqlExecutor& executor, const QStringList& statements) {
+  for (const QString& statement : statements) executor.Execute(statement);
+}
+
+}  // namespace
+
+QStringList CreateLogTableStatements(TSQLSyntax syntax, TLogType logType) {
+  const TLogTable* table = LogTable(syntax, logType);
+  if (!table) return {};
+  return QStringList{CreateTableText(syntax, *table)} + IndexTexts(syntax, *table);
+}
+
+QStringList CreateLogTablesStatements(TSQLSyntax syntax) {
+  QStringList statements;
+  for (int logType = 0; logType < kLogTypeCount; ++logType) {
+    statements << CreateLogTableStatements(syntax, static_cast<TLogType>(logType));
+  }
+  return statements;
+}
+
+QStringList DropLogTableStatement(TSQLSyntax syntax, TLogType logType) {
+  const TLogTable* table = LogTable(syntax, logType);
+  if (!table) return {};
+  return {QStringLiteral("DROP TABLE ") + Latin1(table->name)};
+}
+
+QStringList EmptyLogTableStatement(TSQLSyntax syntax, TLogType logType) {
+  const TLogTable* table = LogTable(syntax, logType);
+  if (!table) return {};
+  if (syntax == ssMySQL) return {QStringLiteral("TRUNCATE TABLE ") + Latin1(table->name)};
+  // SQLite has no TRUNCATE; a DELETE without a condition empties the table just as fast.
+  return {DeleteFrom(syntax, *table)};
+}
+
+QStringList LockLogTableStatement(TSQLSyntax syntax, TLogType logType) {
+  const TLogTable* table = LogTable(syntax, logType);
+  if (!table) return {};
+  if (syntax == ssMySQL) return {QStringLiteral("LOCK TABLES %1 WRITE").arg(Latin1(table->name))};
+  // One transaction per import: fast inserts, and the rows stored before an error are kept.
+  if (syntax == ssSQLite) return {QStringLiteral("BEGIN IMMEDIATE")};
+  return {};
+}
+
+QStringList UnlockLogTablesStatement(TSQLSyntax syntax) {
+  if (syntax == ssMySQL) return {QStringLiteral("UNLOCK TABLES")};
+  if (syntax == ssSQLite) return {QStringLiteral("COMMIT")};
+  return {};
+}
+
+QStringList DeleteLogDayStatements(TSQLSyntax syntax, int tableMask, TDay day) {
+  if (!HasStatements(syntax)) return {};
+  const QString date = SqlDate(day, syntax);
+  QStringList statements;
+  for (int logType = 0; logType < kLogTypeCount; ++logType) {
+    if (!(tableMask & (1 << logType))) continue;
+    const TLogTable& table = kLogTables[logType];
+    statements << DeleteFrom(syntax, table) + QStringLiteral(" WHERE ") + Latin1(table.dateColumn) +
+                      QLatin1Char('=') + date;
+  }
+  return statements;
+}
+
+QStringList DeleteLogYearStatements(TSQLSyntax syntax, int year) {
+  if (!HasStatements(syntax)) return {};
+  const QString first = SqlDate(EncodeDate(year, 1, 1), syntax);
+  const QString last = SqlDate(EncodeDate(year, 12, 31), syntax);
+  QStringList statements;
+  for (const TLogTable& table : kLogTables) {
+    const QString column = Latin1(table.dateColumn);
+    statements << DeleteFrom(syntax, table) + QStringLiteral(" WHERE %1>=").arg(column) + first +
+                      QStringLiteral(" AND %1<=").arg(column) + last;
+  }
+  return statements;
+}
+
+QStringList DeleteLogsOlderThanStatement(TSQLSyntax syntax, TLogType logType, int days,
+                                         TDay today) {
+  const TLogTable* table = LogTable(syntax, logType);
+  if (!table) return {};
+  // The same head in every dialect: MSAccess accepts the plain DELETE too.
+  return {QStringLiteral("DELETE FROM %1 WHERE %2<")
+              .arg(Latin1(table->name), Latin1(table->dateColumn)) +
+          SqlDate(today - days, syntax)};
+}
+
+QStringList CreateDomainsTableStatements(TSQLSyntax syntax) {
+  switch (syntax) {
+    case ssMySQL:
+    case ssSQLite:
+      return {QStringLiteral(
+          "CREATE TABLE domains(domainname VARCHAR(50) NOT NULL,PRIMARY KEY(domainname))")};
+    case ssMSAccess:
+      return {QStringLiteral("CREATE TABLE domains(domainname VARCHAR(50) NOT NULL)"),
+              QStringLiteral("CREATE UNIQUE INDEX PRIMARYKEY ON domains(domainname ASC)")};
+    case ssMSSQLServer:
+      return {QStringLiteral("CREATE TABLE domains(domainname VARCHAR(50) NOT NULL PRIMARY KEY )")};
+  }
+  return {};
+}
+
+QStringList InsertDomainStatement(TSQLSyntax syntax, const QString& domain) {
+  if (!HasStatements(syntax)) return {};
+  return {QStringLiteral("INSERT INTO domains(domainname)VALUES(") +
+          QuotedSQLString(domain, syntax) + QLatin1Char(')')};
+}
+
+void CreateLogTables(TSqlExecutor& executor) {
+  ExecuteAll(executor, CreateLogTablesStatements(executor.Syntax()));
+}
+
+void DropLogTable(TSqlExecutor& executor, TLogType logType) {
+  ExecuteAll(executor, DropLogTableStatement(executor.Syntax(), logType));
+}
+
+void EmptyLogTable(TSqlExecutor& executor, TLogType logType) {
+  ExecuteAll(executor, EmptyLogTableStatement(executor.Syntax(), logType));
+}
+
+void LockLogTable(TSqlExecutor& executor, TLogType logType) {
+  ExecuteAll(executor, LockLogTableStatement(executor.Syntax(), logType));
+}
+
+void UnlockLogTables(TSqlExecutor& executor) {
+  ExecuteAll(executor, UnlockLogTablesStatement(executor.Syntax()));
+}
+
+void DeleteLogDay(TSqlExecutor& executor, int tableMask, TDay day) {
+  ExecuteAll(executor, DeleteLogDayStatements(executor.Syntax(), tableMask, day));
+}
+
+void DeleteLogYear(TSqlExecutor& executor, int year) {
+  ExecuteAll(executor, DeleteLogYearStatements(executor.Syntax(), year));
+}
+
+void DeleteLogsOlderThan(TSqlExecutor& executor, TLogType logType, int days) {
+  ExecuteAll(executor,
+             DeleteLogsOlderThanStatement(executor.Syntax(), logType, days, LocalToday()));
+}
+
+}  // namespace kvt

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "core/date_time.h"
+#include "core/log_types.h"
+
+namespace kvt {
+
+class TSqlExecutor;
+
+// Bits of a table mask, for operations that address several log tables.
+constexpr int kTableMaskSMTP = 1;
+constexpr int kTableMaskPOP3 = 2;
+constexpr int kTableMaskAntiSpam = 4;
+constexpr int kTableMaskAntiVirus = 8;
+constexpr int kTableMaskAll = 15;
+
+// The statement texts of the log tables and the domains table, in the order they are sent.
+// Each gives no statement for a syntax without statements (see HasStatements) or an unknown
+// log type.
+
+// CREATE TABLE, then the dialect's separate index statements.
+QStringList CreateLogTableStatements(TSQLSyntax syntax, TLogType logType);
+// The four tables in the order smtp, pop3, antispam, antivirus.
+QStringList CreateLogTablesStatements(TSQLSyntax syntax);
+QStringList DropLogTableStatement(TSQLSyntax syntax, TLogType logType);
+QStringList EmptyLogTableStatement(TSQLSyntax syntax, TLogType logType);
+// MySQL locks the table for the import; SQLite makes the import one transaction; the other
+// dialects import without a lock.
+QStringList LockLogTableStatement(TSQLSyntax syntax, TLogType logType);
+QStringList UnlockLogTablesStatement(TSQLSyntax syntax);
+// One statement per table selected in tableMask, in table order.
+QStringList DeleteLogDayStatements(TSQLSyntax syntax, int tableMask, TDay day);
+// One statement per table for 1 January to 31 December of year.
+QStringList DeleteLogYearStatements(TSQLSyntax syntax, int year);
+// Rows dated before today minus days; rows of that day stay.
+QStringList DeleteLogsOlderThanStatement(TSQLSyntax syntax, TLogType logType, int days, TDay today);
+QStringList CreateDomainsTableStatements(TSQLSyntax syntax);
+// The domain is written as an escaped literal, so any text stays one value.
+QStringList InsertDomainStatement(TSQLSyntax syntax, const QString& domain);
+
+// The same statements run on executor in its own dialect. Each throws the TDbError of the first
+// failing statement; the statements before it stay done.
+void CreateLogTables(TSqlExecutor& executor);
+void DropLogTable(TSqlExecutor& executor, TLogType logType);
+void EmptyLogTable(TSqlExecutor& executor, TLogType logType);
+void LockLogTable(TSqlExecutor& executor, TLogType logType);
+void UnlockLogTables(TSqlExecutor& executor);
+void DeleteLogDay(TSqlExecutor& executor, int tableMask, TDay day);
+void DeleteLogYear(TSqlExecutor& executor, int year);
+// Counts the days back from the machine's local date.
+void DeleteLogsOlderThan(TSqlExecutor& executor, TLogType logType, int days);
+
+}  // namespace kvt

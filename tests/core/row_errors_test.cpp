@@ -1,0 +1,92 @@
+#include "core/row_errors.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "core/log_file.h"
+
+namespace kvt {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Points the activity log at a temporary folder with a fixed clock, and puts the process's
+// log and error list back as they were afterwards.
+class RowErrorsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = (fs::temp_directory_path() / "kvt-rowerrors-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(name.data()), nullptr);
+    folder = name;
+    savedPrefix = TLogFile::Instance().Prefix();
+    savedDirectory = TLogFile::Instance().Directory();
+    TLogFile::Configure("kvtimp", folder.string(), [] { return EncodeDateTime(EncodeDate(2007, 1, 31), 10, 0, 0); });
+    RowErrors.Clear();
+  }
+  void TearDown() override {
+    RowErrors.Clear();
+    TLogFile::Configure(savedPrefix, savedDirectory);
+    fs::remove_all(folder);
+  }
+  // The last line of the activity log, without its line break.
+  std::string lastLogLine() const {
+    std::ifstream in(folder / "kvtimp20070131.log", std::ios::binary);
+    const std::string content{std::istreambuf_iterator<char>(in), {}};
+    const std::size_t start = content.rfind("\r\n", content.size() - 3);
+    return content.substr(start + 2, content.size() - start - 4);
+  }
+
+  fs::path folder;
+  std::string savedPrefix;
+  std::string savedDirectory;
+};
+
+TEST_F(RowErrorsTest, AddRecordsTheErrorAndWritesItToTheActivityLog) {
+  RowErrors.Add(ltSMTP, 12, "Line is too short", "/var/log/mail/s20070131.log");
+
+  ASSERT_EQ(RowErrors.Count(), 1u);
+  const TRowError error = RowErrors.Item(0);
+  EXPECT_EQ(error.LogType, ltSMTP);
+  EXPECT_EQ(error.LineNo, 12);
+  EXPECT_EQ(error.Message, "Line is too short");
+  EXPECT_EQ(error.FileName, "/var/log/mail/s20070131.log");
+  EXPECT_EQ(lastLogLine(),
+            "10:00:00: [Error] SMTP log error on line 12 of file \"/var/log/mail/s20070131.log\" "
+            "(Line is too short)");
+}
+
+TEST_F(RowErrorsTest, TheLineNamesTheLogType) {
+  struct Case {
+    int logType;
+    const char* line;
+  };
+  const Case cases[] = {
+      {ltPOP3, "10:00:00: [Error] POP3 log error on line 1 of file \"f\" (m)"},
+      {ltAntiSpam, "10:00:00: [Error] AS log error on line 1 of file \"f\" (m)"},
+      {ltAntiVirus, "10:00:00: [Error] AV log error on line 1 of file \"f\" (m)"},
+      {9, "10:00:00: [Error]  log error on line 1 of file \"f\" (m)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    RowErrors.Add(c.logType, 1, "m", "f");
+    EXPECT_EQ(lastLogLine(), c.line);
+  }
+  EXPECT_EQ(RowErrors.Count(), 4u);
+  EXPECT_EQ(RowErrors.Items().back().LogType, 9);
+}
+
+TEST_F(RowErrorsTest, ClearEmptiesTheList) {
+  RowErrors.Add(ltSMTP, 1, "m", "f");
+  RowErrors.Add(ltSMTP, 2, "m", "f");
+  RowErrors.Clear();
+  EXPECT_EQ(RowErrors.Count(), 0u);
+  EXPECT_TRUE(RowErrors.Items().empty());
+}
+
+}  // namespace
+}  // namespace kvt
