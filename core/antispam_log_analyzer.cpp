@@ -48,18 +48,18 @@ std::vector<std::string> SplitReasonList(std::string_view list) {
   return items;
 }
 
-// The value of the first item "<name>=<value>" (name without regard to case); nullptr when no
+// The value of the first item "<name>=<value>" (name without regard to case); false when no
 // item has that name.
-const std::string* FindValue(const std::vector<std::string>& items, std::string_view name,
-                             std::string_view& value) {
+bool FindValue(const std::vector<std::string>& items, std::string_view name, std::string_view& value) {
   for (const std::string& item : items) {
-    const std::size_t eq = item.find('=');
-    if (eq != std::string::npos && EqualsNoCase(std::string_view(item).substr(0, eq), name)) {
-      value = std::string_view(item).substr(eq + 1);
-      return &item;
+    const std::string_view text = item;
+    const std::size_t eq = text.find('=');
+    if (eq != std::string_view::npos && EqualsNoCase(text.substr(0, eq), name)) {
+      value = text.substr(eq + 1);
+      return true;
     }
   }
-  return nullptr;
+  return false;
 }
 
 bool HasItem(const std::vector<std::string>& items, std::string_view name) {
@@ -145,7 +145,7 @@ void TAntiSpamLogAnalyzer::AnalyzeLine(std::string_view line, std::int64_t lineN
   auto& session = FindOrCreateSession<TAntiSpamLogSession>(UnusedThreadKey(Sessions()));
   session.Rows.Add(lineNo, line);
   session.FromIP.assign(prefix.firstToken);
-  session.ThreadID = 0;
+  session.ThreadID = 0;  // the key above only served to get a session of its own
   session.ThreadID = ThreadNumber(prefix.threadText);
   session.StartTime = LineTime(prefix.timestamp);
 
@@ -154,7 +154,7 @@ void TAntiSpamLogAnalyzer::AnalyzeLine(std::string_view line, std::int64_t lineN
     FreeSession(session);
     return;
   }
-  if (rest.front() != '\'' && rest.front() != ' ') session.MessageID.assign(ExtractToken(rest, " "));
+  if (rest.front() != '\'') session.MessageID.assign(ExtractToken(rest, " "));
 
   std::string_view unused;
   SkipThrough(rest, "'");

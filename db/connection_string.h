@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace kvt {
 
@@ -11,6 +12,7 @@ struct TConnectionTarget {
   QString databaseName;    // file (SQLite), schema (MySQL) or ODBC connection text (QODBC)
   QString host;
   int port = -1;
+  // Given to the driver separately; empty for QODBC, whose connection text carries them.
   QString user;
   QString password;
   QString connectOptions;  // Qt driver options ("UNIX_SOCKET=...", ...)
@@ -26,6 +28,11 @@ struct TConnectionTarget {
 // Throws TDbError naming the provider when it is unknown or cannot be used here (Integrated
 // Security, no Access driver registered, a Qt driver that is not installed).
 TConnectionTarget TranslateConnectionString(const QString& connectionString);
+// The same with the given list of registered ODBC driver names instead of asking unixODBC.
+TConnectionTarget TranslateConnectionString(const QString& connectionString, const QStringList& odbcDrivers);
+
+// Names of the ODBC drivers registered with unixODBC ("odbcinst -q -d", else /etc/odbcinst.ini).
+QStringList RegisteredOdbcDrivers();
 
 // The connection string with every password value replaced by "****", for logs and screens.
 QString MaskPassword(const QString& connectionString);

@@ -247,8 +247,9 @@ TEST_F(LogFileTest, ConcurrentWritersNeverInterleaveLines) {
   for (int t = 0; t < kThreads; ++t)
     for (int i = 0; i < kLines; ++i) expected.insert("09:12:02: " + text(t, i));
   const std::string content = read("kvtimp20070131.log");
-  ASSERT_EQ(content.substr(0, 36), "09:12:02: Up-Time=0 days,00:00:00\r\n");
-  std::size_t pos = 36;
+  const std::string upTimeLine = "09:12:02: Up-Time=0 days,00:00:00\r\n";
+  ASSERT_EQ(content.substr(0, upTimeLine.size()), upTimeLine);
+  std::size_t pos = upTimeLine.size();
   int lines = 0;
   while (pos < content.size()) {
     const std::size_t end = content.find("\r\n", pos);

@@ -1,0 +1,111 @@
+#include "core/antivirus_log_analyzer.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace kvt {
+
+namespace {
+
+// A session left behind by a failed line keeps the thread number it had read (0 when the thread
+// text itself was bad); asking for that number would hand the old session to the next line.
+// A number no open session carries always gives a new one.
+std::uint32_t UnusedThreadKey(const std::vector<std::unique_ptr<TLogSession>>& sessions) {
+  std::uint32_t key = 0;
+  while (std::any_of(sessions.begin(), sessions.end(),
+                     [key](const std::unique_ptr<TLogSession>& s) { return s->ThreadID == key; }))
+    ++key;
+  return key;
+}
+
+}  // namespace
+
+void TAntiVirusLogSession::Reset() {
+  Recipient.Account.clear();
+  Recipient.Domain.clear();
+  Sender.Account.clear();
+  Sender.Domain.clear();
+  VirusName.clear();
+  ScannedFile.clear();
+  Size = 0;
+  StartTime = EndTime;
+  CouldNotConnect = false;
+}
+
+const TTableSpec& TAntiVirusLogAnalyzer::TableSpec() const {
+  static const TTableSpec spec{
+      ltAntiVirus,
+      "antivirus",
+      "SELECT av_Server,av_ThreadID,av_FromIP,av_Date,av_Time,av_MessageID,av_ToAccount,av_ToDomain,"
+      "av_FromDomain,av_FromAccount,av_LogRows,av_Log,av_Filename,av_VirusName FROM antivirus WHERE 1=0",
+      "INSERT LOW_PRIORITY INTO antivirus (av_Server,av_ThreadID,av_FromIP,av_Date,av_Time,av_MessageID,"
+      "av_FromAccount,av_FromDomain,av_ToAccount,av_ToDomain,av_Virusname,av_Filename,av_LogRows,av_Log)VALUES ",
+      // The table's own spelling av_VirusName (column names are not case-sensitive in SQL).
+      {"av_Server", "av_ThreadID", "av_FromIP", "av_Date", "av_Time", "av_MessageID", "av_FromAccount",
+       "av_FromDomain", "av_ToAccount", "av_ToDomain", "av_VirusName", "av_Filename", "av_LogRows", "av_Log"},
+      // Batches go by row count: 401 rows at a time.
+      TBatchRule{.maxRows = 400},
+  };
+  return spec;
+}
+
+void TAntiVirusLogAnalyzer::AnalyzeLine(std::string_view line, std::int64_t lineNo) {
+  if (line.size() < 20) return;
+  std::string_view rest = line;
+  const TLinePrefix prefix = CutLinePrefix(rest);
+
+  auto& session = FindOrCreateSession<TAntiVirusLogSession>(UnusedThreadKey(Sessions()));
+  session.Rows.Add(lineNo, line);
+  session.FromIP.assign(prefix.firstToken);
+  session.ThreadID = 0;  // what the row shows when the thread text is bad
+  session.ThreadID = ThreadNumber(prefix.threadText);
+  session.StartTime = LineTime(prefix.timestamp);
+
+  rest = TrimLeft(rest);
+  if (rest.empty()) {
+    FreeSession(session);
+    return;
+  }
+  if (!StartsWithNoCase(rest, "no virus") && StartsWithNoCase(rest, "virus")) {
+    SkipThrough(rest, "'");
+    session.VirusName.assign(ExtractToken(rest, "'"));
+  }
+  SkipThrough(rest, "'");
+  session.ScannedFile.assign(ExtractToken(rest, "'"));
+  SkipThrough(rest, ", ");
+  session.MessageID.assign(ExtractToken(rest, " "));
+
+  std::string_view unused;
+  SkipThrough(rest, "'");
+  ParseAddress(session.Sender, rest, unused);
+  SkipThrough(rest, "'");
+  ParseAddress(session.Recipient, rest, unused);
+
+  StoreSession(session);
+  FreeSession(session);
+}
+
+// A session still open here belongs to a line that failed: it keeps what was read before the
+// failure, and that is stored.
+void TAntiVirusLogAnalyzer::EndOfFile(TLogSession& session) { StoreSession(session); }
+
+void TAntiVirusLogAnalyzer::BuildRow(TLogSession& base, TRow& row) {
+  const auto& session = static_cast<const TAntiVirusLogSession&>(base);
+  row.addText(ServerName);
+  row.addText(ThreadIDToHex(session.ThreadID));
+  row.addText(session.FromIP);
+  row.addDate(RowDate(session));
+  row.addTime(RowTime(session));
+  row.addText(session.MessageID);
+  row.addText(session.Sender.Account);
+  row.addText(session.Sender.Domain);
+  row.addText(session.Recipient.Account);
+  row.addText(session.Recipient.Domain);
+  row.addText(session.VirusName);
+  row.addText(session.ScannedFile);
+  row.addInteger(session.Rows.Count());
+  AddLogColumn(session, row);
+}
+
+}  // namespace kvt
