@@ -31,12 +31,14 @@ std::string WithTrailingSlash(std::string folder) {
 
 // The eight characters of a dated log name: a real day from 2000 to 2050.
 bool IsLogDay(const std::string& text) {
-  if (text.size() != 8 || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
+  if (text.size() != 8 ||
+      !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
     return false;
   const int year = std::stoi(text.substr(0, 4));
   const int month = std::stoi(text.substr(4, 2));
   const int day = std::stoi(text.substr(6, 2));
-  return year >= 2000 && year <= 2050 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
+  return year >= 2000 && year <= 2050 && month >= 1 && month <= 12 && day >= 1 &&
+         day <= DaysInMonth(year, month);
 }
 
 // The characters of name at the "?" positions of pattern; false when the fixed characters differ.
@@ -55,7 +57,8 @@ bool MatchWildcards(const std::string& name, const std::string& pattern, std::st
 // Without a title of its own the process is named after its program: "kvtimp", "Kvt".
 std::string DefaultTitle() {
   std::string title = ProgramName();
-  for (std::size_t i = 1; i < title.size(); ++i) title[i] = char(std::tolower(static_cast<unsigned char>(title[i])));
+  for (std::size_t i = 1; i < title.size(); ++i)
+    title[i] = char(std::tolower(static_cast<unsigned char>(title[i])));
   return title;
 }
 
@@ -79,13 +82,17 @@ std::string UserDataFolder() {
 }  // namespace
 
 TLogFile::TLogFile(std::string prefix, std::string directory, Clock clock)
-    : prefix_(std::move(prefix)), directory_(WithTrailingSlash(std::move(directory))), clock_(std::move(clock)) {
+    : prefix_(std::move(prefix)),
+      directory_(WithTrailingSlash(std::move(directory))),
+      clock_(std::move(clock)) {
   startTime_ = clock_();
 }
 
 TLogFile::~TLogFile() { closeStream(); }
 
-std::string TLogFile::FileNameOf(TDay day) const { return directory_ + prefix_ + FormatDay(day, "") + ".log"; }
+std::string TLogFile::FileNameOf(TDay day) const {
+  return directory_ + prefix_ + FormatDay(day, "") + ".log";
+}
 
 std::string TLogFile::Write(const std::string& text) {
   std::lock_guard guard(lock_);

@@ -24,7 +24,8 @@ bool IsERR(std::string_view text) { return UpperAt(text, 5, "-ERR"); }
 // Control bytes of decoded AUTH data must not reach a stored text.
 std::string ControlBytesAsQuestionMarks(std::string_view bytes) {
   std::string result(bytes);
-  std::replace_if(result.begin(), result.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, '?');
+  std::replace_if(
+      result.begin(), result.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, '?');
   return result;
 }
 

@@ -23,7 +23,7 @@ struct TRowValue {
     Float,          // bare FloatToSQL text / bound double
     Date,           // DateLiteral / bound day  (integer = day number)
     Time,           // 'hh:nn:ss' / bound time of day (integer = seconds of the day)
-    Unassigned,     // '' in the MySQL text; the prepared path leaves the column to its default
+    Unassigned,     // '' in the MySQL text; NULL when bound (what an unassigned log column holds)
   };
   Kind kind = Kind::Null;
   std::string text;

@@ -6,7 +6,8 @@ namespace kvt {
 
 TRowErrorList RowErrors;
 
-void TRowErrorList::Add(int logType, std::int64_t lineNo, const std::string& message, const std::string& fileName) {
+void TRowErrorList::Add(int logType, std::int64_t lineNo, const std::string& message,
+                        const std::string& fileName) {
   {
     std::lock_guard guard(lock_);
     items_.push_back({static_cast<std::uint8_t>(logType), lineNo, message, fileName});

@@ -314,7 +314,8 @@ void TSMTPLogAnalyzer::ApplyCommand(TSMTPLogSession& session, std::string_view t
     session.CouldNotConnect = false;
   } else if (UpperAt(text, 1, "MESSAGE DELETED BY FILTER")) {
     session.DeletedByFilter = Trim(From(text, 26));
-    if (session.DeletedByFilter.empty()) session.DeletedByFilter = session.AVText.empty() ? "<unknown>" : "AV";
+    if (session.DeletedByFilter.empty())
+      session.DeletedByFilter = session.AVText.empty() ? "<unknown>" : "AV";
   }
 }
 

@@ -38,7 +38,7 @@ class TSMTPLogSession : public TLogSession {
   std::string ATRN;
   std::uint8_t ATRNResult = 0;  // 0 none, 1 failed, 2 succeeded
   std::string ETRN;
-  std::uint8_t State = 0;       // see TSMTPLogAnalyzer::AnalyzeLine
+  std::uint8_t State = 0;  // see TSMTPLogAnalyzer::AnalyzeLine
   std::string AVText;
   bool SpamRejected = false;
   std::string DNSBL;
@@ -47,7 +47,7 @@ class TSMTPLogSession : public TLogSession {
   bool SenderDomainMustExist = false;
   bool AccessNotAllowed = false;
   bool UserUnknown = false;
-  std::uint8_t Relay = 0;       // 0 none, 1 relaying refused, 2 will forward
+  std::uint8_t Relay = 0;  // 0 none, 1 relaying refused, 2 will forward
   bool KeepSender = false;
   bool CatchAll = false;
   // The current message got as far as DATA, so an RSET ends it rather than abandoning it.

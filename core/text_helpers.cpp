@@ -22,6 +22,11 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string_view WithoutPlus(std::string_view s) { return !s.empty() && s.front() == '+' ? s.substr(1) : s; }
+std::string_view WithoutSign(std::string_view s) {
+  return !s.empty() && (s.front() == '+' || s.front() == '-') ? s.substr(1) : s;
+}
+
 [[noreturn]] void ThrowNotInteger(std::string_view s) {
   throw TConversionError("'" + std::string(s) + "' is not a valid integer value");
 }
@@ -130,10 +135,9 @@ bool UpperAt(std::string_view s, std::size_t from, std::string_view what) {
 }
 
 bool TryStrToInt(std::string_view s, std::int64_t& value) {
-  std::string_view digits = s;
-  // from_chars takes "-" but not "+"; a sign must be followed by a digit either way.
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  const std::string_view unsignedPart = !digits.empty() && digits.front() == '-' ? digits.substr(1) : digits;
+  // from_chars takes "-" but not "+"; one sign at most, followed by a digit.
+  const std::string_view digits = WithoutPlus(s);
+  const std::string_view unsignedPart = WithoutSign(s);
   if (unsignedPart.empty() || unsignedPart.front() < '0' || unsignedPart.front() > '9') return false;
   std::int64_t result = 0;
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), result);
@@ -157,9 +161,8 @@ std::uint32_t HexToInt(std::string_view s) {
 }
 
 double StrToFloat(std::string_view s) {
-  std::string_view number = s;
-  if (!number.empty() && number.front() == '+') number.remove_prefix(1);
-  const std::string_view unsignedPart = !number.empty() && number.front() == '-' ? number.substr(1) : number;
+  const std::string_view number = WithoutPlus(s);
+  const std::string_view unsignedPart = WithoutSign(s);
   double value = 0;
   const bool startsLikeNumber = !unsignedPart.empty() && (unsignedPart.front() == '.' ||
                                                           (unsignedPart.front() >= '0' && unsignedPart.front() <= '9'));

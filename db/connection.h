@@ -64,7 +64,8 @@ class Connection : public QObject, public TSqlExecutor {
   std::shared_future<void> InsertRowsAsync(const QString& insertSql, std::vector<QVariantList> rows);
 
   // Runs fn on the worker thread with the open database and waits. For the rare job that needs
-  // the database itself (transactions, driver features).
+  // the database itself (transactions, driver features). Inside fn the connection's waiting calls
+  // (Execute, Query, ...) run at once, as they would otherwise wait for fn itself.
   void Run(const std::function<void(QSqlDatabase& db)>& fn);
 
  private:

@@ -1,13 +1,12 @@
 #include "db/connection_string.h"
 
-#include <functional>
-#include <vector>
-
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QStringList>
+#include <functional>
+#include <vector>
 
 #include "db/db_error.h"
 
@@ -134,7 +133,8 @@ QString qodbcDatabaseName(const QString& odbcText) {
   if (!hasKey(parts, QStringLiteral("DSN"))) return odbcText;
   QString name = valueOf(parts, QStringLiteral("DSN"));
   for (const TPart& part : parts)
-    if (part.key != "DSN") name += ';' + odbcText.mid(part.partBegin, part.valueEnd - part.partBegin).trimmed();
+    if (part.key != "DSN")
+      name += ';' + odbcText.mid(part.partBegin, part.valueEnd - part.partBegin).trimmed();
   return name;
 }
 
@@ -219,8 +219,9 @@ TConnectionTarget sqlServerTarget(const QString& provider, const std::vector<TPa
              .arg(provider));
   const QString driver = firstDriverContaining(odbcDrivers, {"FreeTDS"});
   if (driver.isEmpty())
-    fail(QStringLiteral("Provider \"%1\" (Microsoft SQL Server) needs the FreeTDS ODBC driver (package tdsodbc), "
-                        "which is not registered with unixODBC. Registered drivers: %2.")
+    fail(QStringLiteral(
+             "Provider \"%1\" (Microsoft SQL Server) needs the FreeTDS ODBC driver (package tdsodbc), "
+             "which is not registered with unixODBC. Registered drivers: %2.")
              .arg(provider, describeOdbcDrivers(odbcDrivers)));
   // "server,port" is the SQL Server way to give a port; FreeTDS wants it as Port.
   QString server = valueOf(parts, {"DATA SOURCE", "SERVER", "ADDRESS"});
@@ -269,7 +270,8 @@ QStringList iniSectionNames(const QByteArray& text) {
     const QString line = QString::fromLocal8Bit(rawLine).trimmed();
     if (line.startsWith('[') && line.endsWith(']') && line.size() > 2) {
       const QString name = line.mid(1, line.size() - 2).trimmed();
-      if (name.compare(QLatin1String("ODBC"), Qt::CaseInsensitive) != 0 && !names.contains(name)) names << name;
+      if (name.compare(QLatin1String("ODBC"), Qt::CaseInsensitive) != 0 && !names.contains(name))
+        names << name;
     }
   }
   return names;
@@ -277,7 +279,8 @@ QStringList iniSectionNames(const QByteArray& text) {
 
 // The driver list is a function: asking unixODBC starts a process, which only SQL Server and
 // Access strings need.
-TConnectionTarget translate(const QString& connectionString, const std::function<QStringList()>& odbcDrivers) {
+TConnectionTarget translate(const QString& connectionString,
+                            const std::function<QStringList()>& odbcDrivers) {
   if (connectionString.trimmed().isEmpty()) fail(QStringLiteral("The connection string is empty."));
   const std::vector<TPart> parts = splitParts(connectionString);
   const QString provider = valueOf(parts, QStringLiteral("PROVIDER"));
@@ -287,7 +290,10 @@ TConnectionTarget translate(const QString& connectionString, const std::function
   const QString upper = provider.toUpper();
   TConnectionTarget target;
   if (odbcOnly) {
-    target = msdasqlTarget(QStringLiteral("MSDASQL"), {TPart{QStringLiteral("EXTENDED PROPERTIES"), connectionString}});
+    TPart whole;
+    whole.key = QStringLiteral("EXTENDED PROPERTIES");
+    whole.value = connectionString;
+    target = msdasqlTarget(QStringLiteral("MSDASQL"), {whole});
   } else if (upper == "SQLITE") {
     target = sqliteTarget(parts);
   } else if (upper.startsWith("MSDASQL")) {
@@ -296,10 +302,15 @@ TConnectionTarget translate(const QString& connectionString, const std::function
     target = sqlServerTarget(provider, parts, odbcDrivers());
   } else if (upper.startsWith("MICROSOFT.JET.OLEDB")) {
     target = accessTarget(provider, parts, odbcDrivers());
+  } else if (provider.isEmpty()) {
+    fail(
+        QStringLiteral("The connection string names no database provider (Provider=...). Use SQLite, MSDASQL "
+                       "(MySQL or ODBC), SQLOLEDB or Microsoft.Jet.OLEDB."));
   } else {
-    fail(QStringLiteral("Database provider \"%1\" is not supported here. Use SQLite, MSDASQL (MySQL or ODBC), "
-                        "SQLOLEDB or Microsoft.Jet.OLEDB.")
-             .arg(provider));
+    fail(
+        QStringLiteral("Database provider \"%1\" is not supported here. Use SQLite, MSDASQL (MySQL or ODBC), "
+                       "SQLOLEDB or Microsoft.Jet.OLEDB.")
+            .arg(provider));
   }
   target.provider = provider;
   if (!QSqlDatabase::isDriverAvailable(target.driver))

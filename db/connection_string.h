@@ -37,7 +37,7 @@ QStringList RegisteredOdbcDrivers();
 // The connection string with every password value replaced by "****", for logs and screens.
 QString MaskPassword(const QString& connectionString);
 
-// Key=value parts of an ADO or ODBC string; keys upper-cased, values unquoted ('"' and '{}').
+// Key=value parts of an ADO or ODBC string; keys upper-cased, values unquoted ('"', "'" and '{}').
 QString ConnectionStringValue(const QString& connectionString, const QString& key);
 
 }  // namespace kvt

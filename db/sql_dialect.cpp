@@ -29,10 +29,14 @@ TSQLSyntax SQLSyntaxFromName(const QString& name) {
 
 QString SQLSyntaxToStr(TSQLSyntax syntax) {
   switch (syntax) {
-    case ssMySQL: return QStringLiteral("MYSQL");
-    case ssMSAccess: return QStringLiteral("MSAccess");
-    case ssMSSQLServer: return QStringLiteral("MSSQLServer");
-    case ssSQLite: return QStringLiteral("SQLite");
+    case ssMySQL:
+      return QStringLiteral("MYSQL");
+    case ssMSAccess:
+      return QStringLiteral("MSAccess");
+    case ssMSSQLServer:
+      return QStringLiteral("MSSQLServer");
+    case ssSQLite:
+      return QStringLiteral("SQLite");
   }
   throw TError("SQLSyntaxToStr:SQLSyntax value is non a valid value.");
 }

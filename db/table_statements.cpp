@@ -26,200 +26,195 @@ struct TIndex {
 // The first column of every table is its key. SQLite keeps MySQL's columns and defaults with
 // its own storage classes; its key column is the rowid alias.
 const TColumn kSmtpColumns[] = {
-    {"lg_AI", {"int(11) unsigned NOT NULL auto_increment", "COUNTER",
-               "integer NOT NULL IDENTITY PRIMARY KEY", "INTEGER PRIMARY KEY"}},
-    {"lg_Server", {"char(4) default 'main'", "varchar(4)", "char(4) default 'main'",
-                   "TEXT default 'main'"}},
-    {"lg_ThreadID", {"varchar(8) default NULL", "varchar(8)", "varchar(8) default NULL",
-                     "TEXT default NULL"}},
-    {"lg_FromIP", {"varchar(25) default NULL", "varchar(25)", "varchar(25) default NULL",
-                   "TEXT default NULL"}},
+    {"lg_AI",
+     {"int(11) unsigned NOT NULL auto_increment", "COUNTER", "integer NOT NULL IDENTITY PRIMARY KEY",
+      "INTEGER PRIMARY KEY"}},
+    {"lg_Server", {"char(4) default 'main'", "varchar(4)", "char(4) default 'main'", "TEXT default 'main'"}},
+    {"lg_ThreadID",
+     {"varchar(8) default NULL", "varchar(8)", "varchar(8) default NULL", "TEXT default NULL"}},
+    {"lg_FromIP",
+     {"varchar(25) default NULL", "varchar(25)", "varchar(25) default NULL", "TEXT default NULL"}},
     {"lg_Date", {"date default NULL", "date", "datetime default NULL", "TEXT default NULL"}},
     {"lg_Time", {"time default NULL", "time", "datetime default NULL", "TEXT default NULL"}},
-    {"lg_MessageID", {"VARCHAR(10) default NULL", "VARCHAR(10)", "VARCHAR(10) default NULL",
-                      "TEXT default NULL"}},
-    {"lg_Duration", {"int(11) default NULL", "int", "integer default NULL",
-                     "INTEGER default NULL"}},
-    {"lg_FromAccount", {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL",
-                        "TEXT default NULL"}},
-    {"lg_FromDomain", {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL",
-                       "TEXT default NULL"}},
-    {"lg_ToAccount", {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL",
-                      "TEXT default NULL"}},
-    {"lg_ToDomain", {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL",
-                     "TEXT default NULL"}},
-    {"lg_Size", {"int(11) NOT NULL default '0'", "int NOT NULL", "integer NOT NULL default '0'",
-                 "INTEGER NOT NULL default '0'"}},
-    {"lg_Helo", {"varchar(255) default NULL", "varchar(255)", "varchar(255) default NULL",
-                 "TEXT default NULL"}},
+    {"lg_MessageID",
+     {"VARCHAR(10) default NULL", "VARCHAR(10)", "VARCHAR(10) default NULL", "TEXT default NULL"}},
+    {"lg_Duration", {"int(11) default NULL", "int", "integer default NULL", "INTEGER default NULL"}},
+    {"lg_FromAccount",
+     {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL", "TEXT default NULL"}},
+    {"lg_FromDomain",
+     {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL", "TEXT default NULL"}},
+    {"lg_ToAccount",
+     {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL", "TEXT default NULL"}},
+    {"lg_ToDomain",
+     {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL", "TEXT default NULL"}},
+    {"lg_Size",
+     {"int(11) NOT NULL default '0'", "int NOT NULL", "integer NOT NULL default '0'",
+      "INTEGER NOT NULL default '0'"}},
+    {"lg_Helo",
+     {"varchar(255) default NULL", "varchar(255)", "varchar(255) default NULL", "TEXT default NULL"}},
     {"lg_Error_Msg", {nullptr, "varchar(255)", nullptr, nullptr}},
     {"lg_Error_Code", {nullptr, "int", nullptr, nullptr}},
-    {"lg_ETRN", {"varchar(255) default NULL", "varchar(255)", "varchar(255) default NULL",
-                 "TEXT default NULL"}},
-    {"lg_ATRN", {"varchar(255) default NULL", "varchar(255)", "varchar(255) default NULL",
-                 "TEXT default NULL"}},
-    {"lg_ATRN_res", {"enum('N','S','F') default 'N'", "varchar(1)", "varchar(1) default 'S'",
-                     "TEXT default 'N'"}},
-    {"lg_ClientSession", {"enum('N','Y') default 'N'", "varchar(1)", "varchar(1) default 'N'",
-                          "TEXT default 'N'"}},
-    {"lg_AUTH", {"enum('N','S','F') default 'N'", "varchar(1)", "varchar(1) default 'N'",
-                 "TEXT default 'N'"}},
-    {"lg_TLS", {"enum('N','S','F') default NULL", "varchar(1)", "varchar(1) default NULL",
-                "TEXT default NULL"}},
-    {"lg_AV", {"varchar(255) default NULL", "varchar(255)", "varchar(255) default NULL",
-               "TEXT default NULL"}},
-    {"lg_DNSBL", {"varchar(255) NOT NULL default ''", "varchar(255)",
-                  "varchar(255) NOT NULL default ''", "TEXT NOT NULL default ''"}},
-    {"lg_DeletedByFilter", {"varchar(255) default NULL", "varchar(255)",
-                            "varchar(255) default NULL", "TEXT default NULL"}},
-    {"lg_LogRows", {"int(11) NOT NULL default '0'", "int NOT NULL", "integer NOT NULL default '0'",
-                    "INTEGER NOT NULL default '0'"}},
+    {"lg_ETRN",
+     {"varchar(255) default NULL", "varchar(255)", "varchar(255) default NULL", "TEXT default NULL"}},
+    {"lg_ATRN",
+     {"varchar(255) default NULL", "varchar(255)", "varchar(255) default NULL", "TEXT default NULL"}},
+    {"lg_ATRN_res",
+     {"enum('N','S','F') default 'N'", "varchar(1)", "varchar(1) default 'S'", "TEXT default 'N'"}},
+    {"lg_ClientSession",
+     {"enum('N','Y') default 'N'", "varchar(1)", "varchar(1) default 'N'", "TEXT default 'N'"}},
+    {"lg_AUTH",
+     {"enum('N','S','F') default 'N'", "varchar(1)", "varchar(1) default 'N'", "TEXT default 'N'"}},
+    {"lg_TLS",
+     {"enum('N','S','F') default NULL", "varchar(1)", "varchar(1) default NULL", "TEXT default NULL"}},
+    {"lg_AV",
+     {"varchar(255) default NULL", "varchar(255)", "varchar(255) default NULL", "TEXT default NULL"}},
+    {"lg_DNSBL",
+     {"varchar(255) NOT NULL default ''", "varchar(255)", "varchar(255) NOT NULL default ''",
+      "TEXT NOT NULL default ''"}},
+    {"lg_DeletedByFilter",
+     {"varchar(255) default NULL", "varchar(255)", "varchar(255) default NULL", "TEXT default NULL"}},
+    {"lg_LogRows",
+     {"int(11) NOT NULL default '0'", "int NOT NULL", "integer NOT NULL default '0'",
+      "INTEGER NOT NULL default '0'"}},
     {"lg_Log", {"text", "MEMO", "text", "TEXT"}},
-    {"lg_Scan", {"enum('N','PORT','PROT') default 'N'", "varchar(5)", "varchar(5) default 'N'",
-                 "TEXT default 'N'"}},
-    {"lg_Incomplete", {"enum('N','Y') default 'N'", "varchar(1)", "varchar(1) default 'N'",
-                       "TEXT default 'N'"}},
-    {"lg_DomainSenderMustExist", {"enum('N','Y') default 'N'", "varchar(1)",
-                                  "varchar(1) default 'N'", "TEXT default 'N'"}},
-    {"lg_Tarpitting", {"enum('N','Y') default 'N'", "varchar(1)", "varchar(1) default 'N'",
-                       "TEXT default 'N'"}},
-    {"lg_AccessNotAllowed", {"enum('N','Y') default 'N'", "varchar(1)", "varchar(1) default 'N'",
-                             "TEXT default 'N'"}},
-    {"lg_Relay", {"enum('N','S','F') default 'N'", "varchar(1)", "varchar(1) default 'N'",
-                  "TEXT default 'N'"}},
-    {"lg_UserUnknown", {"enum('N','Y') default 'N'", "varchar(1)", "varchar(1) default 'N'",
-                        "TEXT default 'N'"}},
-    {"lg_Error", {"enum('OK','TARP','ANA','UNK','SDME','SCAN','AV','DNSBL','DBF','WDNR','CA',"
-                  "'ERROR','AS','CNC') NOT NULL default 'OK'",
-                  "varchar(10)", "varchar(10) NOT NULL default 'OK'",
-                  "TEXT NOT NULL default 'OK'"}},
+    {"lg_Scan",
+     {"enum('N','PORT','PROT') default 'N'", "varchar(5)", "varchar(5) default 'N'", "TEXT default 'N'"}},
+    {"lg_Incomplete",
+     {"enum('N','Y') default 'N'", "varchar(1)", "varchar(1) default 'N'", "TEXT default 'N'"}},
+    {"lg_DomainSenderMustExist",
+     {"enum('N','Y') default 'N'", "varchar(1)", "varchar(1) default 'N'", "TEXT default 'N'"}},
+    {"lg_Tarpitting",
+     {"enum('N','Y') default 'N'", "varchar(1)", "varchar(1) default 'N'", "TEXT default 'N'"}},
+    {"lg_AccessNotAllowed",
+     {"enum('N','Y') default 'N'", "varchar(1)", "varchar(1) default 'N'", "TEXT default 'N'"}},
+    {"lg_Relay",
+     {"enum('N','S','F') default 'N'", "varchar(1)", "varchar(1) default 'N'", "TEXT default 'N'"}},
+    {"lg_UserUnknown",
+     {"enum('N','Y') default 'N'", "varchar(1)", "varchar(1) default 'N'", "TEXT default 'N'"}},
+    {"lg_Error",
+     {"enum('OK','TARP','ANA','UNK','SDME','SCAN','AV','DNSBL','DBF','WDNR','CA',"
+      "'ERROR','AS','CNC') NOT NULL default 'OK'",
+      "varchar(10)", "varchar(10) NOT NULL default 'OK'", "TEXT NOT NULL default 'OK'"}},
 };
 
 const TColumn kPop3Columns[] = {
-    {"pop_AI", {"int(10) unsigned NOT NULL auto_increment", "COUNTER",
-                "integer NOT NULL IDENTITY PRIMARY KEY", "INTEGER PRIMARY KEY"}},
-    {"pop_Server", {"char(4) default 'main'", "varchar(4)", "char(4) default 'main'",
-                    "TEXT default 'main'"}},
-    {"pop_ThreadID", {"varchar(8) default NULL", "varchar(8)", "varchar(8) default NULL",
-                      "TEXT default NULL"}},
-    {"pop_FromIP", {"varchar(25) default NULL", "varchar(25)", "varchar(25) default NULL",
-                    "TEXT default NULL"}},
+    {"pop_AI",
+     {"int(10) unsigned NOT NULL auto_increment", "COUNTER", "integer NOT NULL IDENTITY PRIMARY KEY",
+      "INTEGER PRIMARY KEY"}},
+    {"pop_Server", {"char(4) default 'main'", "varchar(4)", "char(4) default 'main'", "TEXT default 'main'"}},
+    {"pop_ThreadID",
+     {"varchar(8) default NULL", "varchar(8)", "varchar(8) default NULL", "TEXT default NULL"}},
+    {"pop_FromIP",
+     {"varchar(25) default NULL", "varchar(25)", "varchar(25) default NULL", "TEXT default NULL"}},
     {"pop_Date", {"date default '0000-00-00'", "date", "datetime", "TEXT default '0000-00-00'"}},
     {"pop_Time", {"time default '00:00:00'", "time", "datetime", "TEXT default '00:00:00'"}},
-    {"pop_Duration", {"int(11) default NULL", "int", "integer default NULL",
-                      "INTEGER default NULL"}},
-    {"pop_RETR_Count", {"int(11) default '0'", "int", "integer default '0'",
-                        "INTEGER default '0'"}},
+    {"pop_Duration", {"int(11) default NULL", "int", "integer default NULL", "INTEGER default NULL"}},
+    {"pop_RETR_Count", {"int(11) default '0'", "int", "integer default '0'", "INTEGER default '0'"}},
     {"pop_RETR_Size", {"int(11) default '0'", "int", "integer default '0'", "INTEGER default '0'"}},
-    {"pop_DELE_Count", {"int(11) default '0'", "int", "integer default '0'",
-                        "INTEGER default '0'"}},
-    {"pop_AUTH", {"enum('N','S','F') default 'N'", "varchar(1)", "varchar(1) default 'N'",
-                  "TEXT default 'N'"}},
-    {"pop_Account", {"varchar(50) default NULL", "varchar(50)", "varchar(50) default NULL",
-                     "TEXT default NULL"}},
-    {"pop_Password", {"enum('N','S','F') default 'N'", "varchar(1)", "varchar(1) default 'N'",
-                      "TEXT default 'N'"}},
-    {"pop_LogRows", {"int(11) NOT NULL default '0'", "int NOT NULL", "integer NOT NULL default '0'",
-                     "INTEGER NOT NULL default '0'"}},
+    {"pop_DELE_Count", {"int(11) default '0'", "int", "integer default '0'", "INTEGER default '0'"}},
+    {"pop_AUTH",
+     {"enum('N','S','F') default 'N'", "varchar(1)", "varchar(1) default 'N'", "TEXT default 'N'"}},
+    {"pop_Account",
+     {"varchar(50) default NULL", "varchar(50)", "varchar(50) default NULL", "TEXT default NULL"}},
+    {"pop_Password",
+     {"enum('N','S','F') default 'N'", "varchar(1)", "varchar(1) default 'N'", "TEXT default 'N'"}},
+    {"pop_LogRows",
+     {"int(11) NOT NULL default '0'", "int NOT NULL", "integer NOT NULL default '0'",
+      "INTEGER NOT NULL default '0'"}},
     {"pop_Log", {"text", "MEMO", "text", "TEXT"}},
-    {"pop_MsgSize", {"int(10) unsigned NOT NULL default '0'", "int", "integer NOT NULL default '0'",
-                     "INTEGER NOT NULL default '0'"}},
-    {"pop_MsgCount", {"int(11) NOT NULL default '0'", "int", "integer NOT NULL default '0'",
-                      "INTEGER NOT NULL default '0'"}},
-    {"pop_Error", {"varchar(10) default NULL", "varchar(10)", "varchar(10) default NULL",
-                   "TEXT default NULL"}},
-    {"pop_ClientSession", {"varchar(1) default 'N'", "varchar(1)", "varchar(1) default 'N'",
-                           "TEXT default 'N'"}},
+    {"pop_MsgSize",
+     {"int(10) unsigned NOT NULL default '0'", "int", "integer NOT NULL default '0'",
+      "INTEGER NOT NULL default '0'"}},
+    {"pop_MsgCount",
+     {"int(11) NOT NULL default '0'", "int", "integer NOT NULL default '0'", "INTEGER NOT NULL default '0'"}},
+    {"pop_Error",
+     {"varchar(10) default NULL", "varchar(10)", "varchar(10) default NULL", "TEXT default NULL"}},
+    {"pop_ClientSession",
+     {"varchar(1) default 'N'", "varchar(1)", "varchar(1) default 'N'", "TEXT default 'N'"}},
 };
 
 const TColumn kAntiSpamColumns[] = {
-    {"as_AI", {"int(11) unsigned NOT NULL auto_increment", "COUNTER",
-               "integer NOT NULL IDENTITY PRIMARY KEY", "INTEGER PRIMARY KEY"}},
-    {"as_Server", {"char(4) default 'main'", "varchar(4)", "char(4) default 'main'",
-                   "TEXT default 'main'"}},
-    {"as_ThreadID", {"varchar(10) default NULL", "varchar(10)", "varchar(10) default NULL",
-                     "TEXT default NULL"}},
-    {"as_FromIP", {"varchar(25) default NULL", "varchar(25)", "varchar(25) default NULL",
-                   "TEXT default NULL"}},
-    {"as_Date", {"date NOT NULL default '0000-00-00'", "date", "datetime",
-                 "TEXT NOT NULL default '0000-00-00'"}},
+    {"as_AI",
+     {"int(11) unsigned NOT NULL auto_increment", "COUNTER", "integer NOT NULL IDENTITY PRIMARY KEY",
+      "INTEGER PRIMARY KEY"}},
+    {"as_Server", {"char(4) default 'main'", "varchar(4)", "char(4) default 'main'", "TEXT default 'main'"}},
+    {"as_ThreadID",
+     {"varchar(10) default NULL", "varchar(10)", "varchar(10) default NULL", "TEXT default NULL"}},
+    {"as_FromIP",
+     {"varchar(25) default NULL", "varchar(25)", "varchar(25) default NULL", "TEXT default NULL"}},
+    {"as_Date",
+     {"date NOT NULL default '0000-00-00'", "date", "datetime", "TEXT NOT NULL default '0000-00-00'"}},
     {"as_Time", {"time default NULL", "time", "datetime", "TEXT default NULL"}},
-    {"as_MessageID", {"varchar(10) default NULL", "varchar(10)", "varchar(10) default NULL",
-                      "TEXT default NULL"}},
-    {"as_FromAccount", {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL",
-                        "TEXT default NULL"}},
-    {"as_FromDomain", {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL",
-                       "TEXT default NULL"}},
-    {"as_ToAccount", {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL",
-                      "TEXT default NULL"}},
-    {"as_ToDomain", {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL",
-                     "TEXT default NULL"}},
-    {"as_Score", {"varchar(10) default NULL", "varchar(10)", "varchar(10) default NULL",
-                  "TEXT default NULL"}},
-    {"as_RSBody", {"char(1) default NULL", "varchar(1)", "integer default '0'",
-                   "TEXT default NULL"}},
-    {"as_RSByPass", {"char(1) default NULL", "varchar(1)", "integer default NULL",
-                     "TEXT default NULL"}},
-    {"as_RSCharset", {"char(1) default NULL", "varchar(1)", "integer default NULL",
-                      "TEXT default NULL"}},
-    {"as_RSBayes", {"double default '0'", "double", "double precision default '0'",
-                    "REAL default '0'"}},
-    {"as_RSSpamAssassin", {"double default '0'", "double", "double precision default '0'",
-                           "REAL default '0'"}},
-    {"as_RSBW", {"enum('N','Y') default NULL", "varchar(1)", "varchar(1) default NULL",
-                 "TEXT default NULL"}},
-    {"as_RSContentFilter", {"enum('N','Y') default NULL", "varchar(1)", "varchar(1) default NULL",
-                            "TEXT default NULL"}},
-    {"as_RSStaticFilter", {"enum('N','Y') default NULL", "varchar(1)", "varchar(1) default NULL",
-                           "TEXT default NULL"}},
-    {"as_RSChallengeResponse", {"enum('N','Y') default NULL", "varchar(1)",
-                                "varchar(1) default NULL", "TEXT default NULL"}},
-    {"as_RSHash", {"enum('N','Y') default NULL", "varchar(1)", "varchar(1) default NULL",
-                   "TEXT default NULL"}},
-    {"as_Action", {"varchar(20) default NULL", "varchar(20)", "varchar(20) default NULL",
-                   "TEXT default NULL"}},
-    {"as_LogRows", {"int(11) NOT NULL default '0'", "int NOT NULL", "integer NOT NULL default '0'",
-                    "INTEGER NOT NULL default '0'"}},
+    {"as_MessageID",
+     {"varchar(10) default NULL", "varchar(10)", "varchar(10) default NULL", "TEXT default NULL"}},
+    {"as_FromAccount",
+     {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL", "TEXT default NULL"}},
+    {"as_FromDomain",
+     {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL", "TEXT default NULL"}},
+    {"as_ToAccount",
+     {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL", "TEXT default NULL"}},
+    {"as_ToDomain",
+     {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL", "TEXT default NULL"}},
+    {"as_Score",
+     {"varchar(10) default NULL", "varchar(10)", "varchar(10) default NULL", "TEXT default NULL"}},
+    {"as_RSBody", {"char(1) default NULL", "varchar(1)", "integer default '0'", "TEXT default NULL"}},
+    {"as_RSByPass", {"char(1) default NULL", "varchar(1)", "integer default NULL", "TEXT default NULL"}},
+    {"as_RSCharset", {"char(1) default NULL", "varchar(1)", "integer default NULL", "TEXT default NULL"}},
+    {"as_RSBayes", {"double default '0'", "double", "double precision default '0'", "REAL default '0'"}},
+    {"as_RSSpamAssassin",
+     {"double default '0'", "double", "double precision default '0'", "REAL default '0'"}},
+    {"as_RSBW", {"enum('N','Y') default NULL", "varchar(1)", "varchar(1) default NULL", "TEXT default NULL"}},
+    {"as_RSContentFilter",
+     {"enum('N','Y') default NULL", "varchar(1)", "varchar(1) default NULL", "TEXT default NULL"}},
+    {"as_RSStaticFilter",
+     {"enum('N','Y') default NULL", "varchar(1)", "varchar(1) default NULL", "TEXT default NULL"}},
+    {"as_RSChallengeResponse",
+     {"enum('N','Y') default NULL", "varchar(1)", "varchar(1) default NULL", "TEXT default NULL"}},
+    {"as_RSHash",
+     {"enum('N','Y') default NULL", "varchar(1)", "varchar(1) default NULL", "TEXT default NULL"}},
+    {"as_Action",
+     {"varchar(20) default NULL", "varchar(20)", "varchar(20) default NULL", "TEXT default NULL"}},
+    {"as_LogRows",
+     {"int(11) NOT NULL default '0'", "int NOT NULL", "integer NOT NULL default '0'",
+      "INTEGER NOT NULL default '0'"}},
     {"as_Log", {"text", "text", "text", "TEXT"}},
 };
 
 const TColumn kAntiVirusColumns[] = {
-    {"av_AI", {"int(11) unsigned NOT NULL auto_increment", "COUNTER",
-               "integer NOT NULL IDENTITY PRIMARY KEY", "INTEGER PRIMARY KEY"}},
-    {"av_Server", {"char(4) default 'main'", "varchar(4)", "char(4) default 'main'",
-                   "TEXT default 'main'"}},
-    {"av_ThreadID", {"varchar(10) default NULL", "varchar(10)", "varchar(10) default NULL",
-                     "TEXT default NULL"}},
-    {"av_FromIP", {"varchar(25) default NULL", "varchar(25)", "varchar(25) default NULL",
-                   "TEXT default NULL"}},
-    {"av_Date", {"date NOT NULL default '0000-00-00'", "date", "datetime",
-                 "TEXT NOT NULL default '0000-00-00'"}},
+    {"av_AI",
+     {"int(11) unsigned NOT NULL auto_increment", "COUNTER", "integer NOT NULL IDENTITY PRIMARY KEY",
+      "INTEGER PRIMARY KEY"}},
+    {"av_Server", {"char(4) default 'main'", "varchar(4)", "char(4) default 'main'", "TEXT default 'main'"}},
+    {"av_ThreadID",
+     {"varchar(10) default NULL", "varchar(10)", "varchar(10) default NULL", "TEXT default NULL"}},
+    {"av_FromIP",
+     {"varchar(25) default NULL", "varchar(25)", "varchar(25) default NULL", "TEXT default NULL"}},
+    {"av_Date",
+     {"date NOT NULL default '0000-00-00'", "date", "datetime", "TEXT NOT NULL default '0000-00-00'"}},
     {"av_Time", {"time default NULL", "time", "datetime", "TEXT default NULL"}},
-    {"av_MessageID", {"varchar(10) default NULL", "varchar(10)", "varchar(10) default NULL",
-                      "TEXT default NULL"}},
-    {"av_FromAccount", {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL",
-                        "TEXT default NULL"}},
-    {"av_FromDomain", {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL",
-                       "TEXT default NULL"}},
-    {"av_ToAccount", {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL",
-                      "TEXT default NULL"}},
-    {"av_ToDomain", {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL",
-                     "TEXT default NULL"}},
-    {"av_VirusName", {"varchar(50) default NULL", "varchar(50)", "varchar(50) default NULL",
-                      "TEXT default NULL"}},
-    {"av_Filename", {"varchar(50) default NULL", "varchar(50)", "varchar(50) default NULL",
-                     "TEXT default NULL"}},
-    {"av_LogRows", {"int(11) NOT NULL default '0'", "int NOT NULL", "integer NOT NULL default '0'",
-                    "INTEGER NOT NULL default '0'"}},
+    {"av_MessageID",
+     {"varchar(10) default NULL", "varchar(10)", "varchar(10) default NULL", "TEXT default NULL"}},
+    {"av_FromAccount",
+     {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL", "TEXT default NULL"}},
+    {"av_FromDomain",
+     {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL", "TEXT default NULL"}},
+    {"av_ToAccount",
+     {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL", "TEXT default NULL"}},
+    {"av_ToDomain",
+     {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL", "TEXT default NULL"}},
+    {"av_VirusName",
+     {"varchar(50) default NULL", "varchar(50)", "varchar(50) default NULL", "TEXT default NULL"}},
+    {"av_Filename",
+     {"varchar(50) default NULL", "varchar(50)", "varchar(50) default NULL", "TEXT default NULL"}},
+    {"av_LogRows",
+     {"int(11) NOT NULL default '0'", "int NOT NULL", "integer NOT NULL default '0'",
+      "INTEGER NOT NULL default '0'"}},
     {"av_Log", {"text", "text", "text", "TEXT"}},
 };
 
-const TIndex kSmtpMySqlKeys[] = {{"idxSize", "lg_Size"},
-                                 {"idxServer", "lg_Server"},
-                                 {"idxDate", "lg_Date"},
-                                 {"idxFromDomain", "lg_FromDomain"},
-                                 {"idxToDomain", "lg_ToDomain"},
-                                 {"idxMessageID", "lg_MessageID"}};
+const TIndex kSmtpMySqlKeys[] = {{"idxSize", "lg_Size"},         {"idxServer", "lg_Server"},
+                                 {"idxDate", "lg_Date"},         {"idxFromDomain", "lg_FromDomain"},
+                                 {"idxToDomain", "lg_ToDomain"}, {"idxMessageID", "lg_MessageID"}};
 const TIndex kSmtpIndexes[] = {{"idxSmtpSize", "lg_Size"},
                                {"idxSmtpDate", "lg_Date"},
                                {"idxSmtpServer", "lg_Server"},
@@ -264,9 +259,7 @@ const TLogTable* LogTable(TSQLSyntax syntax, TLogType logType) {
 
 QString Latin1(const char* text) { return QString::fromLatin1(text); }
 
-QString SqlDate(TDay day, TSQLSyntax syntax) {
-  return QString::fromStdString(DateLiteral(day, syntax));
-}
+QString SqlDate(TDay day, TSQLSyntax syntax) { return QString::fromStdString(DateLiteral(day, syntax)); }
 
 // The dialect's DELETE head; MSAccess writes "DELETE * FROM".
 QString DeleteFrom(TSQLSyntax syntax, const TLogTable& table) {
@@ -288,12 +281,10 @@ QString CreateTableText(TSQLSyntax syntax, const TLogTable& table) {
     }
   }
   if (syntax == ssMSAccess && table.msAccessKeyClause) parts << Latin1(table.msAccessKeyClause);
-  return QStringLiteral("CREATE TABLE %1 (%2)")
-      .arg(Latin1(table.name), parts.join(QLatin1Char(',')));
+  return QStringLiteral("CREATE TABLE %1 (%2)").arg(Latin1(table.name), parts.join(QLatin1Char(',')));
 }
 
-QString CreateIndexText(const char* unique, const char* index, const char* table,
-                        const char* column) {
+QString CreateIndexText(const char* unique, const char* index, const char* table, const char* column) {
   return QStringLiteral("CREATE %1INDEX %2 ON %3(%4 ASC)")
       .arg(Latin1(unique), Latin1(index), Latin1(table), Latin1(column));
 }
@@ -385,13 +376,11 @@ QStringList DeleteLogYearStatements(TSQLSyntax syntax, int year) {
   return statements;
 }
 
-QStringList DeleteLogsOlderThanStatement(TSQLSyntax syntax, TLogType logType, int days,
-                                         TDay today) {
+QStringList DeleteLogsOlderThanStatement(TSQLSyntax syntax, TLogType logType, int days, TDay today) {
   const TLogTable* table = LogTable(syntax, logType);
   if (!table) return {};
   // The same head in every dialect: MSAccess accepts the plain DELETE too.
-  return {QStringLiteral("DELETE FROM %1 WHERE %2<")
-              .arg(Latin1(table->name), Latin1(table->dateColumn)) +
+  return {QStringLiteral("DELETE FROM %1 WHERE %2<").arg(Latin1(table->name), Latin1(table->dateColumn)) +
           SqlDate(today - days, syntax)};
 }
 
@@ -399,8 +388,8 @@ QStringList CreateDomainsTableStatements(TSQLSyntax syntax) {
   switch (syntax) {
     case ssMySQL:
     case ssSQLite:
-      return {QStringLiteral(
-          "CREATE TABLE domains(domainname VARCHAR(50) NOT NULL,PRIMARY KEY(domainname))")};
+      return {
+          QStringLiteral("CREATE TABLE domains(domainname VARCHAR(50) NOT NULL,PRIMARY KEY(domainname))")};
     case ssMSAccess:
       return {QStringLiteral("CREATE TABLE domains(domainname VARCHAR(50) NOT NULL)"),
               QStringLiteral("CREATE UNIQUE INDEX PRIMARYKEY ON domains(domainname ASC)")};
@@ -412,8 +401,8 @@ QStringList CreateDomainsTableStatements(TSQLSyntax syntax) {
 
 QStringList InsertDomainStatement(TSQLSyntax syntax, const QString& domain) {
   if (!HasStatements(syntax)) return {};
-  return {QStringLiteral("INSERT INTO domains(domainname)VALUES(") +
-          QuotedSQLString(domain, syntax) + QLatin1Char(')')};
+  return {QStringLiteral("INSERT INTO domains(domainname)VALUES(") + QuotedSQLString(domain, syntax) +
+          QLatin1Char(')')};
 }
 
 void CreateLogTables(TSqlExecutor& executor) {
@@ -445,8 +434,7 @@ void DeleteLogYear(TSqlExecutor& executor, int year) {
 }
 
 void DeleteLogsOlderThan(TSqlExecutor& executor, TLogType logType, int days) {
-  ExecuteAll(executor,
-             DeleteLogsOlderThanStatement(executor.Syntax(), logType, days, LocalToday()));
+  ExecuteAll(executor, DeleteLogsOlderThanStatement(executor.Syntax(), logType, days, LocalToday()));
 }
 
 }  // namespace kvt

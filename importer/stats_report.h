@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "core/date_time.h"
+#include "importer/host_name_lookup.h"
+
 namespace kvt {
 
 class Connection;
@@ -20,5 +23,13 @@ struct TReportSettings {
 // Print(). Throws TError for a missing reports.xml, a report file that cannot be written, or a
 // failed mail ("SendReportByMail: <message>").
 void BuildAndSendReport(const TReportSettings& settings, Connection& connection, const std::string& folder);
+
+// The same with the reverse lookup of REVERSE_HOSTNAME columns given (the one above uses the
+// system resolver). A missing folder + "reports.xml" is first copied from DefaultsFolder().
+void BuildAndSendReport(const TReportSettings& settings, Connection& connection, const std::string& folder,
+                        const THostNameLookup& lookup);
+
+// folder + "stat" + day as "yyyy-mm-dd" + ".html".
+std::string ReportFileName(const std::string& folder, TDay day);
 
 }  // namespace kvt

@@ -1,46 +1,22 @@
 #include "core/log_file.h"
 
-#include <stdlib.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
-#include <sstream>
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "core/kvt_error.h"
+#include "tests/support/temp_dir.h"
 
 namespace kvt {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A private folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string name = (fs::temp_directory_path() / "kvt-logfile-XXXXXX").string();
-    if (!::mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = name;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  std::string slashed() const { return path_.string() + "/"; }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 TDateTime At(int year, int month, int day, int hour, int minute, int second) {
   return EncodeDateTime(EncodeDate(year, month, day), hour, minute, second);
@@ -51,13 +27,9 @@ class LogFileTest : public ::testing::Test {
   TLogFile::Clock clock() {
     return [this] { return now; };
   }
-  void touch(const std::string& name, const std::string& content = "") {
-    std::ofstream(folder.path() / name, std::ios::binary) << content;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(folder.path() / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  void touch(const std::string& name, const std::string& content = "") { folder.write(name, content); }
+  std::string read(const std::string& name) const { return testing::ReadFileBytes(folder.file(name)); }
+  std::string slashed() const { return folder.path().string() + "/"; }
   std::vector<std::string> names() const {
     std::vector<std::string> result;
     for (const auto& entry : fs::directory_iterator(folder.path())) result.push_back(entry.path().filename());
@@ -66,17 +38,17 @@ class LogFileTest : public ::testing::Test {
   }
   // kvtimp<day>.log for the days first..last of January 2007.
   void touchJanuaryDays(int first, int last) {
-    for (int day = first; day <= last; ++day) touch("kvtimp200701" + std::string(day < 10 ? "0" : "") +
-                                                    std::to_string(day) + ".log");
+    for (int day = first; day <= last; ++day)
+      touch("kvtimp200701" + std::string(day < 10 ? "0" : "") + std::to_string(day) + ".log");
   }
 
-  TempFolder folder;
+  testing::TTempDir folder;
   TDateTime now = At(2007, 1, 31, 9, 12, 2);
 };
 
 TEST_F(LogFileTest, FirstWriteAppendsToTheDayFileAfterAnUpTimeLine) {
   touch("kvtimp20070131.log", "09:00:00: earlier run\r\n");
-  TLogFile log("kvtimp", folder.slashed(), clock());
+  TLogFile log("kvtimp", slashed(), clock());
   now = At(2007, 1, 31, 9, 12, 3);
 
   EXPECT_EQ(log.Write("first"), "09:12:03: first");
@@ -87,7 +59,7 @@ TEST_F(LogFileTest, FirstWriteAppendsToTheDayFileAfterAnUpTimeLine) {
             "09:12:03: Up-Time=0 days,00:00:01\r\n"
             "09:12:03: first\r\n"
             "09:12:03: second\r\n");
-  EXPECT_EQ(log.FileNameOf(EncodeDate(2007, 1, 31)), folder.slashed() + "kvtimp20070131.log");
+  EXPECT_EQ(log.FileNameOf(EncodeDate(2007, 1, 31)), slashed() + "kvtimp20070131.log");
 }
 
 TEST_F(LogFileTest, UpTimeCountsWholeDaysAndTheTimeLeftOver) {
@@ -103,13 +75,12 @@ TEST_F(LogFileTest, UpTimeCountsWholeDaysAndTheTimeLeftOver) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.firstLine);
-    TempFolder caseFolder;
+    testing::TTempDir caseFolder;
     now = c.start;
-    TLogFile log("kvtimp", caseFolder.slashed(), clock());
+    TLogFile log("kvtimp", caseFolder.path().string(), clock());
     now = c.write;
     log.Write("x");
-    std::ifstream in(log.FileNameOf(DayOf(c.write)), std::ios::binary);
-    const std::string content{std::istreambuf_iterator<char>(in), {}};
+    const std::string content = testing::ReadFileBytes(log.FileNameOf(DayOf(c.write)));
     EXPECT_EQ(content.substr(0, content.find('\n') + 1), c.firstLine);
   }
 }
@@ -117,7 +88,7 @@ TEST_F(LogFileTest, UpTimeCountsWholeDaysAndTheTimeLeftOver) {
 TEST_F(LogFileTest, AWriteAfterMidnightStartsTheNewDayFileAndDropsTheOldest) {
   touchJanuaryDays(25, 31);
   now = At(2007, 1, 31, 23, 59, 59);
-  TLogFile log("kvtimp", folder.slashed(), clock());
+  TLogFile log("kvtimp", slashed(), clock());
   log.Write("before midnight");
   EXPECT_TRUE(fs::exists(folder.path() / "kvtimp20070125.log")) << "seven files are all kept";
 
@@ -130,16 +101,17 @@ TEST_F(LogFileTest, AWriteAfterMidnightStartsTheNewDayFileAndDropsTheOldest) {
   EXPECT_EQ(read("kvtimp20070201.log"),
             "00:00:01: Up-Time=0 days,00:00:02\r\n"
             "00:00:01: after midnight\r\n");
-  EXPECT_EQ(names(), (std::vector<std::string>{"kvtimp20070126.log", "kvtimp20070127.log", "kvtimp20070128.log",
-                                               "kvtimp20070129.log", "kvtimp20070130.log", "kvtimp20070131.log",
-                                               "kvtimp20070201.log"}));
+  EXPECT_EQ(names(),
+            (std::vector<std::string>{"kvtimp20070126.log", "kvtimp20070127.log", "kvtimp20070128.log",
+                                      "kvtimp20070129.log", "kvtimp20070130.log", "kvtimp20070131.log",
+                                      "kvtimp20070201.log"}));
 }
 
 TEST_F(LogFileTest, AReadOnlyOldFileIsStillDeleted) {
   touchJanuaryDays(23, 30);
   fs::permissions(folder.path() / "kvtimp20070123.log", fs::perms::owner_read | fs::perms::group_read);
   fs::permissions(folder.path() / "kvtimp20070124.log", fs::perms::none);
-  TLogFile log("kvtimp", folder.slashed(), clock());
+  TLogFile log("kvtimp", slashed(), clock());
 
   log.Write("x");
 
@@ -151,16 +123,16 @@ TEST_F(LogFileTest, AReadOnlyOldFileIsStillDeleted) {
 TEST_F(LogFileTest, NamesThatAreNotADayOfThisTitleAreNeitherCountedNorDeleted) {
   // Each of these would be the oldest or push the count over seven if it were taken for a day.
   const std::vector<std::string> ignored = {
-      "kvtimp19991231.log", "kvtimp20511231.log", "kvtimp2007abcd.log", "kvtimp20070230.log",
-      "kvtimp20010229.log", "kvtimp20071301.log", "kvtimp20070100.log", "kvtimp+2007010.log",
-      "kvtimp2007010.log",  "kvtimp200701011.log", "other20070101.log", "kvtimp20070101.txt",
+      "kvtimp19991231.log", "kvtimp20511231.log",  "kvtimp2007abcd.log", "kvtimp20070230.log",
+      "kvtimp20010229.log", "kvtimp20071301.log",  "kvtimp20070100.log", "kvtimp+2007010.log",
+      "kvtimp2007010.log",  "kvtimp200701011.log", "other20070101.log",  "kvtimp20070101.txt",
       "Kvtimp20070101.log",
   };
   for (const std::string& name : ignored) touch(name);
   fs::create_directory(folder.path() / "kvtimp20000101.log");  // folders are not log files
-  touch("kvtimp20000229.log");  // a leap day: counted, and the oldest
+  touch("kvtimp20000229.log");                                 // a leap day: counted, and the oldest
   touchJanuaryDays(25, 30);
-  TLogFile log("kvtimp", folder.slashed(), clock());
+  TLogFile log("kvtimp", slashed(), clock());
 
   log.Write("x");
 
@@ -176,8 +148,12 @@ TEST_F(LogFileTest, NamesThatAreNotADayOfThisTitleAreNeitherCountedNorDeleted) {
 TEST_F(LogFileTest, AnOldFileThatCannotBeDeletedFailsTheLineThatOpenedTheFile) {
   touchJanuaryDays(23, 31);
   fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  struct WritableAgain {
+    const fs::path& folder;
+    ~WritableAgain() { fs::permissions(folder, fs::perms::owner_all); }
+  } restore{folder.path()};
   if (::access(folder.path().c_str(), W_OK) == 0) GTEST_SKIP() << "a privileged user deletes anyway";
-  TLogFile log("kvtimp", folder.slashed(), clock());
+  TLogFile log("kvtimp", slashed(), clock());
 
   try {
     log.Write("lost");
@@ -190,7 +166,7 @@ TEST_F(LogFileTest, AnOldFileThatCannotBeDeletedFailsTheLineThatOpenedTheFile) {
 }
 
 TEST_F(LogFileTest, AFileDeletedWhileOpenIsStartedAgainWithAnUpTimeLine) {
-  TLogFile log("kvtimp", folder.slashed(), clock());
+  TLogFile log("kvtimp", slashed(), clock());
   log.Write("one");
   fs::remove(folder.path() / "kvtimp20070131.log");
 
@@ -202,9 +178,9 @@ TEST_F(LogFileTest, AFileDeletedWhileOpenIsStartedAgainWithAnUpTimeLine) {
 }
 
 TEST_F(LogFileTest, ASecondWriterIsRefusedWhileReadersStillRead) {
-  TLogFile first("kvtimp", folder.slashed(), clock());
+  TLogFile first("kvtimp", slashed(), clock());
   first.Write("mine");
-  TLogFile second("kvtimp", folder.slashed(), clock());
+  TLogFile second("kvtimp", slashed(), clock());
 
   try {
     second.Write("theirs");
@@ -222,7 +198,7 @@ TEST_F(LogFileTest, AFolderThatDoesNotExistFailsTheWriteNamingTheFile) {
     log.Write("x");
     FAIL() << "no error";
   } catch (const TError& e) {
-    EXPECT_NE(std::string(e.what()).find(folder.slashed() + "missing/kvtimp20070131.log"), std::string::npos)
+    EXPECT_NE(std::string(e.what()).find(slashed() + "missing/kvtimp20070131.log"), std::string::npos)
         << e.what();
   }
 }
@@ -230,7 +206,7 @@ TEST_F(LogFileTest, AFolderThatDoesNotExistFailsTheWriteNamingTheFile) {
 TEST_F(LogFileTest, ConcurrentWritersNeverInterleaveLines) {
   constexpr int kThreads = 4;
   constexpr int kLines = 200;
-  TLogFile log("kvtimp", folder.slashed(), clock());
+  TLogFile log("kvtimp", slashed(), clock());
   auto text = [](int thread, int line) {
     // Long lines, so a line written in pieces would be caught mixing with another.
     return "thread " + std::to_string(thread) + " line " + std::to_string(line) + " " +
@@ -275,7 +251,7 @@ class WriteLogTest : public LogFileTest {
 };
 
 TEST_F(WriteLogTest, WritesTheLevelWordBeforeTheText) {
-  TLogFile::Configure("Orlix Log Analyzer", folder.slashed(), clock());
+  TLogFile::Configure("Orlix Log Analyzer", slashed(), clock());
 
   WriteLog("Importing \"s20070131.log\" SMTP log filename.", llInfo);
   WriteLog("careful", llWarning);
@@ -294,7 +270,7 @@ TEST_F(WriteLogTest, AFailureDoesNotReachTheCaller) {
 }
 
 TEST(DataFolderTest, IsKvtHomeWithATrailingSlashAndIsCreated) {
-  TempFolder root;
+  testing::TTempDir root;
   const char* saved = std::getenv("KVT_HOME");
   const std::string savedValue = saved ? saved : "";
   const std::string nested = (root.path() / "a" / "b").string();
@@ -310,9 +286,7 @@ TEST(DataFolderTest, IsKvtHomeWithATrailingSlashAndIsCreated) {
     ::unsetenv("KVT_HOME");
 }
 
-TEST(DataFolderTest, ProgramNameIsTheExecutableWithoutFolder) {
-  EXPECT_EQ(ProgramName(), "kvt_core_tests");
-}
+TEST(DataFolderTest, ProgramNameIsTheExecutableWithoutFolder) { EXPECT_EQ(ProgramName(), "kvt_core_tests"); }
 
 }  // namespace
 }  // namespace kvt

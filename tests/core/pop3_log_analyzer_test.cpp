@@ -22,14 +22,21 @@ using testing::TMemoryRowSink;
 // A stored value as the tests compare it.
 std::string Show(const TRowValue& v) {
   switch (v.kind) {
-    case TRowValue::Kind::Text: return v.text;
+    case TRowValue::Kind::Text:
+      return v.text;
     case TRowValue::Kind::Integer:
-    case TRowValue::Kind::QuotedInteger: return std::to_string(v.integer);
-    case TRowValue::Kind::Date: return FormatDay(static_cast<TDay>(v.integer));
-    case TRowValue::Kind::Time: return FormatTimeOfDay(static_cast<int>(v.integer));
-    case TRowValue::Kind::Null: return "NULL";
-    case TRowValue::Kind::Float: return std::to_string(v.real);
-    case TRowValue::Kind::Unassigned: return "<unassigned>";
+    case TRowValue::Kind::QuotedInteger:
+      return std::to_string(v.integer);
+    case TRowValue::Kind::Date:
+      return FormatDay(static_cast<TDay>(v.integer));
+    case TRowValue::Kind::Time:
+      return FormatTimeOfDay(static_cast<int>(v.integer));
+    case TRowValue::Kind::Null:
+      return "NULL";
+    case TRowValue::Kind::Float:
+      return std::to_string(v.real);
+    case TRowValue::Kind::Unassigned:
+      return "<unassigned>";
   }
   return {};
 }
@@ -38,14 +45,30 @@ TRow RowOf(const std::vector<TRowValue>& values) {
   TRow row;
   for (const TRowValue& v : values) {
     switch (v.kind) {
-      case TRowValue::Kind::Text: row.addText(v.text); break;
-      case TRowValue::Kind::Integer: row.addInteger(v.integer); break;
-      case TRowValue::Kind::QuotedInteger: row.addQuotedInteger(v.integer); break;
-      case TRowValue::Kind::Date: row.addDate(static_cast<TDay>(v.integer)); break;
-      case TRowValue::Kind::Time: row.addTime(static_cast<int>(v.integer)); break;
-      case TRowValue::Kind::Float: row.addFloat(v.real); break;
-      case TRowValue::Kind::Null: row.addNull(); break;
-      case TRowValue::Kind::Unassigned: row.addUnassigned(); break;
+      case TRowValue::Kind::Text:
+        row.addText(v.text);
+        break;
+      case TRowValue::Kind::Integer:
+        row.addInteger(v.integer);
+        break;
+      case TRowValue::Kind::QuotedInteger:
+        row.addQuotedInteger(v.integer);
+        break;
+      case TRowValue::Kind::Date:
+        row.addDate(static_cast<TDay>(v.integer));
+        break;
+      case TRowValue::Kind::Time:
+        row.addTime(static_cast<int>(v.integer));
+        break;
+      case TRowValue::Kind::Float:
+        row.addFloat(v.real);
+        break;
+      case TRowValue::Kind::Null:
+        row.addNull();
+        break;
+      case TRowValue::Kind::Unassigned:
+        row.addUnassigned();
+        break;
     }
   }
   return row;
@@ -60,7 +83,8 @@ std::string Line(const std::string& text, const std::string& time = "2007-01-31 
 
 // A connection of thread 1A: greeting, the given lines after it, and the disconnect.
 std::string Connection(const std::vector<std::string>& texts) {
-  std::string log = Line("Connection from 10.0.0.5:1110") + "\r\n" + Line(">>> +OK POP3 server ready") + "\r\n";
+  std::string log =
+      Line("Connection from 10.0.0.5:1110") + "\r\n" + Line(">>> +OK POP3 server ready") + "\r\n";
   for (const std::string& t : texts) log += Line(t) + "\r\n";
   return log + Line("Disconnected") + "\r\n";
 }
@@ -134,7 +158,8 @@ TEST_F(POP3LogAnalyzerTest, CommandsAndAnswersGiveTheColumns) {
        {"<<< AUTH PLAIN", ">>> +", "<<< " + B64("admin\0jo\x01hn\0sec ret"s), ">>> +OK"},
        {{"pop_Account", "jo?hn"}, {"pop_AUTH", "S"}}},
       {"AUTH NTLM",
-       {"<<< AUTH NTLM", ">>> +", "<<< " + B64("NTLMSSP\0"s + std::string(32, '\x01') + "HOST\x02"), ">>> +OK"},
+       {"<<< AUTH NTLM", ">>> +", "<<< " + B64("NTLMSSP\0"s + std::string(32, '\x01') + "HOST\x02"),
+        ">>> +OK"},
        {{"pop_Account", "NTLM:HOST?"}, {"pop_AUTH", "S"}}},
       {"AUTH rejected",
        {"<<< AUTH LOGIN", ">>> + VXNlcm5hbWU6", "<<< " + B64("john"), ">>> -ERR authentication failed"},
@@ -142,7 +167,9 @@ TEST_F(POP3LogAnalyzerTest, CommandsAndAnswersGiveTheColumns) {
       {"AUTH without mechanism lists them and goes on",
        {"<<< AUTH", ">>> +OK", "<<< USER john", ">>> +OK"},
        {{"pop_Account", "john"}, {"pop_AUTH", "N"}}},
-      {"STLS then commands", {"<<< STLS", ">>> +OK begin TLS", "<<< USER john", ">>> +OK"}, {{"pop_Account", "john"}}},
+      {"STLS then commands",
+       {"<<< STLS", ">>> +OK begin TLS", "<<< USER john", ">>> +OK"},
+       {{"pop_Account", "john"}}},
   };
   for (const ColumnCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,21 +181,37 @@ TEST_F(POP3LogAnalyzerTest, CommandsAndAnswersGiveTheColumns) {
   EXPECT_EQ(RowErrors.Count(), 0u);
 }
 
+TEST(POP3AuthAccountTest, NeverYieldsTheTextAfterTheLastNul) {
+  // Malformed PLAIN messages too: whatever follows the last NUL may be a password.
+  EXPECT_EQ(TPOP3LogAnalyzer::AuthAccount("john\0secret"s), "john");
+  EXPECT_EQ(TPOP3LogAnalyzer::AuthAccount("\0\0secret"s), "");
+  EXPECT_EQ(TPOP3LogAnalyzer::AuthAccount("john secret"), "john");
+}
+
 TEST_F(POP3LogAnalyzerTest, WholeRowAsMySQLValueText) {
-  // Quote and backslash in the account are escaped once, by the MySQL text alone.
-  Run(Line("Connection from 10.0.0.5:1110", "2007-01-31 10:55:43") + "\n" +
-          Line(">>> +OK POP3 server ready", "2007-01-31 10:55:43") + "\n" +
-          Line("<<< USER o'brien\\x", "2007-01-31 10:55:44") + "\n" + Line(">>> +OK", "2007-01-31 10:55:44") + "\n" +
-          Line("<<< PASS secret", "2007-01-31 10:55:45") + "\n" + Line(">>> +OK", "2007-01-31 10:55:45") + "\n" +
-          Line("<<< STAT", "2007-01-31 10:55:45") + "\n" + Line(">>> +OK 2 3000", "2007-01-31 10:55:45") + "\n" +
-          Line("<<< RETR 1", "2007-01-31 10:55:46") + "\n" + Line(">>> +OK 1200 octets", "2007-01-31 10:55:46") +
-          "\n" + Line("<<< DELE 1", "2007-01-31 10:55:46") + "\n" + Line(">>> +OK", "2007-01-31 10:55:46") + "\n" +
-          Line("Disconnected", "2007-01-31 10:55:52") + "\n",
-      /*saveDetails=*/false);
+  const std::pair<const char*, const char*> lines[] = {
+      {"10:55:43", "Connection from 10.0.0.5:1110"},
+      {"10:55:43", ">>> +OK POP3 server ready"},
+      {"10:55:44", "<<< USER o'brien\\x"},  // escaped once, by the MySQL text alone
+      {"10:55:44", ">>> +OK"},
+      {"10:55:45", "<<< PASS secret"},
+      {"10:55:45", ">>> +OK"},
+      {"10:55:45", "<<< STAT"},
+      {"10:55:45", ">>> +OK 2 3000"},
+      {"10:55:46", "<<< RETR 1"},
+      {"10:55:46", ">>> +OK 1200 octets"},
+      {"10:55:46", "<<< DELE 1"},
+      {"10:55:46", ">>> +OK"},
+      {"10:55:52", "Disconnected"},
+  };
+  std::string log;
+  for (const auto& [time, text] : lines) log += Line(text, "2007-01-31 "s + time) + "\n";
+  Run(log, /*saveDetails=*/false);
   ASSERT_EQ(sink.rows.size(), 1u);
-  EXPECT_EQ(MySQLRowText(RowOf(sink.rows[0])),
-            "('mail1','0000001A','10.0.0.5','2007-01-31','10:55:43','10','o''brien\\\\x',1,1200,1,3000,2,'N','S',"
-            "'OK','N',13,'')");
+  EXPECT_EQ(
+      MySQLRowText(RowOf(sink.rows[0])),
+      "('mail1','0000001A','10.0.0.5','2007-01-31','10:55:43','10','o''brien\\\\x',1,1200,1,3000,2,'N','S',"
+      "'OK','N',13,'')");
 }
 
 TEST_F(POP3LogAnalyzerTest, LogColumnHoldsTheNumberedLines) {
@@ -189,17 +232,18 @@ struct TimeCase {
 
 TEST_F(POP3LogAnalyzerTest, TimestampFormatsDatesAndExactDurations) {
   const TimeCase cases[] = {
-      {"RFC 822", "Wed, 31 Jan 2007 10:55:43 +0100", "Wed, 31 Jan 2007 10:56:02 +0100", 0, "2007-01-31", "10:55:43",
-       "20"},
-      {"scientific over midnight", "2007-01-31 23:59:59", "2007-02-01 00:00:01", 0, "2007-01-31", "23:59:59", "3"},
-      {"time only takes the log date", "10:55:43", "10:55:43", EncodeDate(2007, 2, 15), "2007-02-15", "10:55:43",
-       "1"},
+      {"RFC 822", "Wed, 31 Jan 2007 10:55:43 +0100", "Wed, 31 Jan 2007 10:56:02 +0100", 0, "2007-01-31",
+       "10:55:43", "20"},
+      {"scientific over midnight", "2007-01-31 23:59:59", "2007-02-01 00:00:01", 0, "2007-01-31", "23:59:59",
+       "3"},
+      {"time only takes the log date", "10:55:43", "10:55:43", EncodeDate(2007, 2, 15), "2007-02-15",
+       "10:55:43", "1"},
   };
   for (const TimeCase& c : cases) {
     SCOPED_TRACE(c.name);
     sink.rows.clear();
-    Run(Line("Connection from 10.0.0.5:1110", c.firstTime) + "\n" + Line(">>> +OK ready", c.firstTime) + "\n" +
-            Line("Disconnected", c.lastTime) + "\n",
+    Run(Line("Connection from 10.0.0.5:1110", c.firstTime) + "\n" + Line(">>> +OK ready", c.firstTime) +
+            "\n" + Line("Disconnected", c.lastTime) + "\n",
         true, c.logDate);
     ASSERT_EQ(sink.rows.size(), 1u);
     EXPECT_EQ(value(0, "pop_Date"), c.date);
@@ -255,7 +299,7 @@ TEST_F(POP3LogAnalyzerTest, ShortLinesAreSkippedSilently) {
 }
 
 TEST_F(POP3LogAnalyzerTest, UndecodableLinesBecomeRowErrors) {
-  Run(Line("Connection from 10.0.0.5:1110") + "\n" +        // 1
+  Run(Line("Connection from 10.0.0.5:1110") + "\n" +         // 1
       "10.0.0.5 [XYZ] 2007-01-31 10:55:43 <<< USER eve\n" +  // 2: thread is not hexadecimal
       Line(">>> +OK ready") + "\n" +                         // 3
       Line("<<< AUTH LOGIN") + "\n" +                        // 4

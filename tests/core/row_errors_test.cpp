@@ -1,47 +1,38 @@
 #include "core/row_errors.h"
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/log_file.h"
+#include "tests/support/temp_dir.h"
 
 namespace kvt {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Points the activity log at a temporary folder with a fixed clock, and puts the process's
 // log and error list back as they were afterwards.
 class RowErrorsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string name = (fs::temp_directory_path() / "kvt-rowerrors-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(name.data()), nullptr);
-    folder = name;
     savedPrefix = TLogFile::Instance().Prefix();
     savedDirectory = TLogFile::Instance().Directory();
-    TLogFile::Configure("kvtimp", folder.string(), [] { return EncodeDateTime(EncodeDate(2007, 1, 31), 10, 0, 0); });
+    TLogFile::Configure("kvtimp", folder.path().string(),
+                        [] { return EncodeDateTime(EncodeDate(2007, 1, 31), 10, 0, 0); });
     RowErrors.Clear();
   }
   void TearDown() override {
     RowErrors.Clear();
     TLogFile::Configure(savedPrefix, savedDirectory);
-    fs::remove_all(folder);
   }
   // The last line of the activity log, without its line break.
   std::string lastLogLine() const {
-    std::ifstream in(folder / "kvtimp20070131.log", std::ios::binary);
-    const std::string content{std::istreambuf_iterator<char>(in), {}};
+    const std::string content = testing::ReadFileBytes(folder.file("kvtimp20070131.log"));
     const std::size_t start = content.rfind("\r\n", content.size() - 3);
     return content.substr(start + 2, content.size() - start - 4);
   }
 
-  fs::path folder;
+  testing::TTempDir folder;
   std::string savedPrefix;
   std::string savedDirectory;
 };

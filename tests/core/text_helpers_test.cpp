@@ -237,7 +237,7 @@ TEST(StrToFloatTest, PointIsTheOnlySeparator) {
   EXPECT_DOUBLE_EQ(StrToFloat("+7"), 7);
   EXPECT_DOUBLE_EQ(StrToFloat(".5"), 0.5);
   EXPECT_DOUBLE_EQ(StrToFloat("1E3"), 1000);
-  for (const char* bad : {"4,5", "", "abc", "1.5x", "inf", "nan", " 1", "1e999"}) {
+  for (const char* bad : {"4,5", "", "abc", "1.5x", "inf", "nan", " 1", "1e999", "+-1", "--1"}) {
     SCOPED_TRACE(bad);
     try {
       StrToFloat(bad);

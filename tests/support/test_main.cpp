@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
-// Tests of the Qt layers need an application object for event loops and drivers.
+#include "core/log_file.h"
+#include "tests/support/temp_dir.h"
+
+// Tests of the Qt layers need an application object for event loops and drivers. The activity
+// log goes to a temporary folder so tests never write next to the binary.
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  kvt::testing::TTempDir activityLogFolder;
+  kvt::TLogFile::Configure("kvttests", activityLogFolder.path().string() + "/");
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,187 @@
+// Imports one log file and reports lines/s, MB/s and peak resident memory, or measures one of
+// the two floors an import is compared with: reading and splitting the file alone, and inserting
+// the same number of rows into SQLite with one prepared statement in one transaction.
+//
+//   import_bench --mode sqlite|sqlite-details|mysql|read-floor|insert-floor
+//                --type smtp|pop3|antispam|antivirus --file LOG [--db ADO-STRING] [--rows N]
+//
+// One mode per process, so the peak memory belongs to that mode alone. bench/run-import runs them
+// all and prints the table.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "core/antispam_log_analyzer.h"
+#include "core/antivirus_log_analyzer.h"
+#include "core/line_reader.h"
+#include "core/log_file.h"
+#include "core/pop3_log_analyzer.h"
+#include "core/row_errors.h"
+#include "core/smtp_log_analyzer.h"
+#include "db/connection.h"
+#include "db/row_sink_factory.h"
+#include "db/table_statements.h"
+
+using namespace kvt;
+
+namespace {
+
+struct Options {
+  std::string mode = "sqlite";
+  std::string type = "smtp";
+  std::string file;
+  std::string db;
+  long long rows = 0;
+};
+
+long peakRssKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TLogType typeOf(const std::string& name) {
+  if (name == "pop3") return ltPOP3;
+  if (name == "antispam") return ltAntiSpam;
+  if (name == "antivirus") return ltAntiVirus;
+  return ltSMTP;
+}
+
+std::unique_ptr<TLogAnalyzer> makeAnalyzer(TLogType type, TRowSink& sink) {
+  switch (type) {
+    case ltSMTP: return std::make_unique<TSMTPLogAnalyzer>(sink);
+    case ltPOP3: return std::make_unique<TPOP3LogAnalyzer>(sink);
+    case ltAntiSpam: return std::make_unique<TAntiSpamLogAnalyzer>(sink);
+    case ltAntiVirus: return std::make_unique<TAntiVirusLogAnalyzer>(sink);
+  }
+  return nullptr;
+}
+
+void report(const Options& o, double seconds, long long lines, long long rows) {
+  const double megabytes = double(std::filesystem::file_size(o.file)) / 1e6;
+  std::printf("mode=%s type=%s lines=%lld rows=%lld seconds=%.3f lines_per_s=%.0f mb_per_s=%.1f peak_rss_mb=%.1f\n",
+              o.mode.c_str(), o.type.c_str(), lines, rows, seconds, lines / seconds, megabytes / seconds,
+              peakRssKiB() / 1024.0);
+}
+
+// Creates the table afresh so every run starts from the same empty table.
+void freshTable(Connection& db, TLogType type) {
+  try {
+    for (const QString& sql : DropLogTableStatement(db.Syntax(), type)) db.Execute(sql);
+  } catch (const std::exception&) {
+    // no such table yet
+  }
+  for (const QString& sql : CreateLogTableStatements(db.Syntax(), type)) db.Execute(sql);
+}
+
+int runImport(const Options& o, TSQLSyntax syntax, bool details) {
+  Connection db;
+  db.Open(QString::fromStdString(o.db), syntax);
+  const TLogType type = typeOf(o.type);
+  freshTable(db, type);
+  std::unique_ptr<TRowSink> sink = MakeRowSink(db);
+  std::unique_ptr<TLogAnalyzer> analyzer = makeAnalyzer(type, *sink);
+  analyzer->SaveDetails = details;
+  analyzer->ServerName = "main";
+  long long lines = 0;
+  analyzer->OnProgress = [&](const TAnalyzeProgress& p) {
+    lines = p.linesRead;
+    return true;
+  };
+  const auto start = std::chrono::steady_clock::now();
+  for (const QString& sql : LockLogTableStatement(syntax, type)) db.Execute(sql);
+  analyzer->Analyze(o.file);
+  for (const QString& sql : UnlockLogTablesStatement(syntax)) db.Execute(sql);
+  report(o, secondsSince(start), lines, sink->rowsStored());
+  std::fprintf(stderr, "row errors: %zu\n", RowErrors.Count());
+  return 0;
+}
+
+int readFloor(const Options& o) {
+  const auto start = std::chrono::steady_clock::now();
+  TLogLineReader reader(o.file);
+  std::string_view line;
+  long long lines = 0;
+  std::size_t checksum = 0;
+  while (reader.Next(line)) {
+    ++lines;
+    checksum += line.size();
+  }
+  report(o, secondsSince(start), lines, 0);
+  std::fprintf(stderr, "bytes in lines: %zu\n", checksum);
+  return 0;
+}
+
+// The same table and the same number of rows as the import, one prepared statement, one
+// transaction; values of a typical SMTP row.
+int insertFloor(const Options& o) {
+  Connection db;
+  db.Open(QString::fromStdString(o.db), ssSQLite);
+  freshTable(db, ltSMTP);
+  const auto start = std::chrono::steady_clock::now();
+  db.Run([&](QSqlDatabase& database) {
+    database.transaction();
+    QSqlQuery q(database);
+    q.prepare("INSERT INTO smtp(lg_Server,lg_ThreadID,lg_FromIP,lg_Date,lg_Time,lg_MessageID,lg_Duration,"
+              "lg_FromAccount,lg_FromDomain,lg_ToAccount,lg_ToDomain,lg_Helo,lg_ClientSession,lg_ATRN,"
+              "lg_ATRN_res,lg_ETRN,lg_AUTH,lg_AV,lg_DNSBL,lg_DeletedByFilter,lg_Size,lg_TLS,lg_Tarpitting,"
+              "lg_DomainSenderMustExist,lg_AccessNotAllowed,lg_Scan,lg_Relay,lg_UserUnknown,lg_Error,"
+              "lg_Incomplete,lg_LogRows,lg_Log) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
+              "?,?,?)");
+    for (long long i = 0; i < o.rows; ++i) {
+      const QVariant values[] = {"main", "0000A1B2", "192.168.10.20", "2007-01-31", "10:55:43", "M0001234",
+                                 qlonglong(12), "john.smith", "example.com", "mary", "example.org",
+                                 "mail.example.com", "N", "", "N", "", "N", "", "", "", qlonglong(12345), "S",
+                                 "N", "N", "N", "N", "N", "N", "OK", "N", qlonglong(9), QVariant()};
+      for (int c = 0; c < 32; ++c) q.bindValue(c, values[c]);
+      q.exec();
+    }
+    database.commit();
+  });
+  report(o, secondsSince(start), 0, o.rows);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  Options o;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string key = argv[i];
+    const std::string value = argv[i + 1];
+    if (key == "--mode") o.mode = value;
+    else if (key == "--type") o.type = value;
+    else if (key == "--file") o.file = value;
+    else if (key == "--db") o.db = value;
+    else if (key == "--rows") o.rows = std::stoll(value);
+  }
+  if (o.file.empty()) {
+    std::fprintf(stderr, "usage: import_bench --mode MODE --type TYPE --file LOG [--db ADO] [--rows N]\n");
+    return 2;
+  }
+  // Keep the activity log out of the way of the figures.
+  TLogFile::Configure("import_bench", std::filesystem::temp_directory_path().string() + "/");
+  try {
+    if (o.mode == "read-floor") return readFloor(o);
+    if (o.mode == "insert-floor") return insertFloor(o);
+    if (o.mode == "mysql") return runImport(o, ssMySQL, false);
+    return runImport(o, ssSQLite, o.mode == "sqlite-details");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ERROR: %s\n", e.what());
+    return 1;
+  }
+}

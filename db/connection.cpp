@@ -1,0 +1,409 @@
+#include "db/connection.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "db/connection_string.h"
+#include "db/db_error.h"
+#include "db/sqlite_statement.h"
+
+namespace kvt {
+
+namespace {
+
+// Statements in messages are cut here: a MySQL batch is a million characters.
+constexpr qsizetype kStatementTextLimit = 200;
+constexpr qsizetype kErrorTextLimit = 500;
+
+std::atomic<int> connectionCounter{0};
+
+[[noreturn]] void fail(const QString& message) { throw TDbError(message.toStdString()); }
+
+QString cut(const QString& text, qsizetype limit) {
+  return text.size() <= limit ? text : text.left(limit) + QStringLiteral("...");
+}
+
+QString statementForMessage(const QString& sql) { return cut(sql.trimmed(), kStatementTextLimit); }
+
+// Drivers may quote a long piece of the statement, with the reason before or after it: both ends stay.
+QString cutErrorText(const QString& text) {
+  if (text.size() <= kErrorTextLimit) return text;
+  return text.left(kErrorTextLimit / 2) + QStringLiteral(" ... ") + text.right(kErrorTextLimit / 2);
+}
+
+QString errorText(const QSqlError& error) {
+  const QString text = error.text().trimmed();
+  return text.isEmpty() ? QStringLiteral("Unknown database error.") : cutErrorText(text);
+}
+
+[[noreturn]] void failStatement(const QSqlError& error, const QString& sql) {
+  fail(errorText(error) + QStringLiteral("\nSQL: ") + statementForMessage(sql));
+}
+
+// The dialect's statements after every connect: the settings the other statements rely on.
+QStringList afterConnectStatements(TSQLSyntax syntax) {
+  switch (syntax) {
+    case ssMySQL:
+      return {QStringLiteral("SET SESSION sql_mode=\"REAL_AS_FLOAT\"")};
+    case ssMSSQLServer:
+      return {QStringLiteral("SET DATEFORMAT DMY")};
+    case ssSQLite:
+      // WAL and a busy timeout let KVT and kvtimp use one file at the same time.
+      return {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=NORMAL"),
+              QStringLiteral("PRAGMA busy_timeout=10000")};
+    default:
+      return {};
+  }
+}
+
+// What the open failed on, for the message; an ODBC text is shown without its password.
+QString describeTarget(const TConnectionTarget& target) {
+  if (target.driver == "QODBC") return MaskPassword(target.databaseName);
+  return target.databaseName;
+}
+
+}  // namespace
+
+// The thread that owns the QSqlDatabase and runs the jobs in order. A job returns its
+// completion, which runs after the job stops counting as executing, so whoever is woken by a
+// completion sees IsExecuting() false when nothing else is queued.
+class Connection::Worker {
+ public:
+  using Completion = std::function<void()>;
+  using Job = std::function<Completion()>;
+
+  Worker() : connectionName_(QStringLiteral("kvt-connection-%1").arg(++connectionCounter)) {
+    thread_ = std::thread([this] { loop(); });
+  }
+
+  // Lets the queued jobs finish, closes the database and joins the thread.
+  ~Worker() {
+    post([this]() -> Completion {
+      closeDatabase();
+      return {};
+    });
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+  bool onWorkerThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+
+  void post(Job job) {
+    {
+      std::lock_guard lock(mutex_);
+      jobs_.push_back(std::move(job));
+      pending_.fetch_add(1);
+    }
+    wake_.notify_one();
+  }
+
+  // Queues work and returns its future. Called on the worker itself (from inside a job), the
+  // work runs at once: every earlier job has finished by then, and queueing would deadlock.
+  template <typename T>
+  std::shared_future<T> submit(std::function<T()> work) {
+    auto promise = std::make_shared<std::promise<T>>();
+    std::shared_future<T> future = promise->get_future().share();
+    if (onWorkerThread()) {
+      if (Completion completion = runCaptured(promise, work)) completion();
+      return future;
+    }
+    post([promise, work = std::move(work)]() { return runCaptured(promise, work); });
+    return future;
+  }
+
+  template <typename T>
+  T call(std::function<T()> work) {
+    return submit<T>(std::move(work)).get();
+  }
+
+  bool isExecuting() const { return pending_.load() > 0; }
+
+  void waitUntilIdle() {
+    if (onWorkerThread()) return;  // every earlier job has finished
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [this] { return pending_.load() == 0; });
+  }
+
+  // Worker thread only.
+  QSqlDatabase& database() {
+    if (!db_.isValid() || !db_.isOpen()) fail(QStringLiteral("The database connection is not open."));
+    return db_;
+  }
+
+  void openDatabase(const TConnectionTarget& target, TSQLSyntax dialect) {
+    closeDatabase();
+    db_ = QSqlDatabase::addDatabase(target.driver, connectionName_);
+    db_.setDatabaseName(target.databaseName);
+    db_.setHostName(target.host);
+    db_.setPort(target.port);
+    db_.setUserName(target.user);
+    db_.setPassword(target.password);
+    db_.setConnectOptions(target.connectOptions);
+    if (!db_.open()) {
+      const QString message = QStringLiteral("Cannot open database \"%1\": %2")
+                                  .arg(describeTarget(target), errorText(db_.lastError()));
+      closeDatabase();
+      fail(message);
+    }
+    for (const QString& statement : afterConnectStatements(dialect)) {
+      QString message;
+      {
+        QSqlQuery query(db_);
+        if (!query.exec(statement))
+          message = errorText(query.lastError()) + QStringLiteral("\nSQL: ") + statement;
+      }
+      if (!message.isEmpty()) {
+        closeDatabase();
+        fail(message);
+      }
+    }
+    opened = true;
+  }
+
+  void closeDatabase() {
+    opened = false;
+    if (!db_.isValid()) return;
+    db_.close();
+    db_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connectionName_);
+  }
+
+  // Read from any thread.
+  std::atomic<bool> opened{false};
+  std::atomic<int> syntax{CurrentSQLSyntax};
+  std::mutex connectionStringMutex;
+  QString connectionString;
+
+ private:
+  template <typename T>
+  static Completion runCaptured(const std::shared_ptr<std::promise<T>>& promise,
+                                const std::function<T()>& work) {
+    try {
+      if constexpr (std::is_void_v<T>) {
+        work();
+        return [promise] { promise->set_value(); };
+      } else {
+        auto result = std::make_shared<T>(work());
+        return [promise, result] { promise->set_value(std::move(*result)); };
+      }
+    } catch (...) {
+      return [promise, error = std::current_exception()] { promise->set_exception(error); };
+    }
+  }
+
+  void loop() {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      Completion completion = job();
+      {
+        std::lock_guard lock(mutex_);
+        pending_.fetch_sub(1);
+      }
+      idle_.notify_all();
+      if (completion) completion();
+    }
+  }
+
+  const QString connectionName_;
+  QSqlDatabase db_;  // worker thread only
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::deque<Job> jobs_;
+  std::atomic<int> pending_{0};  // queued and running jobs
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+namespace {
+
+// Worker thread only.
+TQueryResult runQuery(QSqlDatabase& db, const QString& sql, const QVariantList& params) {
+  QSqlQuery query(db);
+  query.setForwardOnly(true);
+  bool ok = false;
+  if (params.isEmpty()) {
+    ok = query.exec(sql);
+  } else {
+    if (!query.prepare(sql)) failStatement(query.lastError(), sql);
+    for (qsizetype i = 0; i < params.size(); ++i) query.bindValue(int(i), params[i]);
+    ok = query.exec();
+  }
+  if (!ok) failStatement(query.lastError(), sql);
+  TQueryResult result;
+  const QSqlRecord record = query.record();
+  const int columnCount = record.count();
+  for (int i = 0; i < columnCount; ++i) result.columns << record.fieldName(i);
+  while (query.next()) {
+    QVariantList row;
+    row.reserve(columnCount);
+    for (int i = 0; i < columnCount; ++i) row.append(query.value(i));
+    result.rows.push_back(std::move(row));
+  }
+  if (query.lastError().isValid()) failStatement(query.lastError(), sql);
+  return result;
+}
+
+[[noreturn]] void failRow(const QString& reason, const QString& sql, std::size_t row, std::size_t rowCount) {
+  fail(reason + QStringLiteral("\nSQL: ") + statementForMessage(sql) +
+       QStringLiteral("\nRow %1 of %2.").arg(row + 1).arg(rowCount));
+}
+
+QString valueCountError(qsizetype values, qsizetype expected) {
+  return QStringLiteral("The row has %1 values; the statement expects %2.").arg(values).arg(expected);
+}
+
+// Worker thread only. Prepared once; each row bound by position and executed. A row must fill
+// every parameter: a short row would silently keep values of the row before.
+void insertRows(QSqlDatabase& db, const QString& sql, const std::vector<QVariantList>& rows) {
+  if (rows.empty()) return;
+  if (std::unique_ptr<TSqliteStatement> statement = TSqliteStatement::Create(db)) {
+    if (!statement->prepare(sql))
+      fail(cutErrorText(statement->lastError()) + QStringLiteral("\nSQL: ") + statementForMessage(sql));
+    const int parameters = statement->parameterCount();
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      if (rows[r].size() != parameters)
+        failRow(valueCountError(rows[r].size(), parameters), sql, r, rows.size());
+      if (!statement->execute(rows[r])) failRow(cutErrorText(statement->lastError()), sql, r, rows.size());
+    }
+    return;
+  }
+  QSqlQuery query(db);
+  query.setForwardOnly(true);
+  if (!query.prepare(sql)) failStatement(query.lastError(), sql);
+  const qsizetype parameters = rows.front().size();
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const QVariantList& row = rows[r];
+    if (row.size() != parameters) failRow(valueCountError(row.size(), parameters), sql, r, rows.size());
+    for (qsizetype c = 0; c < row.size(); ++c) query.bindValue(int(c), row[c]);
+    if (!query.exec()) failRow(errorText(query.lastError()), sql, r, rows.size());
+  }
+}
+
+// What QueryAsync hands from the worker to the context's thread.
+struct TQueryDelivery {
+  QPointer<QObject> context;
+  QObject* relay = nullptr;
+  std::function<void(const TQueryResult& result, const QString& error)> done;
+  TQueryResult result;
+  QString error;
+};
+
+}  // namespace
+
+Connection::Connection(QObject* parent) : QObject(parent), worker_(std::make_unique<Worker>()) {}
+
+Connection::~Connection() = default;
+
+void Connection::Open(const QString& connectionString, TSQLSyntax syntax) {
+  Close();
+  {
+    std::lock_guard lock(worker_->connectionStringMutex);
+    worker_->connectionString = connectionString;
+  }
+  worker_->syntax = syntax;
+  const TConnectionTarget target = TranslateConnectionString(connectionString);
+  worker_->call<void>([this, &target, syntax] { worker_->openDatabase(target, syntax); });
+}
+
+void Connection::Close() {
+  worker_->call<void>([this] { worker_->closeDatabase(); });
+}
+
+bool Connection::IsOpen() const { return worker_->opened; }
+
+QString Connection::ConnectionString() const {
+  std::lock_guard lock(worker_->connectionStringMutex);
+  return worker_->connectionString;
+}
+
+TSQLSyntax Connection::Syntax() const { return static_cast<TSQLSyntax>(worker_->syntax.load()); }
+
+void Connection::Execute(const QString& sql) { ExecuteAsync(sql).get(); }
+
+std::shared_future<void> Connection::ExecuteAsync(const QString& sql) {
+  return worker_->submit<void>([worker = worker_.get(), sql] {
+    QSqlQuery query(worker->database());
+    query.setForwardOnly(true);
+    if (!query.exec(sql)) failStatement(query.lastError(), sql);
+  });
+}
+
+bool Connection::IsExecuting() const { return worker_->isExecuting(); }
+
+void Connection::WaitUntilIdle() { worker_->waitUntilIdle(); }
+
+TQueryResult Connection::Query(const QString& sql, const QVariantList& params) {
+  return worker_->call<TQueryResult>(
+      [this, &sql, &params] { return runQuery(worker_->database(), sql, params); });
+}
+
+void Connection::QueryAsync(const QString& sql, const QVariantList& params, QObject* context,
+                            std::function<void(const TQueryResult& result, const QString& error)> done) {
+  Q_ASSERT(context);
+  auto delivery = std::make_shared<TQueryDelivery>();
+  delivery->context = context;
+  // The relay lives on context's thread until it has delivered, so checking that context is
+  // still alive and calling done happen on that thread, never racing with its destruction.
+  delivery->relay = new QObject;
+  delivery->relay->moveToThread(context->thread());
+  delivery->done = std::move(done);
+  worker_->post([worker = worker_.get(), sql, params, delivery]() -> Worker::Completion {
+    try {
+      delivery->result = runQuery(worker->database(), sql, params);
+    } catch (const std::exception& e) {
+      delivery->error = QString::fromUtf8(e.what());
+    }
+    return [delivery] {
+      QMetaObject::invokeMethod(
+          delivery->relay,
+          [delivery] {
+            // Taken out so that done and what it holds are released on this thread, too.
+            const auto done = std::move(delivery->done);
+            if (delivery->context) done(delivery->result, delivery->error);
+            delivery->relay->deleteLater();
+          },
+          Qt::QueuedConnection);
+    };
+  });
+}
+
+QStringList Connection::Tables() {
+  return worker_->call<QStringList>([this] { return worker_->database().tables(QSql::Tables); });
+}
+
+void Connection::InsertRows(const QString& insertSql, std::vector<QVariantList> rows) {
+  InsertRowsAsync(insertSql, std::move(rows)).get();
+}
+
+std::shared_future<void> Connection::InsertRowsAsync(const QString& insertSql,
+                                                     std::vector<QVariantList> rows) {
+  auto shared = std::make_shared<std::vector<QVariantList>>(std::move(rows));
+  return worker_->submit<void>(
+      [worker = worker_.get(), insertSql, shared] { insertRows(worker->database(), insertSql, *shared); });
+}
+
+void Connection::Run(const std::function<void(QSqlDatabase& db)>& fn) {
+  worker_->call<void>([this, &fn] { fn(worker_->database()); });
+}
+
+}  // namespace kvt

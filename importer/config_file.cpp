@@ -1,0 +1,176 @@
+#include "importer/config_file.h"
+
+#include <climits>
+#include <fstream>
+#include <sstream>
+#include <utility>
+
+#include "core/kvt_error.h"
+#include "core/orlix_api.h"
+#include "core/text_helpers.h"
+#include "db/sql_dialect.h"
+#include "importer/console.h"
+
+namespace kvt {
+
+namespace {
+
+// Section names as they stand alone on their line (compared upper-cased).
+constexpr const char* kSqlSectionNames[kLogTypeCount] = {"[SQLBEFOREDELETESMTP]", "[SQLBEFOREDELETEPOP3]",
+                                                         "[SQLBEFOREDELETEAS]", "[SQLBEFOREDELETEAV]"};
+
+std::string WithTrailingSlash(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+// A decimal integer that fits the setting; the platform's conversion error otherwise.
+int ConfigInteger(const std::string& value) {
+  std::int64_t number = 0;
+  if (!TryStrToInt(value, number) || number < INT_MIN || number > INT_MAX)
+    throw TConversionError("'" + value + "' is not a valid integer value");
+  return static_cast<int>(number);
+}
+
+[[noreturn]] void ThrowUnknown(const std::string& line, int lineNo) {
+  throw TError("Unknown \"" + line + "\" in configuration at line #" + std::to_string(lineNo) + ".");
+}
+
+}  // namespace
+
+std::vector<std::string> SplitConfigLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      ++i;
+      continue;
+    }
+    lines.push_back(text.substr(start, i - start));
+    ++i;
+    if (c == '\r' && i < text.size() && text[i] == '\n') ++i;
+    start = i;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+TConfigFile::TConfigFile(TImporterSettings& settings, std::string orlixFolder)
+    : settings_(settings), orlixFolder_(std::move(orlixFolder)) {}
+
+void TConfigFile::Read(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) throw TError("Cannot open file \"" + fileName + "\".");
+  std::ostringstream text;
+  text << in.rdbuf();
+  Apply(SplitConfigLines(text.str()));
+}
+
+void TConfigFile::Apply(const std::vector<std::string>& lines) {
+  section_ = TSection::None;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const std::size_t equals = line.find('=');
+    const std::string key = UpperCase(Trim(std::string_view(line).substr(0, equals)));
+    if (key.empty() || key.front() == ';') continue;
+
+    if (key == "[GENERAL]") {
+      section_ = TSection::General;
+      continue;
+    }
+    if (key == "[STATS]") {
+      section_ = TSection::Stats;
+      continue;
+    }
+    bool sqlSection = false;
+    for (int logType = 0; logType < kLogTypeCount; ++logType) {
+      if (key == kSqlSectionNames[logType]) {
+        section_ = TSection::SqlBeforeDelete;
+        sqlLogType_ = logType;
+        sqlSection = true;
+      }
+    }
+    if (sqlSection) continue;
+
+    const std::string value = equals == std::string::npos
+                                  ? std::string()
+                                  : std::string(Trim(std::string_view(line).substr(equals + 1)));
+    const int lineNo = static_cast<int>(i);
+    switch (section_) {
+      case TSection::None:
+        break;  // lines before the first section are ignored
+      case TSection::General:
+        applyGeneral(key, value, line, lineNo);
+        break;
+      case TSection::Stats:
+        applyStats(key, value, line, lineNo);
+        break;
+      case TSection::SqlBeforeDelete:
+        settings_.sqlBeforeDelete[sqlLogType_] += line + " ";
+        break;
+    }
+  }
+}
+
+void TConfigFile::applyGeneral(const std::string& key, const std::string& value, const std::string& line,
+                               int lineNo) {
+  // Boolean keys only switch their setting on, except ASYNCHRONOUSQUERYIMPORT.
+  if (key == "DSN") {
+    settings_.connectionString = value;
+  } else if (key == "FILENAME") {
+    settings_.logFile = value;
+  } else if (key == "LOGBASEDIR") {
+    if (!value.empty()) settings_.logBaseDir = WithTrailingSlash(value);
+  } else if (key == "IMPORTDETAILS") {
+    if (IsTrueWord(value)) settings_.importDetails = true;
+  } else if (key == "ASYNCHRONOUSQUERYIMPORT") {
+    settings_.asyncImport = IsTrueWord(value);
+  } else if (key == "LOGTYPES") {
+    settings_.logTypes = LogTypesIn(value);
+  } else if (key == "READORLIXSETTINGS") {
+    if (IsTrueWord(value)) readOrlixSettings();
+  } else if (key == "USELOGSPANNAMES") {
+    if (IsTrueWord(value)) settings_.useLogSpanNames = true;
+  } else if (key == "DELETEOLDERTHANDAYS") {
+    settings_.deleteOlderThanDays = ConfigInteger(value);
+  } else if (key == "EMPTYTABLES") {
+    if (IsTrueWord(value)) settings_.emptyTables = true;
+  } else if (key == "SQLSYNTAX") {
+    settings_.syntax = SQLSyntaxFromName(QString::fromStdString(value));
+  } else {
+    ThrowUnknown(line, lineNo);
+  }
+}
+
+void TConfigFile::applyStats(const std::string& key, const std::string& value, const std::string& line,
+                             int lineNo) {
+  TReportSettings& report = settings_.report;
+  if (key == "HOST") {
+    report.host = value;
+  } else if (key == "PORT") {
+    report.port = ConfigInteger(value);
+  } else if (key == "MAILTO") {
+    report.mailTo = value;
+  } else if (key == "MAILFROM") {
+    report.mailFrom = value;
+  } else if (key == "LOGTYPES") {
+    report.logTypes |= LogTypesIn(value);  // the report's sections only grow
+  } else {
+    ThrowUnknown(line, lineNo);
+  }
+}
+
+void TConfigFile::readOrlixSettings() {
+  Print("Reading Orlix Mail Server settings");
+  const OrlixApi server(orlixFolder_);
+  settings_.logBaseDir = WithTrailingSlash(server.GetProperty("C_System_Storage_Dir_LogPath"));
+  Print("Orlix setting: LOGPATH=" + settings_.logBaseDir);
+  if (IsTrueWord(server.GetProperty("C_System_Logging_General_LogRotation"))) {
+    settings_.useLogSpanNames = true;
+    Print("Orlix setting: Use Log Span Names=True");
+  }
+}
+
+}  // namespace kvt

@@ -1,0 +1,248 @@
+#include "importer/import_run.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "core/antispam_log_analyzer.h"
+#include "core/antivirus_log_analyzer.h"
+#include "core/kvt_error.h"
+#include "core/log_file_name.h"
+#include "core/pop3_log_analyzer.h"
+#include "core/smtp_log_analyzer.h"
+#include "core/text_helpers.h"
+#include "db/connection.h"
+#include "db/row_sink_factory.h"
+#include "db/table_statements.h"
+#include "importer/command_line.h"
+#include "importer/config_file.h"
+#include "importer/console.h"
+#include "importer/stats_report.h"
+
+namespace kvt {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* SyntaxName(TSQLSyntax syntax) {
+  switch (syntax) {
+    case ssMySQL:
+      return "MySQL";
+    case ssMSAccess:
+      return "MSAccess";
+    case ssMSSQLServer:
+      return "MSSQLServer";
+    case ssSQLite:
+      return "SQLite";
+  }
+  return "";
+}
+
+const char* TrueFalse(bool value) { return value ? "True" : "False"; }
+
+std::unique_ptr<TLogAnalyzer> MakeAnalyzer(TLogType logType, TRowSink& sink) {
+  switch (logType) {
+    case ltSMTP:
+      return std::make_unique<TSMTPLogAnalyzer>(sink);
+    case ltPOP3:
+      return std::make_unique<TPOP3LogAnalyzer>(sink);
+    case ltAntiSpam:
+      return std::make_unique<TAntiSpamLogAnalyzer>(sink);
+    case ltAntiVirus:
+      return std::make_unique<TAntiVirusLogAnalyzer>(sink);
+  }
+  throw TError("Invalid log type.");
+}
+
+// The mail server names its anti-spam and anti-virus logs "antispam\<day>.log": a subfolder.
+std::string ServerNameToPath(std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return name;
+}
+
+// name matches pattern, whose "?" stand for exactly one character each.
+bool MatchesWildcards(const std::string& name, const std::string& pattern) {
+  if (name.size() != pattern.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+  return true;
+}
+
+bool FileExists(const std::string& fileName) {
+  std::error_code ec;
+  return fs::exists(fileName, ec) && !fs::is_directory(fileName, ec);
+}
+
+}  // namespace
+
+std::string ElapsedTimeText(long long seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+  return text;
+}
+
+TImportRun::TImportRun(std::string dataFolder) : dataFolder_(std::move(dataFolder)) {}
+
+TImportRun::~TImportRun() = default;
+
+void TImportRun::Run(const std::vector<std::string>& args) {
+  if (!ReadCommandLine(args, settings_)) {
+    ShowUsage();
+    return;
+  }
+  if (!settings_.configFile.empty()) {
+    if (!FileExists(settings_.configFile))
+      throw TError("Unable to find \"" + settings_.configFile + "\" file.");
+    Print("Loading config file \"" + settings_.configFile + "\"");
+    TConfigFile(settings_, dataFolder_).Read(settings_.configFile);
+  }
+  CurrentSQLSyntax = settings_.syntax;
+  Print("# into server \"" + settings_.serverName + "\"");
+
+  // Created now, opened by its first use: a run that fails before touching the database
+  // leaves it alone.
+  connection_ = std::make_unique<Connection>();
+  printSettings();
+
+  const auto start = std::chrono::steady_clock::now();
+  const std::string logFile = UpperCase(Trim(settings_.logFile));
+  if (logFile == "TODAY") {
+    Print("# TODAY log file");
+    importDay(LocalToday());
+  } else if (logFile == "YESTERDAY") {
+    Print("# YESTERDAY log file");
+    importDay(LocalToday() - 1);
+  } else {
+    int single = -1;
+    for (int logType = 0; logType < kLogTypeCount; ++logType)
+      if (settings_.logTypes == LogTypeBit(logType)) single = logType;
+    if (single < 0) throw TError("conflicting parameters. only SMTP,POP3,AS,AV.");
+    importLogType(TLogType(single), {settings_.logFile}, false, LocalToday());
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  Print("Time to import log file = " +
+        ElapsedTimeText(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count()));
+
+  // No report section selected: the report does nothing, so the database need not be opened.
+  if (settings_.report.logTypes != 0) database();
+  BuildAndSendReport(settings_.report, *connection_, dataFolder_);
+
+  connection_->Close();
+  connection_.reset();
+  Print("Done.");
+}
+
+void TImportRun::printSettings() {
+  Print(std::string("# using ") + SyntaxName(settings_.syntax) + " syntax");
+  Print(std::string("# Use span log filenames = ") + TrueFalse(settings_.useLogSpanNames));
+  Print(std::string("# Import log details = ") + TrueFalse(settings_.importDetails));
+  Print(std::string("# Empty tables before import = ") + TrueFalse(settings_.emptyTables));
+  Print(std::string("# Asynchronous query import = ") + TrueFalse(settings_.asyncImport));
+  Print("# Base log directory = \"" + settings_.logBaseDir + "\"");
+}
+
+void TImportRun::importDay(TDay day) {
+  for (int type = 0; type < kLogTypeCount; ++type) {
+    if (!(settings_.logTypes & LogTypeBit(type))) continue;
+    const TLogType logType = TLogType(type);
+    if (settings_.useLogSpanNames) {
+      importLogType(logType, spanFiles(logType, day), true, day);
+    } else {
+      importLogType(logType, {settings_.logBaseDir + ServerNameToPath(LogFileName(logType, kSpanNone, day))},
+                    false, day);
+    }
+  }
+}
+
+std::vector<std::string> TImportRun::spanFiles(TLogType logType, TDay day) const {
+  std::error_code ec;
+  if (!fs::is_directory(settings_.logBaseDir, ec))
+    throw TError("Directory \"" + settings_.logBaseDir + "\" doesn't exists.");
+  const fs::path pattern = settings_.logBaseDir + ServerNameToPath(LogFileName(logType, kSpanPattern, day));
+  const std::string namePattern = pattern.filename().string();
+  const std::string folder = pattern.parent_path().string();
+
+  std::vector<std::string> files;
+  // A missing subfolder ("antispam/") simply holds no span files.
+  for (fs::directory_iterator it(pattern.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (it->is_directory(typeError)) continue;
+    const std::string name = it->path().filename().string();
+    if (MatchesWildcards(name, namePattern)) files.push_back(folder + "/" + name);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+void TImportRun::importLogType(TLogType logType, const std::vector<std::string>& files, bool asList,
+                               TDay logDate) {
+  Connection& db = database();
+  const std::string& sql = settings_.sqlBeforeDelete[logType];
+  if (!Trim(sql).empty()) db.Execute(QString::fromStdString(sql));
+
+  if (settings_.emptyTables) {
+    EmptyLogTable(db, logType);
+  } else if (settings_.deleteOlderThanDays >= 0) {
+    Print(LogTypeName(logType) + ":Deleting log data older than " +
+          std::to_string(settings_.deleteOlderThanDays) + " days.");
+    DeleteLogsOlderThan(db, logType, settings_.deleteOlderThanDays);
+  }
+
+  LockLogTable(db, logType);
+  try {
+    analyzeFiles(logType, files, asList, logDate);
+  } catch (...) {
+    // MySQL must not keep the table locked. SQLite's bracket is a transaction: COMMIT keeps the
+    // rows stored before the failure, as the run promises. The analysis error is the one to report.
+    try {
+      UnlockLogTables(db);
+    } catch (const std::exception&) {
+    }
+    throw;
+  }
+  UnlockLogTables(db);
+}
+
+void TImportRun::analyzeFiles(TLogType logType, const std::vector<std::string>& files, bool asList,
+                              TDay logDate) {
+  const std::unique_ptr<TRowSink> sink = MakeRowSink(database());
+  const std::unique_ptr<TLogAnalyzer> analyzer = MakeAnalyzer(logType, *sink);
+  analyzer->ServerName = settings_.serverName;
+  analyzer->SaveDetails = settings_.importDetails;
+  analyzer->AsyncImport = settings_.asyncImport;
+  analyzer->LogDate = logDate;
+
+  if (asList && files.empty()) {
+    Print("No " + LogTypeName(logType) + " file found.");
+    return;
+  }
+  for (const std::string& file : files) {
+    Print(LogTypeName(logType) + ":" + file);
+    if (!analyzer->Analyze(file)) throw TError("ERROR");
+  }
+}
+
+Connection& TImportRun::database() {
+  if (!connection_->IsOpen()) {
+    connection_->Open(QString::fromStdString(EffectiveConnectionString(settings_, dataFolder_)),
+                      settings_.syntax);
+    createMissingLogTables();
+  }
+  return *connection_;
+}
+
+void TImportRun::createMissingLogTables() {
+  // A new database has no tables yet. Existing tables are never dropped or changed.
+  const QStringList existing = connection_->Tables();
+  for (int type = 0; type < kLogTypeCount; ++type) {
+    const QString name = QString::fromStdString(LogTableName(type));
+    if (existing.contains(name, Qt::CaseInsensitive)) continue;
+    for (const QString& statement : CreateLogTableStatements(settings_.syntax, TLogType(type)))
+      connection_->Execute(statement);
+    Print("# Created table " + name.toStdString());
+  }
+}
+
+}  // namespace kvt

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include "core/date_time.h"
+#include "importer/host_name_lookup.h"
+#include "importer/report_definition.h"
+
+namespace kvt {
+
+class Connection;
+
+// Turns report definitions into the lines of the statistics page, running each report's query
+// on the connection in its dialect. A failing report writes its error into the page and the next
+// one follows. Prints its progress. Main thread only; one Build per object, since the query text
+// carries over from one report to the next.
+class TReportBuilder {
+ public:
+  TReportBuilder(Connection& connection, THostNameLookup lookup);
+
+  // logTypes: bits 1 SMTP, 2 POP3, 4 anti-spam, 8 anti-virus, produced in that order.
+  QStringList Build(const TReportDefinitions& definitions, int logTypes, TDay today);
+
+ private:
+  void addReport(const TReportDefinition& report);
+  QString rowLine(const QVariantList& row, const TxmlFieldList& fields);
+  QString optionText(std::uint8_t options, const QString& value);
+
+  Connection& connection_;
+  THostNameLookup lookup_;
+  QString queryText_;
+  QStringList lines_;
+};
+
+// A column value as text: dates "yyyy-mm-dd", times "hh:nn:ss", NULL empty.
+QString FieldText(const QVariant& value);
+// A column value read as an integer (NULL is 0, a fraction is rounded). Throws TError for a text
+// that is not a number.
+std::int64_t FieldAsInteger(const QVariant& value);
+
+}  // namespace kvt

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds KVT, generates a day of sample mail server logs for yesterday, imports them with kvtimp
+# into a SQLite database and writes the statistics report. Everything lands in out/.
+set -euo pipefail
+root="$(cd "$(dirname "$0")" && pwd)"
+cd "$root"
+
+scripts/install-deps --if-missing
+cmake -S . -B build -G Ninja
+cmake --build build
+
+out="$root/out"
+yesterday="$(date -d yesterday +%F)"
+mkdir -p "$out"
+# A fresh sample each time: the same day imported twice would count its mail twice.
+rm -rf "$out/logs" "$out/kvt.db" "$out/kvt.db-wal" "$out/kvt.db-shm"
+build/bench/kvt-generate-logs --out "$out/logs" --day "$yesterday" --seed 7 \
+  --smtp 20000 --pop3 5000 --antispam 2000 --antivirus 500
+
+config="$out/kvtimp.cfg"
+cat >"$config" <<CFG
+[GENERAL]
+DSN=Provider=SQLite;Data Source=$out/kvt.db
+SQLSYNTAX=SQLITE
+FILENAME=YESTERDAY
+LOGBASEDIR=$out/logs
+LOGTYPES=SMTP POP3 AS AV
+IMPORTDETAILS=YES
+
+[STATS]
+LOGTYPES=SMTP POP3 AS AV
+CFG
+
+KVT_HOME="$out" build/importer/kvtimp "-c$config"
+
+echo
+echo "Database:      $out/kvt.db"
+echo "Report:        $out/stat$(date +%F).html"
+echo "Activity log:  $out/kvtimp$(date +%Y%m%d).log"

@@ -1,0 +1,298 @@
+#include "db/connection.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <filesystem>
+#include <optional>
+
+#include "db/db_error.h"
+#include "tests/support/temp_dir.h"
+
+namespace kvt {
+namespace {
+
+// Long enough to still run when the next line of the test looks (a few tenths of a second), and no sleep.
+const QString kLongStatement = QStringLiteral(
+    "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000000) SELECT COUNT(*) FROM "
+    "c");
+
+std::string MessageOf(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const TDbError& e) {
+    return e.what();
+  }
+  ADD_FAILURE() << "no TDbError";
+  return {};
+}
+
+// Runs the caller's event loop until done() says so; false after a timeout.
+bool RunEventsUntil(const std::function<bool()>& done) {
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+  poll.start(1);
+  if (!done()) loop.exec();
+  return done();
+}
+
+class ConnectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { connection.Open(ConnectionString(), ssSQLite); }
+
+  QString File() const { return QString::fromStdString(dir.file("kvt.db")); }
+  QString ConnectionString() const { return QStringLiteral("Provider=SQLite;Data Source=") + File(); }
+  QVariant Scalar(Connection& c, const QString& sql) { return c.Query(sql).rows.at(0).at(0); }
+
+  testing::TTempDir dir;
+  Connection connection;
+};
+
+TEST_F(ConnectionTest, OpenCreatesTheFileAndAppliesTheSettings) {
+  EXPECT_TRUE(std::filesystem::exists(dir.file("kvt.db")));
+  EXPECT_TRUE(connection.IsOpen());
+  EXPECT_EQ(connection.Syntax(), ssSQLite);
+  EXPECT_EQ(connection.ConnectionString(), ConnectionString());
+  EXPECT_EQ(Scalar(connection, QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+  EXPECT_EQ(Scalar(connection, QStringLiteral("PRAGMA synchronous")).toInt(), 1);  // NORMAL
+  EXPECT_EQ(Scalar(connection, QStringLiteral("PRAGMA busy_timeout")).toInt(), 10000);
+}
+
+TEST_F(ConnectionTest, ExecutesAndQueriesWithBoundParameters) {
+  connection.Execute(QStringLiteral("CREATE TABLE t (id INTEGER, name TEXT, score REAL)"));
+  connection.Execute(QStringLiteral("INSERT INTO t VALUES (1, 'a''b', 0.5), (2, 'x', 2.25), (3, 'y', NULL)"));
+  const TQueryResult result =
+      connection.Query(QStringLiteral("SELECT id, name AS who, score FROM t WHERE id >= ? "
+                                      "AND name <> ? ORDER BY id"),
+                       {2, QStringLiteral("y")});
+  EXPECT_EQ(result.columns, QStringList({"id", "who", "score"}));
+  ASSERT_EQ(result.rows.size(), 1u);
+  EXPECT_EQ(result.rows[0], QVariantList({2, QStringLiteral("x"), 2.25}));
+  // A value is a value, not SQL.
+  EXPECT_TRUE(
+      connection.Query(QStringLiteral("SELECT id FROM t WHERE name = ?"), {QStringLiteral("x' OR '1'='1")})
+          .rows.empty());
+  EXPECT_EQ(connection.Query(QStringLiteral("SELECT id FROM t WHERE name = ?"), {QStringLiteral("a'b")})
+                .rows.size(),
+            1u);
+}
+
+TEST_F(ConnectionTest, FailedStatementsGiveTheDriverMessageAndTheStatement) {
+  const std::string message = MessageOf([&] { connection.Execute(QStringLiteral("SELECT * FROM missing")); });
+  EXPECT_NE(message.find("no such table: missing"), std::string::npos) << message;
+  EXPECT_NE(message.find("SELECT * FROM missing"), std::string::npos) << message;
+
+  // A huge batch is cut in the message, also where the driver quotes it.
+  const QString values = QString(100000, 'x');
+  const std::string missingTable =
+      MessageOf([&] { connection.ExecuteAsync("INSERT INTO missing VALUES ('" + values + "')").get(); });
+  EXPECT_NE(missingTable.find("no such table: missing"), std::string::npos) << missingTable;
+  EXPECT_LT(missingTable.size(), 1000u);
+  const std::string badSyntax =
+      MessageOf([&] { connection.Execute("INSERT INTO missing VALUES " + values); });
+  EXPECT_NE(badSyntax.find("syntax error"), std::string::npos) << badSyntax;
+  EXPECT_LT(badSyntax.size(), 1000u);
+
+  EXPECT_NE(MessageOf([&] { connection.Query(QStringLiteral("SELEC 1")); }).find("syntax error"),
+            std::string::npos);
+  EXPECT_TRUE(connection.IsOpen());
+}
+
+TEST_F(ConnectionTest, QueryAsyncDeliversOnTheCallersThread) {
+  QObject context;
+  std::optional<TQueryResult> rows;
+  QString error = QStringLiteral("not called");
+  QThread* deliveredOn = nullptr;
+  connection.QueryAsync(QStringLiteral("SELECT ? + 1"), {41}, &context,
+                        [&](const TQueryResult& result, const QString& e) {
+                          rows = result;
+                          error = e;
+                          deliveredOn = QThread::currentThread();
+                        });
+  ASSERT_TRUE(RunEventsUntil([&] { return rows.has_value(); }));
+  EXPECT_EQ(deliveredOn, QThread::currentThread());
+  EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+  EXPECT_EQ(rows->rows.at(0).at(0).toInt(), 42);
+  EXPECT_FALSE(connection.IsExecuting());
+
+  QString failure;
+  connection.QueryAsync(QStringLiteral("SELECT * FROM missing"), {}, &context,
+                        [&](const TQueryResult&, const QString& e) { failure = e; });
+  ASSERT_TRUE(RunEventsUntil([&] { return !failure.isEmpty(); }));
+  EXPECT_TRUE(failure.contains(QStringLiteral("no such table: missing"))) << failure.toStdString();
+}
+
+TEST_F(ConnectionTest, QueryAsyncCallsNothingWhenTheContextIsGone) {
+  auto* gone = new QObject;
+  bool goneCalled = false;
+  connection.QueryAsync(QStringLiteral("SELECT 1"), {}, gone,
+                        [&](const TQueryResult&, const QString&) { goneCalled = true; });
+  connection.WaitUntilIdle();
+  delete gone;
+  // Deliveries arrive in order: once the second is in, the first would have been.
+  QObject alive;
+  bool aliveCalled = false;
+  connection.QueryAsync(QStringLiteral("SELECT 1"), {}, &alive,
+                        [&](const TQueryResult&, const QString&) { aliveCalled = true; });
+  ASSERT_TRUE(RunEventsUntil([&] { return aliveCalled; }));
+  EXPECT_FALSE(goneCalled);
+}
+
+TEST_F(ConnectionTest, IsExecutingWhileAStatementRuns) {
+  EXPECT_FALSE(connection.IsExecuting());
+  std::shared_future<void> running = connection.ExecuteAsync(kLongStatement);
+  EXPECT_TRUE(connection.IsExecuting());
+  running.get();
+  EXPECT_FALSE(connection.IsExecuting());
+
+  connection.ExecuteAsync(kLongStatement);
+  connection.ExecuteAsync(QStringLiteral("CREATE TABLE after_long (x INTEGER)"));
+  EXPECT_TRUE(connection.IsExecuting());
+  connection.WaitUntilIdle();
+  EXPECT_FALSE(connection.IsExecuting());
+  EXPECT_TRUE(connection.Tables().contains(QStringLiteral("after_long")));
+}
+
+TEST_F(ConnectionTest, InsertRowsStoresTypedValuesAndStopsAtTheFirstFailingRow) {
+  connection.Execute(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, score REAL)"));
+  const QString insert = QStringLiteral("INSERT INTO t (id, name, score) VALUES (?, ?, ?)");
+  connection.InsertRows(insert, {{1, QString::fromLatin1("caf\xe9"), 1.5},
+                                 {2, QVariant(QMetaType(QMetaType::QString)), QVariant()}});
+  const std::string message = MessageOf([&] {
+    connection.InsertRows(insert,
+                          {{3, QStringLiteral("c"), 3.0}, {1, QStringLiteral("again"), 0.0}, {4, "d", 4.0}});
+  });
+  EXPECT_NE(message.find("UNIQUE constraint failed"), std::string::npos) << message;
+  EXPECT_NE(message.find("Row 2 of 3"), std::string::npos) << message;
+
+  const TQueryResult result = connection.Query(QStringLiteral("SELECT id, name, score FROM t ORDER BY id"));
+  ASSERT_EQ(result.rows.size(), 3u);
+  EXPECT_EQ(result.rows[0], QVariantList({1, QString::fromLatin1("caf\xe9"), 1.5}));
+  EXPECT_TRUE(result.rows[1][1].isNull());
+  EXPECT_TRUE(result.rows[1][2].isNull());
+  EXPECT_EQ(result.rows[2][0].toInt(), 3);
+  const std::string shortRow = MessageOf([&] { connection.InsertRows(insert, {{7, QStringLiteral("g")}}); });
+  EXPECT_NE(shortRow.find("The row has 2 values; the statement expects 3."), std::string::npos) << shortRow;
+  const std::string asyncMessage = MessageOf([&] {
+    connection.InsertRowsAsync(insert, {{3, QStringLiteral("e"), 1.0}}).get();
+  });
+  EXPECT_NE(asyncMessage.find("Row 1 of 1"), std::string::npos) << asyncMessage;
+}
+
+TEST_F(ConnectionTest, InsertRowsAsyncKeepsTheOrderOfStatements) {
+  connection.Execute(QStringLiteral("CREATE TABLE t (id INTEGER)"));
+  connection.Execute(QStringLiteral("BEGIN IMMEDIATE"));
+  std::vector<QVariantList> rows;
+  for (int i = 0; i < 1000; ++i) rows.push_back({i});
+  std::shared_future<void> inserted =
+      connection.InsertRowsAsync(QStringLiteral("INSERT INTO t VALUES (?)"), rows);
+  connection.ExecuteAsync(QStringLiteral("COMMIT"));
+  inserted.get();
+  EXPECT_EQ(Scalar(connection, QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 1000);
+}
+
+TEST_F(ConnectionTest, TablesListsTheTables) {
+  EXPECT_TRUE(connection.Tables().isEmpty());
+  connection.Execute(QStringLiteral("CREATE TABLE smtp (x INTEGER)"));
+  connection.Execute(QStringLiteral("CREATE TABLE pop3 (x INTEGER)"));
+  connection.Execute(QStringLiteral("CREATE INDEX ix ON smtp (x)"));
+  QStringList tables = connection.Tables();
+  tables.sort();
+  EXPECT_EQ(tables, QStringList({"pop3", "smtp"}));
+}
+
+TEST_F(ConnectionTest, RunGivesTheDatabaseAndAllowsNestedStatements) {
+  connection.Run([&](QSqlDatabase& db) {
+    EXPECT_EQ(db.driverName(), QStringLiteral("QSQLITE"));
+    // On the worker a nested call runs at once instead of waiting for itself.
+    connection.Execute(QStringLiteral("CREATE TABLE nested (x INTEGER)"));
+    connection.WaitUntilIdle();
+  });
+  EXPECT_TRUE(connection.Tables().contains(QStringLiteral("nested")));
+}
+
+TEST_F(ConnectionTest, DestructionFinishesQueuedStatements) {
+  connection.Execute(QStringLiteral("CREATE TABLE t (id INTEGER)"));
+  {
+    Connection writer;
+    writer.Open(ConnectionString(), ssSQLite);
+    for (int i = 0; i < 50; ++i) writer.ExecuteAsync(QStringLiteral("INSERT INTO t VALUES (%1)").arg(i));
+  }
+  EXPECT_EQ(Scalar(connection, QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 50);
+}
+
+TEST_F(ConnectionTest, TwoConnectionsOnOneFileBothWrite) {
+  connection.Execute(QStringLiteral("CREATE TABLE t (who TEXT)"));
+  Connection other;
+  other.Open(ConnectionString(), ssSQLite);
+  connection.Execute(QStringLiteral("BEGIN IMMEDIATE"));
+  connection.Execute(QStringLiteral("INSERT INTO t VALUES ('first')"));
+  // A reader is not blocked by the writer (WAL), and sees only committed rows.
+  EXPECT_EQ(Scalar(other, QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 0);
+  // A second writer waits for the first instead of failing at once.
+  std::shared_future<void> second = other.ExecuteAsync(QStringLiteral("INSERT INTO t VALUES ('second')"));
+  connection.Execute(QStringLiteral("COMMIT"));
+  second.get();
+  EXPECT_EQ(Scalar(connection, QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 2);
+}
+
+TEST_F(ConnectionTest, ReopensOnAnotherFile) {
+  connection.Execute(QStringLiteral("CREATE TABLE first_file (x INTEGER)"));
+  const QString second = QString::fromStdString(dir.file("second.db"));
+  connection.Open(QStringLiteral("Provider=SQLite;Data Source=") + second, ssSQLite);
+  EXPECT_TRUE(connection.Tables().isEmpty());
+  EXPECT_EQ(connection.ConnectionString(), QStringLiteral("Provider=SQLite;Data Source=") + second);
+  connection.Close();
+  EXPECT_FALSE(connection.IsOpen());
+}
+
+TEST(ConnectionOpenTest, BadConnectionsGiveClearErrorsAndStayClosed) {
+  testing::TTempDir dir;
+  const struct {
+    const char* name;
+    QString connectionString;
+    const char* error;
+  } cases[] = {
+      {"unknown provider", QStringLiteral("Provider=Foo.1;Data Source=x"), "Database provider \"Foo.1\""},
+      {"SQLite file in a missing folder",
+       QStringLiteral("Provider=SQLite;Data Source=") + QString::fromStdString(dir.file("no/such/kvt.db")),
+       "Cannot open database"},
+      {"MySQL server that does not answer",
+       QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={MySQL ODBC 3.51 Driver};Socket=") +
+           QString::fromStdString(dir.file("none.sock")) +
+           QStringLiteral(";Database=kvt;UID=root;PWD=Pa55-word\""),
+       "Cannot open database \"kvt\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Connection connection;
+    const std::string message = MessageOf([&] { connection.Open(c.connectionString, ssSQLite); });
+    EXPECT_NE(message.find(c.error), std::string::npos) << message;
+    EXPECT_EQ(message.find("Pa55-word"), std::string::npos) << message;
+    EXPECT_FALSE(connection.IsOpen());
+    EXPECT_NE(MessageOf([&] { connection.Execute(QStringLiteral("SELECT 1")); }).find("not open"),
+              std::string::npos);
+  }
+}
+
+TEST(ConnectionOpenTest, AFailedSettingStatementLeavesTheConnectionClosed) {
+  testing::TTempDir dir;
+  Connection connection;
+  // SQLite knows no SET DATEFORMAT: the statements follow the syntax, not the driver.
+  const std::string message = MessageOf([&] {
+    connection.Open(QStringLiteral("Provider=SQLite;Data Source=") + QString::fromStdString(dir.file("a.db")),
+                    ssMSSQLServer);
+  });
+  EXPECT_NE(message.find("SET DATEFORMAT DMY"), std::string::npos) << message;
+  EXPECT_FALSE(connection.IsOpen());
+}
+
+}  // namespace
+}  // namespace kvt

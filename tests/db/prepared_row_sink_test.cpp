@@ -1,0 +1,98 @@
+#include "db/prepared_row_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDateTime>
+
+#include "db/db_error.h"
+#include "db/row_sink_factory.h"
+#include "tests/support/temp_dir.h"
+
+namespace kvt {
+namespace {
+
+TTableSpec sampleSpec() {
+  TTableSpec s;
+  s.table = "t";
+  s.columnQuery = "SELECT a,b,c,d,e,f,g FROM t WHERE 1=0";
+  s.columns = {"a", "b", "c", "d", "e", "f", "g"};
+  return s;
+}
+
+TRow sampleRow(const std::string& text) {
+  TRow row;
+  row.addText(text);
+  row.addNull();
+  row.addQuotedInteger(1234);
+  row.addFloat(0.95);
+  row.addDate(EncodeDate(2007, 1, 31));
+  row.addTime(10 * 3600 + 55 * 60 + 43);
+  row.addUnassigned();
+  return row;
+}
+
+TEST(PreparedRowSinkTest, InsertStatementListsTheColumnsInRowOrder) {
+  EXPECT_EQ(TPreparedRowSink::InsertStatement(sampleSpec()), "INSERT INTO t(a,b,c,d,e,f,g) VALUES (?,?,?,?,?,?,?)");
+}
+
+TEST(PreparedRowSinkTest, DaysAndTimesAreTextsInSQLiteAndDateValuesElsewhere) {
+  TRowValue day;
+  day.kind = TRowValue::Kind::Date;
+  day.integer = EncodeDate(2007, 1, 31);
+  TRowValue time;
+  time.kind = TRowValue::Kind::Time;
+  time.integer = 10 * 3600 + 55 * 60 + 43;
+  EXPECT_EQ(TPreparedRowSink::BindValue(day, ssSQLite), QVariant("2007-01-31"));
+  EXPECT_EQ(TPreparedRowSink::BindValue(time, ssSQLite), QVariant("10:55:43"));
+  EXPECT_EQ(TPreparedRowSink::BindValue(day, ssMSSQLServer).toDate(), QDate(2007, 1, 31));
+  EXPECT_EQ(TPreparedRowSink::BindValue(time, ssMSAccess).toDateTime(),
+            QDateTime(QDate(1899, 12, 30), QTime(10, 55, 43)));
+  TRowValue latin;
+  latin.kind = TRowValue::Kind::Text;
+  latin.text = "caf\xe9";
+  EXPECT_EQ(TPreparedRowSink::BindValue(latin, ssSQLite).toString(), QString::fromUtf8("caf\u00e9"));
+}
+
+class PreparedRowSinkSQLiteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_.Open(QString::fromStdString("Provider=SQLite;Data Source=" + dir_.file("kvt.db")), ssSQLite);
+    db_.Execute("CREATE TABLE t(a TEXT, b TEXT, c INTEGER, d REAL, e TEXT, f TEXT, g TEXT DEFAULT 'x')");
+  }
+  testing::TTempDir dir_;
+  Connection db_;
+};
+
+TEST_F(PreparedRowSinkSQLiteTest, StoresRawValuesInBlocksAndEverythingAtFinish) {
+  std::unique_ptr<TRowSink> sink = std::make_unique<TPreparedRowSink>(db_, 3);
+  sink->begin(sampleSpec());
+  for (int i = 0; i < 7; ++i) sink->store(sampleRow(i == 0 ? "o'neil\\x" : "plain"));
+  sink->finish();
+  EXPECT_EQ(sink->rowsStored(), 7);
+
+  const TQueryResult all = db_.Query("SELECT a,b,c,d,e,f,g FROM t ORDER BY rowid");
+  ASSERT_EQ(all.rows.size(), 7u);
+  const QVariantList& first = all.rows[0];
+  EXPECT_EQ(first[0].toString(), "o'neil\\x");  // bound raw: no escaping on this path
+  EXPECT_TRUE(first[1].isNull());
+  EXPECT_EQ(first[2].toLongLong(), 1234);
+  EXPECT_DOUBLE_EQ(first[3].toDouble(), 0.95);
+  EXPECT_EQ(first[4].toString(), "2007-01-31");
+  EXPECT_EQ(first[5].toString(), "10:55:43");
+  EXPECT_TRUE(first[6].isNull());
+}
+
+TEST_F(PreparedRowSinkSQLiteTest, AMissingTableFailsAtBegin) {
+  TTableSpec spec = sampleSpec();
+  spec.columnQuery = "SELECT a FROM missing WHERE 1=0";
+  TPreparedRowSink sink(db_);
+  EXPECT_THROW(sink.begin(spec), TDbError);
+}
+
+TEST_F(PreparedRowSinkSQLiteTest, TheFactoryPicksTheDialectsPath) {
+  EXPECT_NE(dynamic_cast<TPreparedRowSink*>(MakeRowSink(db_).get()), nullptr);
+}
+
+}  // namespace
+}  // namespace kvt

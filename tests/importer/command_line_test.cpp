@@ -1,0 +1,111 @@
+#include "importer/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kvt {
+namespace {
+
+TEST(CommandLineTest, UsageInsteadOfARun) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"no arguments", {}},
+      {"help", {"/h"}},
+      {"help with text, after a config", {"-cx.cfg", "/help"}},
+      {"unknown option", {"-z", "-cx.cfg"}},
+      {"a lone dash", {"-", "-cx.cfg"}},
+      {"options without log or config file", {"-details", "-smail", "-xmysql"}},
+      {"empty log file value", {"-f"}},
+      {"-emptytables is recognised whole only", {"-emptytablesX", "-cx.cfg"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TImporterSettings settings;
+    EXPECT_FALSE(ReadCommandLine(c.args, settings));
+  }
+}
+
+TEST(CommandLineTest, ArgumentsGiveSettings) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string logFile;
+    std::string configFile;
+    std::string serverName;
+    std::string connectionString;
+    TSQLSyntax syntax;
+    bool emptyTables;
+    bool importDetails;
+  } cases[] = {
+      {"log file only",
+       {"-fC:/logs/s20070131.log"},
+       "C:/logs/s20070131.log",
+       "",
+       "main",
+       "",
+       ssSQLite,
+       false,
+       false},
+      {"config and server", {"-cnightly.cfg", "-sbkp"}, "", "nightly.cfg", "bkp", "", ssSQLite, false, false},
+      {"switches", {"-fTODAY", "-emptytables", "-details"}, "TODAY", "", "main", "", ssSQLite, true, true},
+      {"-detailsX falls through to -d",
+       {"-fx", "-detailsX"},
+       "x",
+       "",
+       "main",
+       "etailsX",
+       ssSQLite,
+       false,
+       false},
+      {"-dsn keeps the sn", {"-fx", "-dsnMyDb"}, "x", "", "main", "snMyDb", ssSQLite, false, false},
+      {"-d takes everything after it",
+       {"-fx", "-dProvider=SQLite;Data Source=a b.db"},
+       "x",
+       "",
+       "main",
+       "Provider=SQLite;Data Source=a b.db",
+       ssSQLite,
+       false,
+       false},
+      {"-x mssqlserver in any case",
+       {"-fx", "-xmssqlserver"},
+       "x",
+       "",
+       "main",
+       "",
+       ssMSSQLServer,
+       false,
+       false},
+      {"-x msaccess trimmed", {"-fx", "-x MSAccess "}, "x", "", "main", "", ssMSAccess, false, false},
+      {"-x sqlite", {"-fx", "-xSQLite"}, "x", "", "main", "", ssSQLite, false, false},
+      {"-x unknown is MySQL", {"-fx", "-xOracle"}, "x", "", "main", "", ssMySQL, false, false},
+      {"-x empty is MySQL", {"-fx", "-x"}, "x", "", "main", "", ssMySQL, false, false},
+      {"a later value wins", {"-fa", "-fb", "-sone", "-stwo"}, "b", "", "two", "", ssSQLite, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TImporterSettings settings;
+    ASSERT_TRUE(ReadCommandLine(c.args, settings));
+    EXPECT_EQ(settings.logFile, c.logFile);
+    EXPECT_EQ(settings.configFile, c.configFile);
+    EXPECT_EQ(settings.serverName, c.serverName);
+    EXPECT_EQ(settings.connectionString, c.connectionString);
+    EXPECT_EQ(settings.syntax, c.syntax);
+    EXPECT_EQ(settings.emptyTables, c.emptyTables);
+    EXPECT_EQ(settings.importDetails, c.importDetails);
+  }
+}
+
+TEST(CommandLineTest, DefaultConnectionIsTheSqliteFileInTheDataFolder) {
+  TImporterSettings settings;
+  EXPECT_EQ(EffectiveConnectionString(settings, "/srv/kvt/"), "Provider=SQLite;Data Source=/srv/kvt/kvt.db");
+  settings.connectionString = "DSN=mail";
+  EXPECT_EQ(EffectiveConnectionString(settings, "/srv/kvt/"), "DSN=mail");
+}
+
+}  // namespace
+}  // namespace kvt

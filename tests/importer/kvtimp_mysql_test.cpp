@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/date_time.h"
+#include "db/connection.h"
+#include "tests/importer/kvtimp_runner.h"
+#include "tests/support/mariadb_server.h"
+
+namespace kvt {
+namespace {
+
+using testing::TKvtimpHome;
+using testing::TKvtimpResult;
+
+const char* const kTables[] = {"smtp", "pop3", "antispam", "antivirus"};
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+std::string Describe(const TKvtimpResult& r) {
+  return "exit " + std::to_string(r.exitCode) + "\n" + r.output.toStdString() + r.errors.toStdString();
+}
+
+// kvtimp as a process against a fresh database of the test's MariaDB server.
+class KvtimpMySqlTest : public testing::TMariaDbTest {
+ protected:
+  TDay Yesterday() const { return LocalToday() - 1; }
+
+  // Imports yesterday's logs of the log folder; dsn empty: the default SQLite database.
+  TKvtimpResult RunNightly(const std::string& dsn, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> lines = {"[GENERAL]", "FILENAME=YESTERDAY", "LOGBASEDIR=" + home.LogFolder(),
+                                      "LOGTYPES=SMTP POP3 AS AV", "IMPORTDETAILS=YES"};
+    if (!dsn.empty()) {
+      lines.push_back("DSN=" + dsn);
+      lines.push_back("SQLSYNTAX=mysql");
+    }
+    lines.insert(lines.end(), extra.begin(), extra.end());
+    return home.Run({"-c" + Q(home.WriteConfig("mysql.cfg", lines))});
+  }
+
+  static std::vector<int> Counts(Connection& db) {
+    std::vector<int> counts;
+    for (const char* table : kTables)
+      counts.push_back(db.Query(QStringLiteral("SELECT COUNT(*) FROM ") + table).rows.at(0).at(0).toInt());
+    return counts;
+  }
+
+  TKvtimpHome home;
+};
+
+TEST_F(KvtimpMySqlTest, NightlyImportStoresWhatSqliteStores) {
+  home.CopyFixtureDay(Yesterday());
+  const TKvtimpResult r = RunNightly(connectionString.toStdString());
+  ASSERT_EQ(r.exitCode, 0) << Describe(r);
+  EXPECT_TRUE(r.HasLine("# using MySQL syntax")) << Describe(r);
+  for (const char* table : kTables) EXPECT_TRUE(r.HasLine(QStringLiteral("# Created table ") + table));
+  EXPECT_TRUE(r.HasLine("Done."));
+
+  // The same files through the embedded default give the same rows.
+  const TKvtimpResult sqlite = RunNightly("");
+  ASSERT_EQ(sqlite.exitCode, 0) << Describe(sqlite);
+  Connection sqliteDb;
+  sqliteDb.Open(home.DatabaseConnection(), ssSQLite);
+  const std::vector<int> counts = Counts(*connection);
+  EXPECT_EQ(counts, Counts(sqliteDb));
+  for (int count : counts) EXPECT_GT(count, 0);
+  EXPECT_GT(connection->Query("SELECT COUNT(*) FROM smtp WHERE lg_Log <> ''").rows.at(0).at(0).toInt(), 0);
+
+  // Emptying (TRUNCATE) and pruning by age each leave one import's rows.
+  for (const char* line : {"EMPTYTABLES=YES", "DELETEOLDERTHANDAYS=0"}) {
+    SCOPED_TRACE(line);
+    const TKvtimpResult again = RunNightly(connectionString.toStdString(), {line});
+    ASSERT_EQ(again.exitCode, 0) << Describe(again);
+    EXPECT_FALSE(again.output.contains("# Created table"));
+    EXPECT_EQ(Counts(*connection), counts);
+  }
+}
+
+TEST_F(KvtimpMySqlTest, RowsStoredBeforeAFailureStay) {
+  const std::string day = FormatDay(Yesterday(), "");
+  home.dir.write("logs/s" + day + "-01.log", testing::ReadFileBytes(KVT_FIXTURES_DIR "/day/s20070131.log"));
+  std::filesystem::create_symlink(home.LogFolder() + "gone.log", home.LogFolder() + "s" + day + "-02.log");
+
+  const TKvtimpResult r =
+      RunNightly(connectionString.toStdString(), {"LOGTYPES=SMTP", "USELOGSPANNAMES=YES"});
+  EXPECT_EQ(r.exitCode, 1) << Describe(r);
+  EXPECT_TRUE(r.output.contains("ERROR:Cannot open file")) << Describe(r);
+  EXPECT_GT(Counts(*connection)[0], 0);
+}
+
+}  // namespace
+}  // namespace kvt

@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/date_time.h"
+#include "core/log_file_name.h"
+#include "core/named_mutex.h"
+#include "db/connection.h"
+#include "tests/importer/kvtimp_runner.h"
+
+namespace kvt {
+namespace {
+
+using testing::TKvtimpHome;
+using testing::TKvtimpResult;
+
+const char* const kTables[] = {"smtp", "pop3", "antispam", "antivirus"};
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+class KvtimpProcessTest : public ::testing::Test {
+ protected:
+  TDay Yesterday() const { return LocalToday() - 1; }
+
+  // A nightly configuration importing yesterday's logs of the log folder, plus extra lines.
+  std::string NightlyConfig(const std::vector<std::string>& extraGeneral = {},
+                            const std::vector<std::string>& moreSections = {}) {
+    std::vector<std::string> lines = {"[GENERAL]", "FILENAME=YESTERDAY", "LOGBASEDIR=" + home.LogFolder(),
+                                      "LOGTYPES=SMTP POP3 AS AV", "IMPORTDETAILS=YES"};
+    lines.insert(lines.end(), extraGeneral.begin(), extraGeneral.end());
+    lines.insert(lines.end(), moreSections.begin(), moreSections.end());
+    return home.WriteConfig("nightly.cfg", lines);
+  }
+
+  // Rows per log table of the default database; -1 for a missing table.
+  std::vector<int> Counts() {
+    Connection db;
+    db.Open(home.DatabaseConnection(), ssSQLite);
+    const QStringList tables = db.Tables();
+    std::vector<int> counts;
+    for (const char* table : kTables) {
+      counts.push_back(
+          tables.contains(table)
+              ? db.Query(QStringLiteral("SELECT COUNT(*) FROM ") + table).rows.at(0).at(0).toInt()
+              : -1);
+    }
+    return counts;
+  }
+
+  QVariant Scalar(const QString& sql) {
+    Connection db;
+    db.Open(home.DatabaseConnection(), ssSQLite);
+    return db.Query(sql).rows.at(0).at(0);
+  }
+
+  bool DatabaseExists() const { return std::filesystem::exists(home.DatabaseFile()); }
+
+  TKvtimpHome home;
+};
+
+std::string Describe(const TKvtimpResult& r) {
+  return "exit " + std::to_string(r.exitCode) + "\n" + r.output.toStdString() + r.errors.toStdString();
+}
+
+TEST_F(KvtimpProcessTest, UsageIsTheWholeOutputWithoutArguments) {
+  const TKvtimpResult r = home.Run({});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.output.toStdString(),
+            "KVT Importer v0.1.30 - Jan 31 2007\n"
+            "Copyright (c) Tavelin - mail server log analysis\n"
+            "\n"
+            "Usage: kvtimp [-c<filename> | -f<filename>] [Options]\n"
+            "Options:\n"
+            " -f<filename>  : log filename.\n"
+            " -c<filename>  : config filename.\n"
+            " -s<server>    : name of the server witch log refer to.\n"
+            " -emptytables  : empty table before import.\n"
+            " -details      : imports log details.\n"
+            " -dsn\"<dsn>\"   : ADO datasource specification.\n");
+  EXPECT_NE(home.ActivityLog().find("[Info] Usage: kvtimp [-c<filename> | -f<filename>] [Options]"),
+            std::string::npos);
+}
+
+TEST_F(KvtimpProcessTest, ArgumentsDecideUsageSettingsAndErrors) {
+  const std::string config = NightlyConfig();
+  const struct {
+    const char* name;
+    QStringList args;
+    int exitCode;
+    std::vector<QString> lines;  // each printed as a whole line
+  } cases[] = {
+      {"help", {"/h"}, 0, {"Usage: kvtimp [-c<filename> | -f<filename>] [Options]"}},
+      {"unknown argument", {"-z"}, 0, {"Usage: kvtimp [-c<filename> | -f<filename>] [Options]"}},
+      {"emptytables with more",
+       {"-emptytablesX", "-c" + Q(config)},
+       0,
+       {"Usage: kvtimp [-c<filename> | -f<filename>] [Options]"}},
+      {"a file without log types",
+       {"-fx"},
+       1,
+       {"# into server \"main\"", "# using SQLite syntax", "# Base log directory = \"\"",
+        "ERROR:conflicting parameters. only SMTP,POP3,AS,AV."}},
+      {"-x mssqlserver",
+       {"-fx", "-xmssqlserver"},
+       1,
+       {"# using MSSQLServer syntax", "ERROR:conflicting parameters. only SMTP,POP3,AS,AV."}},
+      {"-x Oracle is MySQL", {"-fx", "-xOracle"}, 1, {"# using MySQL syntax"}},
+      {"-detailsX is a connection string", {"-fx", "-detailsX"}, 1, {"# Import log details = False"}},
+      {"switches and server",
+       {"-fx", "-details", "-emptytables", "-sbkp"},
+       1,
+       {"# into server \"bkp\"", "# Import log details = True", "# Empty tables before import = True",
+        "# Use span log filenames = False", "# Asynchronous query import = False"}},
+      {"-dsn keeps the sn",
+       {"-c" + Q(config), "-dsnProvider=SQLite;Data Source=other.db"},
+       1,
+       {"ERROR:The connection string names no database provider (Provider=...). Use SQLite, MSDASQL (MySQL "
+        "or "
+        "ODBC), SQLOLEDB or Microsoft.Jet.OLEDB."}},
+      {"missing configuration file", {"-cmissing.cfg"}, 1, {"ERROR:Unable to find \"missing.cfg\" file."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TKvtimpResult r = home.Run(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << Describe(r);
+    for (const QString& line : c.lines)
+      EXPECT_TRUE(r.HasLine(line)) << line.toStdString() << "\n" << Describe(r);
+    EXPECT_FALSE(r.output.contains("Done.")) << Describe(r);
+  }
+  // None of them reached a database.
+  EXPECT_FALSE(DatabaseExists());
+  EXPECT_FALSE(std::filesystem::exists(home.Folder() + "other.db"));
+}
+
+TEST_F(KvtimpProcessTest, SecondInstanceStopsWithoutTouchingTheDatabase) {
+  home.CopyFixtureDay(Yesterday());
+  NamedMutex running("Tavelin:KVTIMP", home.RuntimeFolder());
+  ASSERT_TRUE(running.TryLock());
+
+  const TKvtimpResult r = home.Run({"-c" + Q(NightlyConfig())});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.output.contains("ERROR:System Error.  Code: " + QString::number(EWOULDBLOCK) + ".\n" +
+                                QString::fromUtf8(std::strerror(EWOULDBLOCK)) + "\n"))
+      << Describe(r);
+  EXPECT_FALSE(r.output.contains("Loading config file")) << Describe(r);
+  EXPECT_FALSE(DatabaseExists());
+  EXPECT_NE(home.ActivityLog().find("[Error] System Error.  Code: "), std::string::npos);
+
+  running.Unlock();  // the next run goes ahead
+  EXPECT_EQ(home.Run({"-c" + Q(NightlyConfig())}).exitCode, 0);
+}
+
+TEST_F(KvtimpProcessTest, NightlyRunCreatesMissingTablesAndImportsEveryType) {
+  const std::vector<std::string> files = home.CopyFixtureDay(Yesterday());
+  const std::string config =
+      NightlyConfig({}, {"[SQLBEFOREDELETEPOP3]", "CREATE TABLE marker", "(x INTEGER)"});
+
+  const TKvtimpResult r = home.Run({"-c" + Q(config), "-sbkp"});
+  ASSERT_EQ(r.exitCode, 0) << Describe(r);
+  const QStringList expectedInOrder = {
+      "Loading config file \"" + Q(config) + "\"",
+      "# into server \"bkp\"",
+      "# using SQLite syntax",
+      "# Import log details = True",
+      "# Base log directory = \"" + Q(home.LogFolder()) + "\"",
+      "# YESTERDAY log file",
+      "# Created table smtp",
+      "# Created table pop3",
+      "# Created table antispam",
+      "# Created table antivirus",
+      "SMTP:" + Q(files[ltSMTP]),
+      "POP3:" + Q(files[ltPOP3]),
+      "AS:" + Q(files[ltAntiSpam]),
+      "AV:" + Q(files[ltAntiVirus]),
+      "Done.",
+  };
+  const QStringList lines = r.Lines();
+  qsizetype at = 0;
+  for (const QString& line : expectedInOrder) {
+    const qsizetype found = lines.indexOf(line, at);
+    EXPECT_GE(found, 0) << "missing or out of order: " << line.toStdString() << "\n" << Describe(r);
+    if (found >= 0) at = found + 1;
+  }
+  EXPECT_TRUE(r.output.contains(QRegularExpression("\nTime to import log file = \\d\\d:\\d\\d:\\d\\d\n")));
+
+  for (int count : Counts()) EXPECT_GT(count, 0);
+  EXPECT_EQ(
+      Scalar("SELECT COUNT(*) FROM smtp WHERE lg_Server <> 'bkp' OR lg_Log IS NULL OR lg_Log = ''").toInt(),
+      0);
+  EXPECT_EQ(Scalar("SELECT COUNT(*) FROM marker").toInt(), 0);  // the POP3 SQL ran
+  EXPECT_NE(home.ActivityLog().find("[Info] Done."), std::string::npos);
+}
+
+TEST_F(KvtimpProcessTest, SecondRunEmptiesPrunesOrAdds) {
+  home.CopyFixtureDay(Yesterday());
+  ASSERT_EQ(home.Run({"-c" + Q(NightlyConfig())}).exitCode, 0);
+  const std::vector<int> once = Counts();
+
+  // The fixture's rows are dated 2007: pruning by age removes all of them before the import.
+  const struct {
+    const char* name;
+    std::vector<std::string> general;
+    QStringList extraArgs;
+    int factor;                // rows afterwards, in units of one import
+    const char* deletingLine;  // nullptr: nothing is pruned by age
+  } cases[] = {
+      {"emptying wins over pruning", {"EMPTYTABLES=YES", "DELETEOLDERTHANDAYS=0"}, {}, 1, nullptr},
+      {"empty tables from the command line", {}, {"-emptytables"}, 1, nullptr},
+      {"prune older than 0 days",
+       {"DELETEOLDERTHANDAYS=0"},
+       {},
+       1,
+       "SMTP:Deleting log data older than 0 days."},
+      {"prune keeps younger rows",
+       {"DELETEOLDERTHANDAYS=100000"},
+       {},
+       2,
+       "AV:Deleting log data older than 100000 days."},
+      {"no pruning adds again", {"DELETEOLDERTHANDAYS=-1"}, {}, 3, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TKvtimpResult r = home.Run(QStringList{"-c" + Q(NightlyConfig(c.general))} + c.extraArgs);
+    ASSERT_EQ(r.exitCode, 0) << Describe(r);
+    EXPECT_FALSE(r.output.contains("# Created table")) << Describe(r);
+    if (c.deletingLine)
+      EXPECT_TRUE(r.HasLine(c.deletingLine)) << Describe(r);
+    else
+      EXPECT_FALSE(r.output.contains("Deleting")) << Describe(r);
+    const std::vector<int> counts = Counts();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(counts[i], once[i] * c.factor) << kTables[i];
+  }
+}
+
+TEST_F(KvtimpProcessTest, SpanFilesAreImportedInNameOrder) {
+  const std::string day = FormatDay(Yesterday(), "");
+  const std::string smtp = testing::ReadFileBytes(KVT_FIXTURES_DIR "/day/s20070131.log");
+  const std::string first = home.dir.write("logs/s" + day + "-01.log", smtp);
+  const std::string second = home.dir.write("logs/s" + day + "-02.log", smtp);
+  home.dir.write("logs/s" + day + "-123.log", smtp);  // not a span name of the pattern
+  home.dir.write("logs/s" + day + ".log", smtp);      // the single file is not a span
+  std::filesystem::create_directories(home.LogFolder() + "s" + day + "-03.log");  // a folder
+
+  const TKvtimpResult r = home.Run({"-c" + Q(NightlyConfig({"LOGTYPES=SMTP POP3", "USELOGSPANNAMES=YES"}))});
+  ASSERT_EQ(r.exitCode, 0) << Describe(r);
+  const QStringList lines = r.Lines();
+  const qsizetype at = lines.indexOf("SMTP:" + Q(first));
+  ASSERT_GE(at, 0) << Describe(r);
+  EXPECT_EQ(lines.value(at + 1), "SMTP:" + Q(second));
+  EXPECT_EQ(lines.value(at + 2), "No POP3 file found.");
+  EXPECT_EQ(r.output.count("SMTP:"), 2) << Describe(r);
+
+  const TKvtimpResult missing = home.Run(
+      {"-c" + Q(home.WriteConfig("span.cfg", {"[GENERAL]", "FILENAME=TODAY", "LOGTYPES=AV",
+                                              "USELOGSPANNAMES=YES", "LOGBASEDIR=/nonexistent/kvt"}))});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_TRUE(missing.HasLine("# TODAY log file")) << Describe(missing);
+  EXPECT_TRUE(missing.HasLine("ERROR:Directory \"/nonexistent/kvt/\" doesn't exists.")) << Describe(missing);
+}
+
+TEST_F(KvtimpProcessTest, RowsOfAnImportThatFailsHalfwayStay) {
+  // SQLite imports one log type in one transaction; a failing second span file must not roll
+  // back the rows of the first.
+  const std::string day = FormatDay(Yesterday(), "");
+  home.dir.write("logs/s" + day + "-01.log", testing::ReadFileBytes(KVT_FIXTURES_DIR "/day/s20070131.log"));
+  const std::string broken = home.LogFolder() + "s" + day + "-02.log";
+  std::filesystem::create_symlink(home.LogFolder() + "gone.log", broken);
+
+  const TKvtimpResult r = home.Run({"-c" + Q(NightlyConfig({"LOGTYPES=SMTP", "USELOGSPANNAMES=YES"}))});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.HasLine("ERROR:Cannot open file \"" + Q(broken) + "\". No such file or directory"))
+      << Describe(r);
+  EXPECT_GT(Counts()[ltSMTP], 0);
+}
+
+TEST_F(KvtimpProcessTest, OneNamedFileOfTheOnlyLogType) {
+  const std::string file = KVT_FIXTURES_DIR "/day/p20070131.log";
+  const TKvtimpResult r =
+      home.Run({"-c" + Q(home.WriteConfig("one.cfg", {"[GENERAL]", "LOGTYPES=POP3", "FILENAME=" + file}))});
+  ASSERT_EQ(r.exitCode, 0) << Describe(r);
+  EXPECT_TRUE(r.HasLine("POP3:" + Q(file))) << Describe(r);
+  const std::vector<int> counts = Counts();
+  EXPECT_EQ(counts[ltSMTP], 0);
+  EXPECT_GT(counts[ltPOP3], 0);
+}
+
+TEST_F(KvtimpProcessTest, BadInputStopsTheRunAndKeepsImportedRows) {
+  home.CopyFixtureDay(Yesterday(), 1);  // SMTP only: the POP3 log of the day is missing
+  const std::string pop3File = home.LogFolder() + "p" + FormatDay(Yesterday(), "") + ".log";
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    QString error;
+  } cases[] = {
+      {"unknown key",
+       {"[GENERAL]", "FILENAME=YESTERDAY", "COLOR=red"},
+       "ERROR:Unknown \"COLOR=red\" in configuration at line #2."},
+      {"bad syntax", {"[GENERAL]", "SQLSYNTAX=Oracle"}, "ERROR:SQLSyntax: Invalid value."},
+      {"bad number", {"[STATS]", "PORT=smtp"}, "ERROR:'smtp' is not a valid integer value"},
+      {"unknown provider; the password never shows",
+       {"[GENERAL]", "DSN=Provider=Bogus;User ID=kvt;Password=hunter2", "FILENAME=TODAY", "LOGTYPES=SMTP"},
+       "ERROR:Database provider \"Bogus\" is not supported here. Use SQLite, MSDASQL (MySQL or ODBC), "
+       "SQLOLEDB "
+       "or Microsoft.Jet.OLEDB."},
+      {"missing log file after an imported one",
+       {"[GENERAL]", "FILENAME=YESTERDAY", "LOGBASEDIR=" + home.LogFolder(), "LOGTYPES=SMTP POP3"},
+       "ERROR:Cannot open file \"" + Q(pop3File) + "\". No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TKvtimpResult r = home.Run({"-c" + Q(home.WriteConfig("bad.cfg", c.lines))});
+    EXPECT_EQ(r.exitCode, 1) << Describe(r);
+    EXPECT_TRUE(r.HasLine(c.error)) << Describe(r);
+    EXPECT_FALSE(r.output.contains("Done.")) << Describe(r);
+  }
+  EXPECT_EQ(home.ActivityLog().find("hunter2"), std::string::npos);
+  const std::vector<int> counts = Counts();
+  EXPECT_GT(counts[ltSMTP], 0);  // imported before the POP3 file failed
+  EXPECT_EQ(counts[ltPOP3], 0);
+}
+
+}  // namespace
+}  // namespace kvt

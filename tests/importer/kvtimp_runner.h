@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/date_time.h"
+#include "core/log_file_name.h"
+#include "core/log_types.h"
+#include "tests/support/temp_dir.h"
+
+namespace kvt::testing {
+
+// What one kvtimp process printed and how it ended.
+struct TKvtimpResult {
+  int exitCode = -1;
+  QString output;  // standard output
+  QString errors;  // standard error, for failure messages
+
+  QStringList Lines() const { return output.split('\n'); }
+  bool HasLine(const QString& line) const { return Lines().contains(line); }
+};
+
+// A data folder (KVT_HOME) for the built kvtimp, with its own runtime folder so that parallel
+// tests never meet on the importer's mutex, and a log folder with fixture days.
+class TKvtimpHome {
+ public:
+  TKvtimpHome() { std::filesystem::create_directories(RuntimeFolder()); }
+
+  static QString Program() { return QStringLiteral(KVT_BINARY_DIR "/importer/kvtimp"); }
+
+  std::string Folder() const { return dir.path().string() + "/"; }
+  std::string RuntimeFolder() const { return Folder() + "runtime"; }
+  std::string LogFolder() const { return Folder() + "logs/"; }
+  std::string DatabaseFile() const { return Folder() + "kvt.db"; }
+  QString DatabaseConnection() const {
+    return QString::fromStdString("Provider=SQLite;Data Source=" + DatabaseFile());
+  }
+
+  // Runs kvtimp in the data folder and waits for it.
+  TKvtimpResult Run(const QStringList& args) const {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KVT_HOME"), QString::fromStdString(Folder()));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(RuntimeFolder()));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(QString::fromStdString(Folder()));
+    process.start(Program(), args);
+    TKvtimpResult result;
+    if (!process.waitForFinished(120000)) {
+      result.errors = QStringLiteral("kvtimp did not finish: ") + process.errorString();
+      process.kill();
+      process.waitForFinished();
+      return result;
+    }
+    result.output = QString::fromUtf8(process.readAllStandardOutput());
+    result.errors = QString::fromUtf8(process.readAllStandardError());
+    if (process.exitStatus() == QProcess::NormalExit) result.exitCode = process.exitCode();
+    return result;
+  }
+
+  // Writes a configuration file (CR LF lines) into the data folder; returns its path.
+  std::string WriteConfig(const std::string& name, const std::vector<std::string>& lines) const {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return dir.write(name, text);
+  }
+
+  // Copies the fixture day's logs of the selected types (kLogTypeBit...) into the log folder
+  // under the names of day; returns their paths by log type ("" where not copied).
+  std::vector<std::string> CopyFixtureDay(TDay day, int logTypes = 15) const {
+    const TDay fixtureDay = EncodeDate(2007, 1, 31);
+    std::vector<std::string> copied(kLogTypeCount);
+    for (int logType = 0; logType < kLogTypeCount; ++logType) {
+      if (!(logTypes & (1 << logType))) continue;
+      copied[logType] = dir.write("logs/" + PathOf(LogFileName(logType, kSpanNone, day)),
+                                  ReadFileBytes(std::string(KVT_FIXTURES_DIR "/day/") +
+                                                PathOf(LogFileName(logType, kSpanNone, fixtureDay))));
+    }
+    return copied;
+  }
+
+  // Today's activity log of kvtimp.
+  std::string ActivityLog() const {
+    return ReadFileBytes(Folder() + "kvtimp" + FormatDay(LocalToday(), "") + ".log");
+  }
+
+  // The server's "antispam\<day>.log" as a path.
+  static std::string PathOf(std::string serverName) {
+    for (char& c : serverName)
+      if (c == '\\') c = '/';
+    return serverName;
+  }
+
+  TTempDir dir;
+};
+
+}  // namespace kvt::testing

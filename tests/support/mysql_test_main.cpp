@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <iostream>
+#include <memory>
+
+#include "tests/support/mariadb_server.h"
+
+namespace {
+
+// One MariaDB server for the whole test program: started before the first test, stopped after
+// the last. Without the server the tests are skipped, except on CI where that is a failure.
+class TMariaDbEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    using kvt::testing::TMariaDbServer;
+    if (TMariaDbServer::ServerProgram().isEmpty() || TMariaDbServer::InstallProgram().isEmpty()) {
+      const char* message = "MariaDB server (mariadbd) not found: install mariadb-server";
+      std::cerr << message << std::endl;
+      if (qgetenv("CI") == "true") FAIL() << message;
+      return;  // no server: every TMariaDbTest reports itself skipped
+    }
+    server_ = std::make_unique<TMariaDbServer>();
+    try {
+      server_->Start();
+    } catch (const std::exception& e) {
+      server_.reset();
+      FAIL() << e.what();
+    }
+    kvt::testing::SetMariaDb(server_.get());
+  }
+
+  void TearDown() override {
+    kvt::testing::SetMariaDb(nullptr);
+    server_.reset();
+  }
+
+ private:
+  std::unique_ptr<kvt::testing::TMariaDbServer> server_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new TMariaDbEnvironment);
+  return RUN_ALL_TESTS();
+}
