@@ -11,17 +11,6 @@ namespace kvt {
 
 namespace {
 
-// A session left behind by a failed line keeps the thread number it had read (0 when the thread
-// text itself was bad); asking for that number would hand the old session to the next line.
-// A number no open session carries always gives a new one.
-std::uint32_t UnusedThreadKey(const std::vector<std::unique_ptr<TLogSession>>& sessions) {
-  std::uint32_t key = 0;
-  while (std::any_of(sessions.begin(), sessions.end(),
-                     [key](const std::unique_ptr<TLogSession>& s) { return s->ThreadID == key; }))
-    ++key;
-  return key;
-}
-
 // Deletes the first n characters of s (all of them when s is shorter).
 void DropFront(std::string_view& s, std::size_t n) { s.remove_prefix(std::min(n, s.size())); }
 
@@ -142,10 +131,9 @@ void TAntiSpamLogAnalyzer::AnalyzeLine(std::string_view line, std::int64_t lineN
   }
   const TLinePrefix prefix = CutLinePrefix(rest);
 
-  auto& session = FindOrCreateSession<TAntiSpamLogSession>(UnusedThreadKey(Sessions()));
+  auto& session = CreateSession<TAntiSpamLogSession>(0);
   session.Rows.Add(lineNo, line);
   session.FromIP.assign(prefix.firstToken);
-  session.ThreadID = 0;  // the key above only served to get a session of its own
   session.ThreadID = ThreadNumber(prefix.threadText);
   session.StartTime = LineTime(prefix.timestamp);
 

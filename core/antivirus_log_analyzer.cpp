@@ -6,21 +6,6 @@
 
 namespace kvt {
 
-namespace {
-
-// A session left behind by a failed line keeps the thread number it had read (0 when the thread
-// text itself was bad); asking for that number would hand the old session to the next line.
-// A number no open session carries always gives a new one.
-std::uint32_t UnusedThreadKey(const std::vector<std::unique_ptr<TLogSession>>& sessions) {
-  std::uint32_t key = 0;
-  while (std::any_of(sessions.begin(), sessions.end(),
-                     [key](const std::unique_ptr<TLogSession>& s) { return s->ThreadID == key; }))
-    ++key;
-  return key;
-}
-
-}  // namespace
-
 void TAntiVirusLogSession::Reset() {
   Recipient.Account.clear();
   Recipient.Domain.clear();
@@ -55,10 +40,9 @@ void TAntiVirusLogAnalyzer::AnalyzeLine(std::string_view line, std::int64_t line
   std::string_view rest = line;
   const TLinePrefix prefix = CutLinePrefix(rest);
 
-  auto& session = FindOrCreateSession<TAntiVirusLogSession>(UnusedThreadKey(Sessions()));
+  auto& session = CreateSession<TAntiVirusLogSession>(0);
   session.Rows.Add(lineNo, line);
   session.FromIP.assign(prefix.firstToken);
-  session.ThreadID = 0;  // what the row shows when the thread text is bad
   session.ThreadID = ThreadNumber(prefix.threadText);
   session.StartTime = LineTime(prefix.timestamp);
 

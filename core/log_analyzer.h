@@ -83,6 +83,12 @@ class TLogAnalyzer {
   T& FindOrCreateSession(std::uint32_t threadID) {
     for (auto& s : sessions_)
       if (s->ThreadID == threadID) return static_cast<T&>(*s);
+    return CreateSession<T>(threadID);
+  }
+  // Always a new session appended to Sessions: one-line logs want a session of their own even
+  // when a failed earlier line left one with the same thread number behind.
+  template <class T>
+  T& CreateSession(std::uint32_t threadID) {
     auto created = std::make_unique<T>(threadID);
     created->Analyzer = this;
     T& result = *created;

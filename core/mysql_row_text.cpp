@@ -14,7 +14,7 @@ void appendNumber(std::string& out, std::int64_t n) {
 }
 }  // namespace
 
-void AppendMySQLRowText(std::string& out, const TRow& row) {
+void AppendMySQLRowText(std::string& out, const TRow& row, const std::vector<int>* widths) {
   out.push_back('(');
   for (std::size_t i = 0; i < row.size(); ++i) {
     if (i > 0) out.push_back(',');
@@ -23,7 +23,9 @@ void AppendMySQLRowText(std::string& out, const TRow& row) {
       case TRowValue::Kind::Null: out += "NULL"; break;
       case TRowValue::Kind::Text:
         out.push_back('\'');
-        AppendSQLEscaped(out, v.text);
+        AppendSQLEscaped(out, widths && i < widths->size() && (*widths)[i] > 0
+                                  ? std::string_view(v.text).substr(0, std::size_t((*widths)[i]))
+                                  : std::string_view(v.text));
         out.push_back('\'');
         break;
       case TRowValue::Kind::Integer: appendNumber(out, v.integer); break;
@@ -45,9 +47,9 @@ void AppendMySQLRowText(std::string& out, const TRow& row) {
   out.push_back(')');
 }
 
-std::string MySQLRowText(const TRow& row) {
+std::string MySQLRowText(const TRow& row, const std::vector<int>* widths) {
   std::string out;
-  AppendMySQLRowText(out, row);
+  AppendMySQLRowText(out, row, widths);
   return out;
 }
 

@@ -1,6 +1,7 @@
 #include "db/mysql_row_sink.h"
 
 #include "core/mysql_row_text.h"
+#include "db/table_statements.h"
 
 namespace kvt {
 
@@ -15,12 +16,13 @@ TMySQLRowSink::~TMySQLRowSink() {
 
 void TMySQLRowSink::begin(const TTableSpec& spec) {
   spec_ = spec;
+  widths_ = TextColumnWidths(spec.logType, spec.columns);
   pending_.Clear();
   executor_.Execute(latin1(spec_.columnQuery));
 }
 
 void TMySQLRowSink::store(const TRow& row) {
-  pending_.Add(MySQLRowText(row));
+  pending_.Add(MySQLRowText(row, &widths_));
   ++rowsStored_;
   FlushRows(false);
 }

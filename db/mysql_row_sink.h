@@ -2,6 +2,7 @@
 
 #include <future>
 #include <string>
+#include <vector>
 
 #include "core/row_sink.h"
 #include "core/sql_post_strings.h"
@@ -35,6 +36,7 @@ class TMySQLRowSink : public TRowSink {
 
   TSqlExecutor& executor_;
   TTableSpec spec_;
+  std::vector<int> widths_;
   TSQLPostStrings pending_;
   TSQLPostStrings inFlightRows_;
   std::shared_future<void> inFlight_;

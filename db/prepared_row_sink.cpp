@@ -5,6 +5,7 @@
 #include <QTime>
 
 #include "core/date_time.h"
+#include "db/table_statements.h"
 
 namespace kvt {
 
@@ -66,12 +67,19 @@ void TPreparedRowSink::begin(const TTableSpec& spec) {
   block_.clear();
   connection_.Execute(latin1(spec.columnQuery));
   insertSql_ = InsertStatement(spec);
+  widths_ = TextColumnWidths(spec.logType, spec.columns);
 }
 
 void TPreparedRowSink::store(const TRow& row) {
   QVariantList values;
   values.reserve(qsizetype(row.size()));
-  for (std::size_t i = 0; i < row.size(); ++i) values.push_back(BindValue(row[i], syntax_));
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    QVariant value = BindValue(row[i], syntax_);
+    if (row[i].kind == TRowValue::Kind::Text && i < widths_.size() && widths_[i] > 0 &&
+        row[i].text.size() > std::size_t(widths_[i]))
+      value = QString::fromLatin1(row[i].text.data(), widths_[i]);
+    values.push_back(std::move(value));
+  }
   block_.push_back(std::move(values));
   ++rowsStored_;
   if (block_.size() >= blockRows_) sendBlock();

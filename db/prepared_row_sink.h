@@ -39,6 +39,7 @@ class TPreparedRowSink : public TRowSink {
   TSQLSyntax syntax_;
   std::size_t blockRows_;
   QString insertSql_;
+  std::vector<int> widths_;
   std::vector<QVariantList> block_;
   std::shared_future<void> inFlight_;
   std::int64_t rowsStored_ = 0;

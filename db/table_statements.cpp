@@ -437,4 +437,23 @@ void DeleteLogsOlderThan(TSqlExecutor& executor, TLogType logType, int days) {
   ExecuteAll(executor, DeleteLogsOlderThanStatement(executor.Syntax(), logType, days, LocalToday()));
 }
 
+std::vector<int> TextColumnWidths(TLogType logType, const std::vector<std::string>& columns) {
+  std::vector<int> widths(columns.size(), 0);
+  if (logType >= kLogTypeCount) return widths;
+  const TLogTable& table = kLogTables[logType];
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    for (const TColumn& column : table.columns) {
+      if (QString::fromLatin1(column.name).compare(QString::fromStdString(columns[i]), Qt::CaseInsensitive) != 0)
+        continue;
+      const QString mySql = QString::fromLatin1(column.definition[ssMySQL]).toLower();
+      if (mySql.startsWith("char(") || mySql.startsWith("varchar(")) {
+        const qsizetype open = mySql.indexOf('(');
+        widths[i] = mySql.mid(open + 1, mySql.indexOf(')') - open - 1).toInt();
+      }
+      break;
+    }
+  }
+  return widths;
+}
+
 }  // namespace kvt

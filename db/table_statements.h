@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+#include <vector>
+
 #include "core/date_time.h"
 #include "core/log_types.h"
 
@@ -52,5 +55,11 @@ void DeleteLogDay(TSqlExecutor& executor, int tableMask, TDay day);
 void DeleteLogYear(TSqlExecutor& executor, int year);
 // Counts the days back from the machine's local date.
 void DeleteLogsOlderThan(TSqlExecutor& executor, TLogType logType, int days);
+
+// The most characters each named column of a log table holds (its MySQL char/varchar width), 0
+// for columns without a limit (numbers, dates, text). Sinks cut values to it so every engine
+// stores the same value: MySQL would cut silently, the ODBC servers would reject the row, and
+// SQLite would keep the whole text. Unknown columns have no limit.
+std::vector<int> TextColumnWidths(TLogType logType, const std::vector<std::string>& columns);
 
 }  // namespace kvt

@@ -100,8 +100,8 @@ void TReportBuilder::addReport(const TReportDefinition& report) {
 
     const TQueryResult result = connection_.Query(queryText_);
     if (result.columns.size() < qsizetype(fields.size()))
-      throw TError("The query returns " + std::to_string(result.columns.size()) + " fields for " +
-                   std::to_string(fields.size()) + " columns.");
+      throw TError("The query returns fewer fields (" + std::to_string(result.columns.size()) +
+                   ") than the report has columns (" + std::to_string(fields.size()) + ").");
     for (const QVariantList& row : result.rows) lines_ << rowLine(row, fields);
     lines_ << QString() << QString();
   } catch (const std::exception& e) {

@@ -126,3 +126,21 @@ TEST(MySQLRowSinkTest, AFailedAsynchronousBatchIsSentAgainBeforeNewerRows) {
 
 }  // namespace
 }  // namespace kvt
+
+namespace kvt {
+namespace {
+
+TEST(MySQLRowSinkTest, TextsAreCutToTheirColumnsWidthBeforeEscaping) {
+  TFakeExecutor db;
+  TMySQLRowSink sink(db);
+  TTableSpec s = spec(0, false);
+  s.logType = ltAntiSpam;
+  s.columns = {"as_RSBody"};  // char(1)
+  sink.begin(s);
+  sink.store(textRow("'quoted"));
+  sink.finish();
+  EXPECT_EQ(db.sent.last(), "INSERT LOW_PRIORITY INTO t(a)VALUES ('''')");
+}
+
+}  // namespace
+}  // namespace kvt

@@ -96,3 +96,31 @@ TEST_F(PreparedRowSinkSQLiteTest, TheFactoryPicksTheDialectsPath) {
 
 }  // namespace
 }  // namespace kvt
+
+namespace kvt {
+namespace {
+
+TEST_F(PreparedRowSinkSQLiteTest, TextsAreCutToTheirColumnsWidthAsTheOtherEnginesStoreThem) {
+  db_.Execute("CREATE TABLE a(as_RSCharset TEXT, as_Action TEXT, as_Log TEXT)");
+  TTableSpec spec;
+  spec.logType = ltAntiSpam;
+  spec.table = "a";
+  spec.columnQuery = "SELECT as_RSCharset FROM a WHERE 1=0";
+  spec.columns = {"as_RSCharset", "as_Action", "as_Log"};
+  TRow row;
+  row.addText("koi8-r");                      // char(1)
+  row.addText(std::string(30, 'x'));         // varchar(20)
+  row.addText(std::string(5000, 'y'));       // text: no limit
+  TPreparedRowSink sink(db_);
+  sink.begin(spec);
+  sink.store(row);
+  sink.finish();
+  const TQueryResult stored = db_.Query("SELECT as_RSCharset, as_Action, length(as_Log) FROM a");
+  ASSERT_EQ(stored.rows.size(), 1u);
+  EXPECT_EQ(stored.rows[0][0].toString(), "k");
+  EXPECT_EQ(stored.rows[0][1].toString(), QString(20, 'x'));
+  EXPECT_EQ(stored.rows[0][2].toInt(), 5000);
+}
+
+}  // namespace
+}  // namespace kvt

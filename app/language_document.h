@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kvt {
+
+// One element of the language file: its name, its attributes in document order, its children.
+struct TLanguageElement {
+  QString name;
+  QList<QPair<QString, QString>> attributes;
+  std::vector<TLanguageElement> children;
+
+  // Names are matched without regard to letter case.
+  bool hasAttribute(const QString& attributeName) const;
+  QString attribute(const QString& attributeName) const;  // "" when absent
+  // The first child with that element name.
+  const TLanguageElement* child(const QString& elementName) const;
+  // The first child whose ID attribute equals id (letter case ignored).
+  const TLanguageElement* childWithId(const QString& id) const;
+};
+
+// The parsed "config.lng": FORMS holds one element per window class, each with one element per
+// control or menu item and a STRINGS element of messages. Empty when no file was read.
+class TLanguageDocument {
+ public:
+  // Replaces the contents with the parsed text. On a syntax error the elements read so far are
+  // kept and the parser's message is returned; "" on success.
+  QString parse(const QByteArray& xml);
+  // parse() of a file; a missing file clears the document and is no error.
+  QString load(const QString& fileName);
+  void clear() { root_.reset(); }
+  bool isEmpty() const { return !root_; }
+
+  // The element of a window class under FORMS, or null.
+  const TLanguageElement* form(const QString& className) const;
+  // The VALUE of a message under a window class's STRINGS; nothing when the file has none.
+  std::optional<QString> message(const QString& className, const QString& name) const;
+
+ private:
+  std::unique_ptr<TLanguageElement> root_;
+};
+
+}  // namespace kvt

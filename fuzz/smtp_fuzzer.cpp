@@ -1,0 +1,14 @@
+// libFuzzer target: the SMTP analyzer over arbitrary bytes.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  kvt::fuzz::QuietActivityLog();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return kvt::fuzz::RunAnalyzerOnce(kvt::ltSMTP, data, size);
+}
