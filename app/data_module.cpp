@@ -47,10 +47,7 @@ constexpr TServerColumn kServerColumns[kLogTypeCount] = {
 
 }  // namespace
 
-TDM::TDM(QObject* parent) : QObject(parent) {
-  instance = this;
-  DomainList.SetApiFolder(dataFolder());
-}
+TDM::TDM(QObject* parent) : QObject(parent) { instance = this; }
 
 TDM::~TDM() {
   if (instance == this) instance = nullptr;
@@ -81,14 +78,16 @@ void TDM::DataModuleCreate() {
   step([this] {
     LoadSettings();
     // A first run works at once on the embedded database: opening the default file asks nothing.
-    if (startedWithoutStoredDSN_ && CurrentSQLSyntax == ssSQLite) SetConnectionString(DefaultConnectionString());
+    if (startedWithoutStoredDSN_ && CurrentSQLSyntax == ssSQLite)
+      SetConnectionString(DefaultConnectionString());
   });
   step([this] {
     const QString config = dataFile(QString::fromLatin1(TWhoIsServices::kConfigFileName));
     if (QFileInfo::exists(config)) WhoIs.LoadConfig(config);
   });
   step([this] {
-    WhoIs.NoAuthorityFormat = LocalizedString(QStringLiteral("TDM"), QStringLiteral("sNoAutority"), WhoIs.NoAuthorityFormat);
+    WhoIs.NoAuthorityFormat =
+        LocalizedString(QStringLiteral("TDM"), QStringLiteral("sNoAutority"), WhoIs.NoAuthorityFormat);
   });
   if (!firstError.isEmpty()) throw TError(firstError.toStdString());
 }
@@ -135,8 +134,10 @@ void TDM::RebuildDomainsTable() {
 }
 
 QStringList TDM::GetServerList(TLogType logType) {
+  if (logType >= kLogTypeCount) throw TError("GetServerList: invalid log type");
   const TServerColumn& pair = kServerColumns[logType];
-  const TQueryResult result = OpenQuery(QStringLiteral("SELECT DISTINCT %1 FROM %2").arg(pair.column, pair.table));
+  const TQueryResult result =
+      OpenQuery(QStringLiteral("SELECT DISTINCT %1 FROM %2").arg(pair.column, pair.table));
   QStringList list;
   for (const QVariantList& row : result.rows) {
     const QString name = row.value(0).toString();
@@ -148,7 +149,8 @@ QStringList TDM::GetServerList(TLogType logType) {
 void TDM::LoadSettings() {
   const auto settings = OpenUserSettings();
   startedWithoutStoredDSN_ = !settings->contains(kDSN);
-  if (settings->contains(kSQLsyntax)) CurrentSQLSyntax = static_cast<TSQLSyntax>(settings->value(kSQLsyntax).toInt());
+  if (settings->contains(kSQLsyntax))
+    CurrentSQLSyntax = static_cast<TSQLSyntax>(settings->value(kSQLsyntax).toInt());
   if (settings->contains(kDomainGetMethod)) DomainList.SetMethod(settings->value(kDomainGetMethod).toInt());
   if (settings->contains(kDomainGetURL)) DomainList.SetURL(settings->value(kDomainGetURL).toString());
   if (settings->contains(kDomainGetFile)) DomainList.SetFileName(settings->value(kDomainGetFile).toString());
@@ -200,8 +202,11 @@ std::unique_ptr<QSettings> OpenUserSettings() {
                                               QString::fromLatin1(TDM::kSettingsApplication));
   // The file holds the connection string with its password: create it private before the first
   // write. Qt rewrites it through a temporary file that keeps these permissions.
+  // An existing file (written first by another window's settings, say) is narrowed too.
   const QString fileName = settings->fileName();
-  if (!QFileInfo::exists(fileName)) {
+  if (QFileInfo::exists(fileName)) {
+    ProtectUserSettingsFile(*settings);
+  } else {
     QDir().mkpath(QFileInfo(fileName).absolutePath());
     QFile file(fileName);
     if (file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) file.close();

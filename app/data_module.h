@@ -1,12 +1,11 @@
 #pragma once
 
-#include <memory>
-
 #include <QDate>
 #include <QObject>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 #include "app/code_texts.h"
 #include "app/domain_list.h"

@@ -1,15 +1,15 @@
 #include "app/domain_list.h"
 
-#include <algorithm>
-
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTimer>
+#include <algorithm>
 
 #include "core/kvt_error.h"
+#include "core/log_file.h"
 #include "core/orlix_api.h"
 #include "db/sql_executor.h"
 #include "db/table_statements.h"
@@ -27,8 +27,9 @@ QStringList textLines(const QByteArray& bytes) {
 }
 
 void removeFirstLine(QStringList& lines, const QString& text) {
-  const auto it = std::find_if(lines.begin(), lines.end(),
-                               [&text](const QString& line) { return line.compare(text, Qt::CaseInsensitive) == 0; });
+  const auto it = std::find_if(lines.begin(), lines.end(), [&text](const QString& line) {
+    return line.compare(text, Qt::CaseInsensitive) == 0;
+  });
   if (it != lines.end()) lines.erase(it);
 }
 
@@ -91,8 +92,9 @@ void TDomainList::LoadDomains() {
       default:
         return;  // none: the list keeps what an earlier method loaded
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    std::stable_sort(entries.begin(), entries.end(), [](const QString& a, const QString& b) {
+      return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
     items_ = entries;
   } catch (const std::exception&) {
     loaded_ = false;  // never shown: the next use tries again
@@ -100,7 +102,7 @@ void TDomainList::LoadDomains() {
 }
 
 QStringList TDomainList::LoadFromApi() const {
-  const OrlixApi api(apiFolder_.toStdString());
+  const OrlixApi api(apiFolder_.isEmpty() ? DataFolder() : apiFolder_.toStdString());
   return SplitApiDomainList(QString::fromStdString(api.GetDomainList()));
 }
 
@@ -126,7 +128,8 @@ QStringList TDomainList::LoadFromUrl() const {
 QStringList TDomainList::LoadFromFile() const {
   QFile file(fileName_);
   if (!file.open(QIODevice::ReadOnly))
-    throw TError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName_, file.errorString()).toStdString());
+    throw TError(
+        QStringLiteral("Cannot open file \"%1\": %2").arg(fileName_, file.errorString()).toStdString());
   return textLines(file.readAll());
 }
 

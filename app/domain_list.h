@@ -31,7 +31,7 @@ class TDomainList {
   void SetURL(const QString& url) { url_ = url; }
   QString FileName() const { return fileName_; }
   void SetFileName(const QString& fileName) { fileName_ = fileName; }
-  // Where the API method finds the mail server's settings (orlixapi.cfg); the data folder by default.
+  // Where the API method finds the mail server's settings (orlixapi.cfg); empty: the data folder.
   void SetApiFolder(const QString& folder) { apiFolder_ = folder; }
   // How long the URL method waits for the whole answer.
   void SetUrlTimeoutMs(int timeoutMs) { urlTimeoutMs_ = timeoutMs; }

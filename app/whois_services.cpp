@@ -17,7 +17,7 @@ namespace {
 [[noreturn]] void fail(const QString& message) { throw TError(message.toStdString()); }
 
 // Terminal programs that run a command given as separate arguments after "-e".
-QString terminalProgram() {
+QString defaultTerminalProgram() {
   for (const char* name : {"x-terminal-emulator", "xterm"}) {
     const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
     if (!path.isEmpty()) return path;
@@ -119,9 +119,10 @@ void TWhoIsServices::TelnetSMTP(const QString& host) {
   // A host from a log must not pass for an option of telnet.
   if (host.trimmed().isEmpty() || host.trimmed().startsWith(u'-'))
     fail(QStringLiteral("Invalid host name: \"%1\"").arg(host));
-  const QString terminal = terminalProgram();
+  const QString terminal = terminalProgram_.isEmpty() ? defaultTerminalProgram() : terminalProgram_;
   if (terminal.isEmpty()) fail(QStringLiteral("No terminal program found (x-terminal-emulator or xterm)."));
-  startProgram_(terminal, {QStringLiteral("-e"), QStringLiteral("telnet"), host.trimmed(), QStringLiteral("25")});
+  startProgram_(terminal,
+                {QStringLiteral("-e"), QStringLiteral("telnet"), host.trimmed(), QStringLiteral("25")});
 }
 
 QString WhoIsQuery(const QString& host, int port, const QString& query, int timeoutMs) {
@@ -140,17 +141,20 @@ QString WhoIsQuery(const QString& host, int port, const QString& query, int time
   QObject::connect(&socket, &QTcpSocket::readyRead, [&] { answer += socket.readAll(); });
   QObject::connect(&socket, &QTcpSocket::disconnected, finish);
   QObject::connect(&socket, &QTcpSocket::errorOccurred, [&](QAbstractSocket::SocketError code) {
-    if (code != QAbstractSocket::RemoteHostClosedError) error = socket.errorString();  // closing ends the answer
+    if (code != QAbstractSocket::RemoteHostClosedError)
+      error = socket.errorString();  // closing ends the answer
     finish();
   });
   QObject::connect(&timer, &QTimer::timeout, [&] {
-    error = QStringLiteral("WhoIs server \"%1\" did not answer within %2 seconds.").arg(host).arg(timeoutMs / 1000);
+    error = QStringLiteral("WhoIs server \"%1\" did not answer within %2 seconds.")
+                .arg(host, QString::number(timeoutMs / 1000.0));
     finish();
   });
   timer.start(timeoutMs);
   socket.connectToHost(host, static_cast<quint16>(port));
   if (!done) loop.exec();
   answer += socket.readAll();
+  QObject::disconnect(&socket, nullptr, nullptr, nullptr);  // the handlers use locals that end here
   socket.abort();
   if (!error.isEmpty()) fail(error);
   return QString::fromUtf8(answer);

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <functional>
-
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 
 namespace kvt {
 
@@ -56,7 +55,9 @@ class TWhoIsServices {
   // "http://<host>" and "http://www.<domain>" in the browser.
   void OpenHostPage(const QString& host);
   void OpenDomainSite(const QString& domain);
-  // A terminal running "telnet <host> 25".
+  // A terminal running "telnet <host> 25", the host passed as its own argument. Throws TError for
+  // a host that is empty or starts with "-" (it would be read as an option) and when no terminal
+  // program is found.
   void TelnetSMTP(const QString& host);
 
   // URLs as the look-ups open them (no browser involved).
@@ -65,6 +66,8 @@ class TWhoIsServices {
 
   void SetUrlOpener(UrlOpener opener) { openUrl_ = std::move(opener); }
   void SetProgramStarter(ProgramStarter starter) { startProgram_ = std::move(starter); }
+  // The terminal TelnetSMTP starts; by default x-terminal-emulator, else xterm, from PATH.
+  void SetTerminalProgram(const QString& program) { terminalProgram_ = program; }
   // The WhoIs port (43) and how long a query may take; tests point them at a local server.
   void SetWhoIsPort(int port) { whoIsPort_ = port; }
   void SetWhoIsTimeoutMs(int timeoutMs) { whoIsTimeoutMs_ = timeoutMs; }
@@ -75,6 +78,7 @@ class TWhoIsServices {
 
   UrlOpener openUrl_;
   ProgramStarter startProgram_;
+  QString terminalProgram_;
   int whoIsPort_ = kWhoIsPort;
   int whoIsTimeoutMs_ = 30000;
 };

@@ -17,7 +17,6 @@
 #include <string>
 
 #include <QCoreApplication>
-#include <QSqlQuery>
 #include <QVariant>
 
 #include "core/antispam_log_analyzer.h"
@@ -126,31 +125,26 @@ int readFloor(const Options& o) {
 }
 
 // The same table and the same number of rows as the import, one prepared statement, one
-// transaction; values of a typical SMTP row.
+// transaction, through the connection's fastest insert path; values of a typical SMTP row.
 int insertFloor(const Options& o) {
   Connection db;
   db.Open(QString::fromStdString(o.db), ssSQLite);
   freshTable(db, ltSMTP);
+  const QVariantList values = {"main", "0000A1B2", "192.168.10.20", "2007-01-31", "10:55:43", "M0001234",
+                               qlonglong(12), "john.smith", "example.com", "mary", "example.org",
+                               "mail.example.com", "N", "", "N", "", "N", "", "", "", qlonglong(12345), "S",
+                               "N", "N", "N", "N", "N", "N", "OK", "N", qlonglong(9), QVariant()};
+  const QString insert =
+      "INSERT INTO smtp(lg_Server,lg_ThreadID,lg_FromIP,lg_Date,lg_Time,lg_MessageID,lg_Duration,"
+      "lg_FromAccount,lg_FromDomain,lg_ToAccount,lg_ToDomain,lg_Helo,lg_ClientSession,lg_ATRN,"
+      "lg_ATRN_res,lg_ETRN,lg_AUTH,lg_AV,lg_DNSBL,lg_DeletedByFilter,lg_Size,lg_TLS,lg_Tarpitting,"
+      "lg_DomainSenderMustExist,lg_AccessNotAllowed,lg_Scan,lg_Relay,lg_UserUnknown,lg_Error,"
+      "lg_Incomplete,lg_LogRows,lg_Log) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+  std::vector<QVariantList> rows(std::size_t(o.rows), values);
   const auto start = std::chrono::steady_clock::now();
-  db.Run([&](QSqlDatabase& database) {
-    database.transaction();
-    QSqlQuery q(database);
-    q.prepare("INSERT INTO smtp(lg_Server,lg_ThreadID,lg_FromIP,lg_Date,lg_Time,lg_MessageID,lg_Duration,"
-              "lg_FromAccount,lg_FromDomain,lg_ToAccount,lg_ToDomain,lg_Helo,lg_ClientSession,lg_ATRN,"
-              "lg_ATRN_res,lg_ETRN,lg_AUTH,lg_AV,lg_DNSBL,lg_DeletedByFilter,lg_Size,lg_TLS,lg_Tarpitting,"
-              "lg_DomainSenderMustExist,lg_AccessNotAllowed,lg_Scan,lg_Relay,lg_UserUnknown,lg_Error,"
-              "lg_Incomplete,lg_LogRows,lg_Log) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
-              "?,?,?)");
-    for (long long i = 0; i < o.rows; ++i) {
-      const QVariant values[] = {"main", "0000A1B2", "192.168.10.20", "2007-01-31", "10:55:43", "M0001234",
-                                 qlonglong(12), "john.smith", "example.com", "mary", "example.org",
-                                 "mail.example.com", "N", "", "N", "", "N", "", "", "", qlonglong(12345), "S",
-                                 "N", "N", "N", "N", "N", "N", "OK", "N", qlonglong(9), QVariant()};
-      for (int c = 0; c < 32; ++c) q.bindValue(c, values[c]);
-      q.exec();
-    }
-    database.commit();
-  });
+  db.Execute("BEGIN IMMEDIATE");
+  db.InsertRows(insert, std::move(rows));
+  db.Execute("COMMIT");
   report(o, secondsSince(start), 0, o.rows);
   return 0;
 }

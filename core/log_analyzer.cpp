@@ -95,7 +95,7 @@ TDay TLogAnalyzer::RowDate(const TLogSession& session) const {
 
 void TLogAnalyzer::AddLogColumn(const TLogSession& session, TRow& row) {
   if (SaveDetails)
-    row.addText(encoder_.Encode(session.Rows.Text()));
+    row.addLog(session.Rows.Text());
   else
     row.addUnassigned();
 }

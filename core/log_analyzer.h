@@ -9,7 +9,6 @@
 
 #include "core/date_time.h"
 #include "core/log_session.h"
-#include "core/log_text_codec.h"
 #include "core/log_types.h"
 #include "core/row.h"
 #include "core/row_sink.h"
@@ -104,7 +103,7 @@ class TLogAnalyzer {
   TDay RowDate(const TLogSession& session) const;  // day of StartTime when it has one, else LogDate
   static int RowTime(const TLogSession& session) { return SecondsOfDay(session.StartTime); }
   static std::int64_t Duration(const TLogSession& session) { return session.EndTime - session.StartTime + 1; }
-  // The log column: the encoded lines when SaveDetails, otherwise Unassigned.
+  // The log column: the session's lines when SaveDetails, otherwise Unassigned.
   void AddLogColumn(const TLogSession& session, TRow& row);
 
  private:
@@ -113,7 +112,6 @@ class TLogAnalyzer {
   TRowSink& sink_;
   std::vector<std::unique_ptr<TLogSession>> sessions_;
   TRow row_;
-  TLogTextEncoder encoder_;
   int timestampFormat_ = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "core/log_text_codec.h"
 #include "core/value_encoders.h"
 
 namespace kvt {
@@ -42,6 +43,14 @@ void AppendMySQLRowText(std::string& out, const TRow& row, const std::vector<int
         out.push_back('\'');
         break;
       case TRowValue::Kind::Unassigned: out += "''"; break;
+      case TRowValue::Kind::Log: {
+        // Base64 needs no escaping. One encoder per thread keeps its deflate stream.
+        thread_local TLogTextEncoder encoder;
+        out.push_back('\'');
+        out += encoder.Encode(v.text);
+        out.push_back('\'');
+        break;
+      }
     }
   }
   out.push_back(')');

@@ -1,6 +1,8 @@
 #include "core/pop3_log_analyzer.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "core/log_text_codec.h"
 #include "core/text_helpers.h"
@@ -41,14 +43,19 @@ void ReadStatAnswer(TPOP3LogSession& session, std::string_view answer) {
   if (!rest.empty() && TryStrToInt(rest, value)) session.MsgSize = value;
 }
 
+// pop_RETR_Size is a 32-bit column.
+constexpr std::int64_t kMaxRetrSize = std::numeric_limits<std::int32_t>::max();
+
 // ">>> +OK 1200 octets" counts a retrieved message and adds its size; an answer without "+OK"
-// counts nothing, a size that cannot be read adds nothing.
+// counts nothing, a size that cannot be read adds nothing. A size is a 32-bit count of octets,
+// and the sum stops at the column's limit, so no log line can overflow it.
 void ReadRetrAnswer(TPOP3LogSession& session, std::string_view text) {
   if (ExtractToken(text, "+OK").empty()) return;
   ++session.RETRCount;
   if (text.empty()) return;
   std::int64_t size = 0;
-  if (TryStrToInt(ExtractToken(text, "octets"), size)) session.RETRSize += size;
+  if (TryStrToInt(ExtractToken(text, "octets"), size) && size >= 0 && size <= kMaxRetrSize)
+    session.RETRSize = std::min(session.RETRSize + size, kMaxRetrSize);
 }
 
 }  // namespace

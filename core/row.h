@@ -24,6 +24,7 @@ struct TRowValue {
     Date,           // DateLiteral / bound day  (integer = day number)
     Time,           // 'hh:nn:ss' / bound time of day (integer = seconds of the day)
     Unassigned,     // '' in the MySQL text; NULL when bound (what an unassigned log column holds)
+    Log,            // a session's lines joined by CR LF; stored as EncodeLogText of them
   };
   Kind kind = Kind::Null;
   std::string text;
@@ -46,6 +47,9 @@ class TRow {
   void addDate(TDay day) { next(TRowValue::Kind::Date).integer = day; }
   void addTime(int secondsOfDay) { next(TRowValue::Kind::Time).integer = secondsOfDay; }
   void addUnassigned() { next(TRowValue::Kind::Unassigned); }
+  // The stored log text. Compressing it is most of the cost of an import with details, so the
+  // sinks do it where it can overlap with decoding.
+  void addLog(std::string_view joinedLines) { next(TRowValue::Kind::Log).text.assign(joinedLines); }
 
  private:
   TRowValue& next(TRowValue::Kind kind) {

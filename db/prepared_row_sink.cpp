@@ -26,9 +26,7 @@ QVariant textNull() { return QVariant(QMetaType(QMetaType::QString)); }
 TPreparedRowSink::TPreparedRowSink(Connection& connection, std::size_t blockRows)
     : connection_(connection), syntax_(connection.Syntax()), blockRows_(blockRows) {}
 
-TPreparedRowSink::~TPreparedRowSink() {
-  if (inFlight_.valid()) inFlight_.wait();
-}
+TPreparedRowSink::~TPreparedRowSink() = default;
 
 QString TPreparedRowSink::InsertStatement(const TTableSpec& spec) {
   QString columns;
@@ -49,6 +47,7 @@ QVariant TPreparedRowSink::BindValue(const TRowValue& value, TSQLSyntax syntax) 
     case TRowValue::Kind::Null:
     case TRowValue::Kind::Unassigned: return textNull();
     case TRowValue::Kind::Text: return latin1(value.text);
+    case TRowValue::Kind::Log: return QByteArray(value.text.data(), qsizetype(value.text.size()));
     case TRowValue::Kind::Integer:
     case TRowValue::Kind::QuotedInteger: return QVariant(qlonglong(value.integer));
     case TRowValue::Kind::Float: return QVariant(value.real);
@@ -65,12 +64,19 @@ QVariant TPreparedRowSink::BindValue(const TRowValue& value, TSQLSyntax syntax) 
 
 void TPreparedRowSink::begin(const TTableSpec& spec) {
   block_.clear();
+  logColumns_.clear();
   connection_.Execute(latin1(spec.columnQuery));
   insertSql_ = InsertStatement(spec);
+  inserter_ = std::make_unique<TBackgroundInserter>(connection_, insertSql_);
   widths_ = TextColumnWidths(spec.logType, spec.columns);
 }
 
 void TPreparedRowSink::store(const TRow& row) {
+  if (block_.empty()) {
+    logColumns_.clear();
+    for (std::size_t i = 0; i < row.size(); ++i)
+      if (row[i].kind == TRowValue::Kind::Log) logColumns_.push_back(int(i));
+  }
   QVariantList values;
   values.reserve(qsizetype(row.size()));
   for (std::size_t i = 0; i < row.size(); ++i) {
@@ -87,21 +93,14 @@ void TPreparedRowSink::store(const TRow& row) {
 
 void TPreparedRowSink::finish() {
   sendBlock();
-  awaitInFlight();
+  if (inserter_) inserter_->Finish();
   connection_.WaitUntilIdle();
 }
 
-void TPreparedRowSink::awaitInFlight() {
-  if (!inFlight_.valid()) return;
-  std::shared_future<void> block = std::move(inFlight_);
-  inFlight_ = {};
-  block.get();
-}
-
 void TPreparedRowSink::sendBlock() {
-  awaitInFlight();
   if (block_.empty()) return;
-  inFlight_ = connection_.InsertRowsAsync(insertSql_, std::move(block_));
+  if (!inserter_) inserter_ = std::make_unique<TBackgroundInserter>(connection_, insertSql_);
+  inserter_->Submit(std::move(block_), logColumns_);
   block_.clear();
   block_.reserve(blockRows_);
 }

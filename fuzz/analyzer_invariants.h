@@ -110,8 +110,9 @@ inline std::string AsStored(std::string_view raw) {
   return s;
 }
 
-// Checks the literal that stands for one row value.
-inline std::string CheckLiteral(const TRowValue& v, const TSQLLiteral& l) {
+// Checks the literal that stands for one row value; width is the column width the text was cut
+// to (0: not cut).
+inline std::string CheckLiteral(const TRowValue& v, const TSQLLiteral& l, std::size_t width) {
   using K = TRowValue::Kind;
   const auto expect = [&](bool quoted, const std::string& text) -> std::string {
     if (l.quoted == quoted && l.text == text) return {};
@@ -120,7 +121,7 @@ inline std::string CheckLiteral(const TRowValue& v, const TSQLLiteral& l) {
   };
   switch (v.kind) {
     case K::Null: return expect(false, "NULL");
-    case K::Text: return expect(true, AsStored(v.text));
+    case K::Text: return expect(true, AsStored(width > 0 ? std::string_view(v.text).substr(0, width) : v.text));
     case K::Integer: return expect(false, std::to_string(v.integer));
     case K::QuotedInteger: return expect(true, std::to_string(v.integer));
     case K::Float:
@@ -133,6 +134,14 @@ inline std::string CheckLiteral(const TRowValue& v, const TSQLLiteral& l) {
       if (v.integer < 0 || v.integer >= kSecondsPerDay) return "time of day out of range: " + std::to_string(v.integer);
       return expect(true, FormatTimeOfDay(static_cast<int>(v.integer)));
     case K::Unassigned: return expect(true, "");
+    case K::Log:
+      if (!l.quoted) return "log reads back unquoted";
+      try {
+        if (DecodeLogText(l.text) != v.text) return "log text does not decode to the session's lines";
+      } catch (const std::exception& e) {
+        return std::string("log text does not decode: ") + e.what();
+      }
+      return {};
   }
   return "unknown value kind";
 }
@@ -141,22 +150,34 @@ inline bool EndsWith(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
-// Gives an empty text when the row is well-formed, otherwise the first fault found.
-inline std::string CheckRow(const TTableSpec& spec, const TRow& row) {
-  if (row.size() != spec.columns.size())
-    return "row has " + std::to_string(row.size()) + " values for " + std::to_string(spec.columns.size()) + " columns";
-
-  const std::string rowText = MySQLRowText(row);
+// The MySQL value text of the row (cut to widths when given) read back literal by literal.
+inline std::string CheckRowText(const TTableSpec& spec, const TRow& row, const std::vector<int>* widths) {
+  const std::string rowText = MySQLRowText(row, widths);
   std::vector<TSQLLiteral> literals;
   if (std::string fault = ParseMySQLTuple(rowText, literals); !fault.empty())
     return "MySQL row text " + rowText + ": " + fault;
   if (literals.size() != row.size())
     return "MySQL row text " + rowText + " reads back as " + std::to_string(literals.size()) + " values";
-  for (std::size_t i = 0; i < row.size(); ++i)
-    if (std::string fault = CheckLiteral(row[i], literals[i]); !fault.empty())
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    const std::size_t width = widths != nullptr && (*widths)[i] > 0 ? std::size_t((*widths)[i]) : 0;
+    if (std::string fault = CheckLiteral(row[i], literals[i], width); !fault.empty())
       return spec.columns[i] + " " + fault;
+  }
+  return {};
+}
 
-  // The stored log lines: they decode, and there are as many as the row counts.
+// Gives an empty text when the row is well-formed, otherwise the first fault found.
+inline std::string CheckRow(const TTableSpec& spec, const TRow& row) {
+  if (row.size() != spec.columns.size())
+    return "row has " + std::to_string(row.size()) + " values for " + std::to_string(spec.columns.size()) + " columns";
+
+  if (std::string fault = CheckRowText(spec, row, nullptr); !fault.empty()) return fault;
+  // Cut to narrow columns (as for a table with short text columns), escaping must still hold.
+  std::vector<int> widths;
+  for (std::size_t i = 0; i < row.size(); ++i) widths.push_back(static_cast<int>(i % 4));
+  if (std::string fault = CheckRowText(spec, row, &widths); !fault.empty()) return "with widths: " + fault;
+
+  // The stored log lines: there are as many as the row counts.
   const TRowValue* log = nullptr;
   const TRowValue* logRows = nullptr;
   for (std::size_t i = 0; i < spec.columns.size(); ++i) {
@@ -164,18 +185,22 @@ inline std::string CheckRow(const TTableSpec& spec, const TRow& row) {
     if (EndsWith(spec.columns[i], "_Log")) log = &row[i];
   }
   if (log == nullptr || logRows == nullptr) return "no log columns";
-  if (log->kind == TRowValue::Kind::Text) {
-    std::string lines;
+  std::string lines;
+  if (log->kind == TRowValue::Kind::Log) {
+    lines = log->text;
+  } else if (log->kind == TRowValue::Kind::Text) {
     try {
       lines = DecodeLogText(log->text);
     } catch (const std::exception& e) {
       return std::string("log column does not decode: ") + e.what();
     }
-    std::int64_t count = lines.empty() ? 0 : 1;
-    for (std::size_t p = 0; (p = lines.find("\r\n", p)) != std::string::npos; p += 2) ++count;
-    if (count != logRows->integer)
-      return "log column holds " + std::to_string(count) + " lines, LogRows says " + std::to_string(logRows->integer);
+  } else {
+    return {};  // details not saved
   }
+  std::int64_t count = lines.empty() ? 0 : 1;
+  for (std::size_t p = 0; (p = lines.find("\r\n", p)) != std::string::npos; p += 2) ++count;
+  if (count != logRows->integer)
+    return "log column holds " + std::to_string(count) + " lines, LogRows says " + std::to_string(logRows->integer);
   return {};
 }
 

@@ -37,8 +37,10 @@ QString OneLine(const std::string& message) {
 QString FieldText(const QVariant& value) {
   if (value.isNull()) return QString();
   switch (value.typeId()) {
-    case QMetaType::QDate: return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QTime: return value.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QDate:
+      return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime:
+      return value.toTime().toString(QStringLiteral("HH:mm:ss"));
     case QMetaType::QDateTime: {
       // SQL Server keeps days and times in datetime columns: show the part that carries data.
       const QDateTime dateTime = value.toDateTime();
@@ -47,7 +49,8 @@ QString FieldText(const QVariant& value) {
         return dateTime.toString(QStringLiteral("HH:mm:ss"));
       return dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
-    default: return value.toString();
+    default:
+      return value.toString();
   }
 }
 
@@ -58,10 +61,13 @@ std::int64_t FieldAsInteger(const QVariant& value) {
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
-    case QMetaType::Bool: return value.toLongLong();
+    case QMetaType::Bool:
+      return value.toLongLong();
     case QMetaType::Double:
-    case QMetaType::Float: return std::llround(value.toDouble());
-    default: break;
+    case QMetaType::Float:
+      return std::llround(value.toDouble());
+    default:
+      break;
   }
   // Drivers hand DECIMAL sums over as text ("1234" or "1234.0000").
   const QString text = value.toString().trimmed();
@@ -77,7 +83,8 @@ TReportBuilder::TReportBuilder(Connection& connection, THostNameLookup lookup)
     : connection_(connection), lookup_(std::move(lookup)) {}
 
 QStringList TReportBuilder::Build(const TReportDefinitions& definitions, int logTypes, TDay today) {
-  lines_ = {QStringLiteral("<html><body><pre>"), QStringLiteral("<H1>KVT Statistics of ") + DayText(today) + "</H1>"};
+  lines_ = {QStringLiteral("<html><body><pre>"),
+            QStringLiteral("<H1>KVT Statistics of ") + DayText(today) + "</H1>"};
   for (int logType = 0; logType < kLogTypeCount; ++logType) {
     if ((logTypes & (1 << logType)) == 0) continue;
     for (const TReportDefinition& report : definitions.sections[logType]) addReport(report);
@@ -95,7 +102,8 @@ void TReportBuilder::addReport(const TReportDefinition& report) {
     const TxmlFieldList fields = WalkReportChildren(report, connection_.Syntax(), queryText_);
     QString header;
     for (const TxmlField& field : fields)
-      header += EscapeHtml(LayOutText(field.Caption, field.Width, TReportAlign(field.Align))) + QLatin1Char(' ');
+      header +=
+          EscapeHtml(LayOutText(field.Caption, field.Width, TReportAlign(field.Align))) + QLatin1Char(' ');
     lines_ << header;
 
     const TQueryResult result = connection_.Query(queryText_);
@@ -114,7 +122,8 @@ QString TReportBuilder::rowLine(const QVariantList& row, const TxmlFieldList& fi
   for (std::size_t j = 0; j < fields.size(); ++j) {
     const TxmlField& field = fields[j];
     const QVariant& value = row.at(qsizetype(j));
-    const QString text = field.Format.isEmpty() ? FieldText(value) : FormatNumberMask(FieldAsInteger(value), field.Format);
+    const QString text =
+        field.Format.isEmpty() ? FieldText(value) : FormatNumberMask(FieldAsInteger(value), field.Format);
     line += EscapeHtml(LayOutText(text, field.Width, TReportAlign(field.Align))) + QLatin1Char(' ');
     line += optionText(field.Options, text);
   }

@@ -8,12 +8,12 @@ QString SMTPResultText(const QString& code) {
     const char* text;
   };
   static const TCodeText kTexts[] = {
-      {"TARP", "Tarpitting"},         {"ANA", "Access Not Allowed"},
-      {"UNK", "User Unknown"},        {"SDME", "Sender Domain Must Exists"},
-      {"AV", "Anti-Virus"},           {"AS", "Anti-Spam"},
-      {"DNSBL", "DNS Black List"},    {"DBF", "Deleted by Filters"},
-      {"SCAN", "Port Scan"},          {"WDNR", "We Do Not Relay"},
-      {"CNC", "Could Not Connect"},   {"CA", "Catch All"},
+      {"TARP", "Tarpitting"},       {"ANA", "Access Not Allowed"},
+      {"UNK", "User Unknown"},      {"SDME", "Sender Domain Must Exists"},
+      {"AV", "Anti-Virus"},         {"AS", "Anti-Spam"},
+      {"DNSBL", "DNS Black List"},  {"DBF", "Deleted by Filters"},
+      {"SCAN", "Port Scan"},        {"WDNR", "We Do Not Relay"},
+      {"CNC", "Could Not Connect"}, {"CA", "Catch All"},
       {"ERROR", "Generic Error"},
   };
   for (const TCodeText& entry : kTexts)

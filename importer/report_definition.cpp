@@ -21,10 +21,14 @@ QString Attribute(const TReportChild& child, const char* name, const QString& fa
 
 QString SyntaxWord(TSQLSyntax syntax) {
   switch (syntax) {
-    case ssMySQL: return QStringLiteral("MYSQL");
-    case ssMSAccess: return QStringLiteral("MSACCESS");
-    case ssMSSQLServer: return QStringLiteral("MSSQLSERVER");
-    case ssSQLite: return QStringLiteral("SQLITE");
+    case ssMySQL:
+      return QStringLiteral("MYSQL");
+    case ssMSAccess:
+      return QStringLiteral("MSACCESS");
+    case ssMSSQLServer:
+      return QStringLiteral("MSSQLSERVER");
+    case ssSQLite:
+      return QStringLiteral("SQLITE");
   }
   return QString();
 }
@@ -33,7 +37,8 @@ QString SyntaxWord(TSQLSyntax syntax) {
 std::int32_t WidthFromText(const QString& text) {
   const std::string digits = text.toStdString();
   const std::int64_t width = StrToInt(digits);
-  if (width < INT32_MIN || width > INT32_MAX) throw TConversionError("'" + digits + "' is not a valid integer value");
+  if (width < INT32_MIN || width > INT32_MAX)
+    throw TConversionError("'" + digits + "' is not a valid integer value");
   return static_cast<std::int32_t>(width);
 }
 
@@ -111,8 +116,8 @@ TReportDefinitions ParseReportDefinitions(const QByteArray& text, const QString&
     }
   }
   if (xml.hasError())
-    throw TError("Report definition file \"" + fileName.toStdString() + "\": " + xml.errorString().toStdString() +
-                 " (line " + std::to_string(xml.lineNumber()) + ").");
+    throw TError("Report definition file \"" + fileName.toStdString() + "\": " +
+                 xml.errorString().toStdString() + " (line " + std::to_string(xml.lineNumber()) + ").");
   return definitions;
 }
 

@@ -7,12 +7,14 @@ QString LayOutText(const QString& text, int width, TReportAlign align) {
   if (text.size() > width) return QString(width, QLatin1Char('#'));
   const int missing = width - int(text.size());
   switch (align) {
-    case raRight: return QString(missing, QLatin1Char(' ')) + text;
+    case raRight:
+      return QString(missing, QLatin1Char(' ')) + text;
     case raCenter: {
       const int before = missing / 2;
       return QString(before, QLatin1Char(' ')) + text + QString(missing - before, QLatin1Char(' '));
     }
-    case raLeft: break;
+    case raLeft:
+      break;
   }
   return text + QString(missing, QLatin1Char(' '));
 }
@@ -58,10 +60,10 @@ QString FormatNumberMask(std::int64_t value, const QString& mask) {
   const int decimals = int(decimalPart.lastIndexOf(QLatin1Char('0')) + 1);
 
   // The magnitude as unsigned, so the smallest 64-bit value keeps its digits.
-  const std::uint64_t magnitude =
-      value < 0 ? std::uint64_t(0) - std::uint64_t(value) : std::uint64_t(value);
+  const std::uint64_t magnitude = value < 0 ? std::uint64_t(0) - std::uint64_t(value) : std::uint64_t(value);
   QString digits = magnitude == 0 ? QString() : QString::number(magnitude);
-  if (digits.size() < minimumDigits) digits = QString(minimumDigits - digits.size(), QLatin1Char('0')) + digits;
+  if (digits.size() < minimumDigits)
+    digits = QString(minimumDigits - digits.size(), QLatin1Char('0')) + digits;
   if (integerPart.contains(QLatin1Char(','))) digits = WithThousandsSeparators(digits);
 
   QString number = digits;

@@ -24,7 +24,8 @@ void SaveReportLines(const std::string& fileName, const QStringList& lines) {
   for (const QString& line : lines) bytes += line.toLatin1() + "\r\n";
   QSaveFile file(QString::fromStdString(fileName));
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw TError("Cannot write the report file \"" + fileName + "\": " + file.errorString().toStdString() + ".");
+    throw TError("Cannot write the report file \"" + fileName + "\": " + file.errorString().toStdString() +
+                 ".");
 }
 
 std::string WithSeparator(std::string folder) {

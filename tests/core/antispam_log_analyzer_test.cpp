@@ -18,29 +18,8 @@ namespace kvt {
 namespace {
 
 using testing::TMemoryRowSink;
-
-TRow ToRow(const std::vector<TRowValue>& values) {
-  TRow row;
-  for (const TRowValue& v : values) {
-    switch (v.kind) {
-      case TRowValue::Kind::Null: row.addNull(); break;
-      case TRowValue::Kind::Text: row.addText(v.text); break;
-      case TRowValue::Kind::Integer: row.addInteger(v.integer); break;
-      case TRowValue::Kind::QuotedInteger: row.addQuotedInteger(v.integer); break;
-      case TRowValue::Kind::Float: row.addFloat(v.real); break;
-      case TRowValue::Kind::Date: row.addDate(static_cast<TDay>(v.integer)); break;
-      case TRowValue::Kind::Time: row.addTime(static_cast<int>(v.integer)); break;
-      case TRowValue::Kind::Unassigned: row.addUnassigned(); break;
-    }
-  }
-  return row;
-}
-
-// One value as the MySQL row text writes it ('text', bare number, date literal, ...).
-std::string Literal(const TRowValue& value) {
-  const std::string text = MySQLRowText(ToRow({value}));
-  return text.substr(1, text.size() - 2);
-}
+using testing::Literal;
+using testing::RowOf;
 
 class AntiSpamLogAnalyzerTest : public ::testing::Test {
  protected:
@@ -155,7 +134,7 @@ TEST_F(AntiSpamLogAnalyzerTest, MySQLRowTextEscapesEveryValueOnce) {
                     "reason=[BODY=a'b,CHARSET=c\\d,BYPASS=no,BAYES=1,SPAMASSASSIN=0.00000123,StaticFilter] "
                     "action=it's\\done\n");
   ASSERT_EQ(sink.rows.size(), 1u);
-  EXPECT_EQ(MySQLRowText(ToRow(sink.rows[0])),
+  EXPECT_EQ(MySQLRowText(RowOf(sink.rows[0])),
             "('main','0000001A','10.1.2.3','2007-01-31','10:55:43','M''1','x\\\\y','evil.org','bob','example.com',"
             "'9\\\\9','a''b','no','c\\\\d',1,1.23E-6,'N','N','Y','N','N','it''s\\\\done',1,'')");
 }

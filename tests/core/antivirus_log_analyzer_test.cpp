@@ -18,29 +18,8 @@ namespace kvt {
 namespace {
 
 using testing::TMemoryRowSink;
-
-TRow ToRow(const std::vector<TRowValue>& values) {
-  TRow row;
-  for (const TRowValue& v : values) {
-    switch (v.kind) {
-      case TRowValue::Kind::Null: row.addNull(); break;
-      case TRowValue::Kind::Text: row.addText(v.text); break;
-      case TRowValue::Kind::Integer: row.addInteger(v.integer); break;
-      case TRowValue::Kind::QuotedInteger: row.addQuotedInteger(v.integer); break;
-      case TRowValue::Kind::Float: row.addFloat(v.real); break;
-      case TRowValue::Kind::Date: row.addDate(static_cast<TDay>(v.integer)); break;
-      case TRowValue::Kind::Time: row.addTime(static_cast<int>(v.integer)); break;
-      case TRowValue::Kind::Unassigned: row.addUnassigned(); break;
-    }
-  }
-  return row;
-}
-
-// One value as the MySQL row text writes it ('text', bare number, date literal, ...).
-std::string Literal(const TRowValue& value) {
-  const std::string text = MySQLRowText(ToRow({value}));
-  return text.substr(1, text.size() - 2);
-}
+using testing::Literal;
+using testing::RowOf;
 
 class AntiVirusLogAnalyzerTest : public ::testing::Test {
  protected:
@@ -118,7 +97,7 @@ TEST_F(AntiVirusLogAnalyzerTest, MySQLRowTextEscapesEveryValueOnce) {
   Analyze("10.1.2.3' [000000A1] 2007-01-31 10:55:43 Virus 'Bad\\Name' found in 'C:\\tmp\\a.exe', "
           "O'Neil from '<x\\y@Example.COM>' to '<rcpt@dest.org>'\n");
   ASSERT_EQ(sink.rows.size(), 1u);
-  EXPECT_EQ(MySQLRowText(ToRow(sink.rows[0])),
+  EXPECT_EQ(MySQLRowText(RowOf(sink.rows[0])),
             "('main','000000A1','10.1.2.3''','2007-01-31','10:55:43','O''Neil','x\\\\y','example.com','rcpt',"
             "'dest.org','Bad\\\\Name','C:\\\\tmp\\\\a.exe',1,'')");
 }

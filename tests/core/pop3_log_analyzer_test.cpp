@@ -18,61 +18,8 @@ namespace {
 
 using namespace std::string_literals;
 using testing::TMemoryRowSink;
-
-// A stored value as the tests compare it.
-std::string Show(const TRowValue& v) {
-  switch (v.kind) {
-    case TRowValue::Kind::Text:
-      return v.text;
-    case TRowValue::Kind::Integer:
-    case TRowValue::Kind::QuotedInteger:
-      return std::to_string(v.integer);
-    case TRowValue::Kind::Date:
-      return FormatDay(static_cast<TDay>(v.integer));
-    case TRowValue::Kind::Time:
-      return FormatTimeOfDay(static_cast<int>(v.integer));
-    case TRowValue::Kind::Null:
-      return "NULL";
-    case TRowValue::Kind::Float:
-      return std::to_string(v.real);
-    case TRowValue::Kind::Unassigned:
-      return "<unassigned>";
-  }
-  return {};
-}
-
-TRow RowOf(const std::vector<TRowValue>& values) {
-  TRow row;
-  for (const TRowValue& v : values) {
-    switch (v.kind) {
-      case TRowValue::Kind::Text:
-        row.addText(v.text);
-        break;
-      case TRowValue::Kind::Integer:
-        row.addInteger(v.integer);
-        break;
-      case TRowValue::Kind::QuotedInteger:
-        row.addQuotedInteger(v.integer);
-        break;
-      case TRowValue::Kind::Date:
-        row.addDate(static_cast<TDay>(v.integer));
-        break;
-      case TRowValue::Kind::Time:
-        row.addTime(static_cast<int>(v.integer));
-        break;
-      case TRowValue::Kind::Float:
-        row.addFloat(v.real);
-        break;
-      case TRowValue::Kind::Null:
-        row.addNull();
-        break;
-      case TRowValue::Kind::Unassigned:
-        row.addUnassigned();
-        break;
-    }
-  }
-  return row;
-}
+using testing::RowOf;
+using testing::Show;
 
 std::string B64(const std::string& bytes) { return Base64Encode(bytes, true); }
 

@@ -20,62 +20,9 @@ namespace kvt {
 namespace {
 
 using testing::TMemoryRowSink;
+using testing::RowOf;
+using testing::Show;
 using Expect = std::map<std::string, std::string>;  // column -> value as Show gives it
-
-// A stored value as the tests compare it.
-std::string Show(const TRowValue& v) {
-  switch (v.kind) {
-    case TRowValue::Kind::Text:
-      return v.text;
-    case TRowValue::Kind::Integer:
-    case TRowValue::Kind::QuotedInteger:
-      return std::to_string(v.integer);
-    case TRowValue::Kind::Date:
-      return FormatDay(static_cast<TDay>(v.integer));
-    case TRowValue::Kind::Time:
-      return FormatTimeOfDay(static_cast<int>(v.integer));
-    case TRowValue::Kind::Null:
-      return "NULL";
-    case TRowValue::Kind::Float:
-      return std::to_string(v.real);
-    case TRowValue::Kind::Unassigned:
-      return "<unassigned>";
-  }
-  return {};
-}
-
-TRow RowOf(const std::vector<TRowValue>& values) {
-  TRow row;
-  for (const TRowValue& v : values) {
-    switch (v.kind) {
-      case TRowValue::Kind::Text:
-        row.addText(v.text);
-        break;
-      case TRowValue::Kind::Integer:
-        row.addInteger(v.integer);
-        break;
-      case TRowValue::Kind::QuotedInteger:
-        row.addQuotedInteger(v.integer);
-        break;
-      case TRowValue::Kind::Date:
-        row.addDate(static_cast<TDay>(v.integer));
-        break;
-      case TRowValue::Kind::Time:
-        row.addTime(static_cast<int>(v.integer));
-        break;
-      case TRowValue::Kind::Float:
-        row.addFloat(v.real);
-        break;
-      case TRowValue::Kind::Null:
-        row.addNull();
-        break;
-      case TRowValue::Kind::Unassigned:
-        row.addUnassigned();
-        break;
-    }
-  }
-  return row;
-}
 
 // A line of thread 1A from 10.0.0.5, sec seconds after 2007-01-31 10:55:00.
 std::string S(int sec, const std::string& text, const std::string& thread = "0000001A",

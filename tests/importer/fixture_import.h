@@ -33,10 +33,18 @@ inline void ImportFixtureDay(Connection& connection) {
     const std::unique_ptr<TRowSink> sink = MakeRowSink(connection);
     std::unique_ptr<TLogAnalyzer> analyzer;
     switch (log.logType) {
-      case ltSMTP: analyzer = std::make_unique<TSMTPLogAnalyzer>(*sink); break;
-      case ltPOP3: analyzer = std::make_unique<TPOP3LogAnalyzer>(*sink); break;
-      case ltAntiSpam: analyzer = std::make_unique<TAntiSpamLogAnalyzer>(*sink); break;
-      case ltAntiVirus: analyzer = std::make_unique<TAntiVirusLogAnalyzer>(*sink); break;
+      case ltSMTP:
+        analyzer = std::make_unique<TSMTPLogAnalyzer>(*sink);
+        break;
+      case ltPOP3:
+        analyzer = std::make_unique<TPOP3LogAnalyzer>(*sink);
+        break;
+      case ltAntiSpam:
+        analyzer = std::make_unique<TAntiSpamLogAnalyzer>(*sink);
+        break;
+      case ltAntiVirus:
+        analyzer = std::make_unique<TAntiVirusLogAnalyzer>(*sink);
+        break;
     }
     analyzer->ServerName = "main";
     analyzer->SaveDetails = false;

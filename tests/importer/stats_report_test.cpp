@@ -64,7 +64,9 @@ class StatsReportTest : public ::testing::Test {
 
   std::string Folder() const { return dir.path().string() + "/"; }
   std::string ReportFile() const { return ReportFileName(Folder(), LocalToday()); }
-  void WriteDefinitions(const std::string& reports) { dir.write("reports.xml", "<Reports>" + reports + "</Reports>"); }
+  void WriteDefinitions(const std::string& reports) {
+    dir.write("reports.xml", "<Reports>" + reports + "</Reports>");
+  }
 
   // Builds the report with the fake resolver and gives the page ("" when no file was written).
   std::string Build(int logTypes, const std::string& mailTo = {}) {
@@ -97,7 +99,8 @@ TEST_F(StatsReportTest, WritesTheSelectedSectionsInTheirOrderWithoutMail) {
   WriteDefinitions(
       "<AVReports><R TITLE=\"Viruses\" DESCRIPTION=\"Infected files\">"
       "  <FIELD CAPTION=\"Virus\" WIDTH=\"8\"/>"
-      "  <SQL SYNTAXES=\"SQLITE\" EXPRESSION=\"SELECT av_VirusName FROM antivirus ORDER BY 1\"/></R></AVReports>"
+      "  <SQL SYNTAXES=\"SQLITE\" EXPRESSION=\"SELECT av_VirusName FROM antivirus ORDER BY "
+      "1\"/></R></AVReports>"
       "<POP3Reports><R TITLE=\"Not selected\"/></POP3Reports>"
       "<SMTPReports><R TITLE=\"Results\" DESCRIPTION=\"By code\">"
       "  <FIELD CAPTION=\"Bytes\" WIDTH=\"11\" ALIGN=\"RIGHT\" FORMAT=\"#,##0\"/>"
@@ -113,30 +116,36 @@ TEST_F(StatsReportTest, WritesTheSelectedSectionsInTheirOrderWithoutMail) {
   const std::string page = Build(kTableMaskSMTP | kTableMaskAntiVirus);
   const std::string output = ::testing::internal::GetCapturedStdout();
 
-  EXPECT_EQ(page, Head() + Crlf({"<HR>", "<H2>Results</H2>", "<HR>", "By code<BR>",
-                                 "      Bytes  Code  ",
-                                 "          5   OK   OK",
-                                 "  1,234,567  SDME  Sender Domain Must Exists",
-                                 "", "",
-                                 "<HR>", "<H2>Viruses</H2>", "<HR>", "Infected files<BR>",
-                                 "Virus    ",
-                                 "Eicar    ",
-                                 "######## ",
-                                 "", "",
-                                 "</pre></body></html>"}));
-  EXPECT_EQ(output,
-            "Starting building report\nPreparing report \"Results\"\nPreparing report \"Viruses\"\n");
+  // clang-format off
+  EXPECT_EQ(page, Head() + Crlf({
+      "<HR>", "<H2>Results</H2>", "<HR>", "By code<BR>",
+      "      Bytes  Code  ",
+      "          5   OK   OK",
+      "  1,234,567  SDME  Sender Domain Must Exists",
+      "", "",
+      "<HR>", "<H2>Viruses</H2>", "<HR>", "Infected files<BR>",
+      "Virus    ",
+      "Eicar    ",
+      "######## ",
+      "", "",
+      "</pre></body></html>"}));
+  // clang-format on
+  EXPECT_EQ(output, "Starting building report\nPreparing report \"Results\"\nPreparing report \"Viruses\"\n");
   // No temporary file is left beside the report.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 5)
-      << "reports.xml, the report, and the database with its two WAL files";
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "reports.xml" || entry.path() == ReportFile() || name.starts_with("kvt.db")) << name;
+  }
 }
 
 TEST_F(StatsReportTest, FirstReportWithoutSqlShowsTheErrorAndLaterOnesRepeatTheLastQuery) {
   WriteDefinitions(
       "<SMTPReports>"
       "<R TITLE=\"First\"><FIELD CAPTION=\"A\"/><SQL SYNTAXES=\"MYSQL\" EXPRESSION=\"SELECT 'mysql'\"/></R>"
-      "<R TITLE=\"Second\"><FIELD CAPTION=\"B\" WIDTH=\"5\"/><SQL SYNTAXES=\"SQLITE\" EXPRESSION=\"SELECT 'lite'\"/></R>"
-      "<R TITLE=\"Third\"><FIELD CAPTION=\"C\" WIDTH=\"5\"/><SQL SYNTAXES=\"MSSQLSERVER\" EXPRESSION=\"x\"/></R>"
+      "<R TITLE=\"Second\"><FIELD CAPTION=\"B\" WIDTH=\"5\"/><SQL SYNTAXES=\"SQLITE\" EXPRESSION=\"SELECT "
+      "'lite'\"/></R>"
+      "<R TITLE=\"Third\"><FIELD CAPTION=\"C\" WIDTH=\"5\"/><SQL SYNTAXES=\"MSSQLSERVER\" "
+      "EXPRESSION=\"x\"/></R>"
       "</SMTPReports>");
   std::string emptyQueryError;
   try {
@@ -146,11 +155,13 @@ TEST_F(StatsReportTest, FirstReportWithoutSqlShowsTheErrorAndLaterOnesRepeatTheL
   }
   ASSERT_FALSE(emptyQueryError.empty()) << "an empty query text ran";
 
-  EXPECT_EQ(Build(kTableMaskSMTP),
-            Head() + Crlf({"<HR>", "<H2>First</H2>", "<HR>", "<BR>", "A          ", emptyQueryError,
-                           "<HR>", "<H2>Second</H2>", "<HR>", "<BR>", "B     ", "lite  ", "", "",
-                           "<HR>", "<H2>Third</H2>", "<HR>", "<BR>", "C     ", "lite  ", "", "",
-                           "</pre></body></html>"}));
+  // clang-format off
+  EXPECT_EQ(Build(kTableMaskSMTP), Head() + Crlf({
+      "<HR>", "<H2>First</H2>", "<HR>", "<BR>", "A          ", emptyQueryError,
+      "<HR>", "<H2>Second</H2>", "<HR>", "<BR>", "B     ", "lite  ", "", "",
+      "<HR>", "<H2>Third</H2>", "<HR>", "<BR>", "C     ", "lite  ", "", "",
+      "</pre></body></html>"}));
+  // clang-format on
 }
 
 TEST_F(StatsReportTest, ErrorsStayInsideTheirReport) {
@@ -163,13 +174,16 @@ TEST_F(StatsReportTest, ErrorsStayInsideTheirReport) {
       "<R TITLE=\"Not a number\"><FIELD CAPTION=\"N\" WIDTH=\"3\" FORMAT=\"0\"/>"
       "  <SQL SYNTAXES=\"SQLITE\" EXPRESSION=\"SELECT NULL UNION ALL SELECT 'abc'\"/></R>"
       "</SMTPReports>");
-  EXPECT_EQ(Build(kTableMaskSMTP),
-            Head() + Crlf({"<HR>", "<H2>Bad align</H2>", "<HR>", "<BR>", "Invalid value \"MIDDLE\".",
-                           "<HR>", "<H2>Too few fields</H2>", "<HR>", "<BR>", "A   B   C   ",
-                           "The query returns fewer fields (2) than the report has columns (3).",
-                           "<HR>", "<H2>Not a number</H2>", "<HR>", "<BR>", "N   ", "0   ",
-                           "'abc' is not a valid integer value",
-                           "</pre></body></html>"}));
+  // clang-format off
+  EXPECT_EQ(Build(kTableMaskSMTP), Head() + Crlf({
+      "<HR>", "<H2>Bad align</H2>", "<HR>", "<BR>",
+      "Invalid value \"MIDDLE\".",
+      "<HR>", "<H2>Too few fields</H2>", "<HR>", "<BR>", "A   B   C   ",
+      "The query returns fewer fields (2) than the report has columns (3).",
+      "<HR>", "<H2>Not a number</H2>", "<HR>", "<BR>", "N   ", "0   ",
+      "'abc' is not a valid integer value",
+      "</pre></body></html>"}));
+  // clang-format on
 }
 
 TEST_F(StatsReportTest, ValuesCaptionsAndHostNamesCannotBecomeMarkup) {
@@ -179,19 +193,24 @@ TEST_F(StatsReportTest, ValuesCaptionsAndHostNamesCannotBecomeMarkup) {
       "<SQL SYNTAXES=\"SQLITE\" EXPRESSION=\"SELECT lg_FromDomain, lg_FromIP FROM smtp ORDER BY lg_AI\"/>"
       "</R></SMTPReports>");
   connection.Execute(
-      "INSERT INTO smtp(lg_FromDomain,lg_FromIP) VALUES ('<script>x</script>','10.0.0.66'),('a&b','10.0.0.99'),"
-      "('c','10.0.0.7')");
+      "INSERT INTO smtp(lg_FromDomain,lg_FromIP) VALUES "
+      "('<script>x</script>','10.0.0.66'),('a&b','10.0.0.99'),('c','10.0.0.7')");
 
   ::testing::internal::CaptureStdout();
   const std::string page = Build(kTableMaskSMTP);
   const std::string output = ::testing::internal::GetCapturedStdout();
 
-  EXPECT_EQ(page, Head() + Crlf({"<HR>", "<H2>Peers</H2>", "<HR>", "<BR>",
-                                 "&lt;Domain&gt;             IP         ",
-                                 "&lt;script&gt;x&lt;/script&gt;   10.0.0.66  &lt;b&gt;evil&lt;/b&gt;",
-                                 "a&amp;b                  10.0.0.99  ",
-                                 "c                    10.0.0.7   host-10.0.0.7",
-                                 "", "", "</pre></body></html>"}));
+  // Widths count the text as shown, not its entities.
+  // clang-format off
+  EXPECT_EQ(page, Head() + Crlf({
+      "<HR>", "<H2>Peers</H2>", "<HR>", "<BR>",
+      "&lt;Domain&gt;             IP         ",
+      "&lt;script&gt;x&lt;/script&gt;   10.0.0.66  &lt;b&gt;evil&lt;/b&gt;",
+      "a&amp;b                  10.0.0.99  ",
+      "c                    10.0.0.7   host-10.0.0.7",
+      "", "",
+      "</pre></body></html>"}));
+  // clang-format on
   EXPECT_EQ(lookedUp, (std::vector<std::string>{"10.0.0.66", "10.0.0.99", "10.0.0.7"}));
   EXPECT_NE(output.find("GetHostByAddr of 10.0.0.66 >>> <b>evil</b>\n"), std::string::npos) << output;
   EXPECT_NE(output.find("ERROR (Temporary failure in name resolution)\n"), std::string::npos) << output;
@@ -220,8 +239,8 @@ TEST_F(StatsReportTest, MissingDefinitionFileIsTakenFromTheDefaults) {
   defaults.write("reports.xml",
                  "<Reports><SMTPReports><R TITLE=\"Default\"><FIELD WIDTH=\"1\"/>"
                  "<SQL SYNTAXES=\"SQLITE\" EXPRESSION=\"SELECT 7\"/></R></SMTPReports></Reports>");
-  EXPECT_EQ(Build(kTableMaskSMTP),
-            Head() + Crlf({"<HR>", "<H2>Default</H2>", "<HR>", "<BR>", "# ", "7 ", "", "", "</pre></body></html>"}));
+  EXPECT_EQ(Build(kTableMaskSMTP), Head() + Crlf({"<HR>", "<H2>Default</H2>", "<HR>", "<BR>", "# ", "7 ", "",
+                                                  "", "</pre></body></html>"}));
   EXPECT_TRUE(std::filesystem::exists(dir.file("reports.xml")));
 }
 
@@ -235,7 +254,8 @@ TEST_F(StatsReportTest, EveryShippedReportRunsOnTheFixtureDay) {
   const QString page = QString::fromLatin1(QByteArray::fromStdString(Build(kTableMaskAll)));
   const std::vector<TPageReport> reports = PageReports(page.split("\r\n"));
 
-  const TReportDefinitions definitions = LoadReportDefinitions(QString::fromStdString(dir.file("reports.xml")));
+  const TReportDefinitions definitions =
+      LoadReportDefinitions(QString::fromStdString(dir.file("reports.xml")));
   std::size_t expectedReports = 0;
   for (const auto& section : definitions.sections) expectedReports += section.size();
   ASSERT_EQ(reports.size(), expectedReports) << page.toStdString();

@@ -1,0 +1,55 @@
+// KVT: the desktop application of the Orlix Log Analyzer.
+#include <cerrno>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QStyleFactory>
+
+#include "app/data_module.h"
+#include "app/error_box.h"
+#include "app/localizer.h"
+#include "app/main_window.h"
+#include "app/toolbar_icons.h"
+#include "app/window_factory.h"
+#include "core/log_file.h"
+#include "core/named_mutex.h"
+
+namespace {
+
+const char* const kTitle = "Orlix Log Analyzer";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace kvt;
+  // One instance per user session: a second start ends at once, silently.
+  NamedMutex instanceMutex("Tavelin:KVT");
+  if (!instanceMutex.TryLock()) {
+    if (instanceMutex.ErrorCode() == EWOULDBLOCK) return 0;
+    // Without a lock file the check cannot be made; the program still runs.
+    WriteLog("Single-instance check unavailable: " + instanceMutex.ErrorMessage(), llWarning);
+  }
+
+  QApplication app(argc, argv);
+  QApplication::setStyle(QStyleFactory::create("Fusion"));
+  QApplication::setApplicationName("KVT");
+  QApplication::setApplicationDisplayName(kTitle);
+  QApplication::setApplicationVersion(KVT_VERSION);
+  QApplication::setOrganizationName("Tavelin");
+  QApplication::setWindowIcon(ApplicationIcon());
+
+  // The language file comes before any window.
+  if (const QString error = TLocalizer::instance().loadLanguageFile(); !error.isEmpty())
+    QMessageBox::critical(nullptr, "Error", error);
+
+  TLogFile::Configure(kTitle, DataFolder());
+  RegisterApplicationWindows();
+
+  TDM dataModule;
+  // A failed connect is shown; the application then runs without a connection.
+  RunGuarded(nullptr, [&dataModule] { dataModule.DataModuleCreate(); });
+
+  Tfrm_Main mainWindow;
+  mainWindow.showWithPlacement();
+  return QApplication::exec();
+}

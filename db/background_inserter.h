@@ -1,0 +1,58 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <QString>
+#include <QVariant>
+
+namespace kvt {
+
+class Connection;
+
+// The last stage of a prepared-insert import, on a thread of its own: it compresses the stored
+// log texts of a block of rows (most of the cost of an import with details) and hands the block
+// to the connection, so decoding, compressing and inserting run at the same time. Blocks keep
+// their order; at most one block waits for the database and at most two wait to be compressed,
+// so memory stays bounded and a slow database slows the caller down instead.
+//
+// Submit and Finish are called from one thread (the analyzer's). The first failure is kept and
+// thrown by the next Submit or Finish; blocks after it are dropped.
+class TBackgroundInserter {
+ public:
+  TBackgroundInserter(Connection& connection, QString insertSql);
+  ~TBackgroundInserter();
+  TBackgroundInserter(const TBackgroundInserter&) = delete;
+  TBackgroundInserter& operator=(const TBackgroundInserter&) = delete;
+
+  // rows: bound values; at logColumns they hold the raw joined lines as a QByteArray, replaced
+  // here by their EncodeLogText.
+  void Submit(std::vector<QVariantList> rows, std::vector<int> logColumns);
+  // Waits until every submitted block is stored; throws the first failure.
+  void Finish();
+
+ private:
+  struct TBlock {
+    std::vector<QVariantList> rows;
+    std::vector<int> logColumns;
+  };
+  void run();
+  void throwIfFailed();
+
+  Connection& connection_;
+  const QString insertSql_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<TBlock> queue_;
+  bool busy_ = false;     // a block is being compressed or handed over
+  bool stopping_ = false;
+  std::exception_ptr failure_;
+  std::thread thread_;
+};
+
+}  // namespace kvt
