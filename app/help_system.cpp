@@ -36,9 +36,7 @@ constexpr TTopic kTopics[] = {
 
 void SetHelpContext(QWidget* widget, int context) { widget->setProperty(kHelpContextProperty, context); }
 
-int HelpContext(const QWidget* widget) {
-  return widget ? widget->property(kHelpContextProperty).toInt() : 0;
-}
+int HelpContext(const QWidget* widget) { return widget ? widget->property(kHelpContextProperty).toInt() : 0; }
 
 QString HelpTopic(int context) {
   for (const TTopic& topic : kTopics)

@@ -184,11 +184,13 @@ void TLocalizer::localizeGrid(QWidget* window, QAbstractItemView* grid) const {
   if (element) ApplyFields(grid, *element);
 }
 
-QString TLocalizer::localizedString(const QString& className, const QString& name, const QString& text) const {
+QString TLocalizer::localizedString(const QString& className, const QString& name,
+                                    const QString& text) const {
   return document_.message(className, name).value_or(text);
 }
 
-QString TLocalizer::localizedString(const QObject* component, const QString& name, const QString& text) const {
+QString TLocalizer::localizedString(const QObject* component, const QString& name,
+                                    const QString& text) const {
   return localizedString(formClassName(component), name, text);
 }
 

@@ -1,9 +1,8 @@
 // KVT: the desktop application of the Orlix Log Analyzer.
-#include <cerrno>
-
 #include <QApplication>
 #include <QMessageBox>
 #include <QStyleFactory>
+#include <cerrno>
 
 #include "app/data_module.h"
 #include "app/error_box.h"
@@ -27,6 +26,7 @@ int main(int argc, char** argv) {
   if (!instanceMutex.TryLock()) {
     if (instanceMutex.ErrorCode() == EWOULDBLOCK) return 0;
     // Without a lock file the check cannot be made; the program still runs.
+    TLogFile::Configure(kTitle, DataFolder());
     WriteLog("Single-instance check unavailable: " + instanceMutex.ErrorMessage(), llWarning);
   }
 

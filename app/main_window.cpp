@@ -38,7 +38,8 @@ namespace {
 const char* const kTitle = "Orlix Log Analyzer";
 const char* const kPlacementKey = "Placement/Tfrm_Main";
 const char* const kImportClass = "Tfrm_Import";
-const char* const kWorkspaceHint = "Import the mail server's logs, then open a report or a search from the toolbar.";
+const char* const kWorkspaceHint =
+    "Import the mail server's logs, then open a report or a search from the toolbar.";
 
 const char* const kToolbarStyle = R"(
 #pnlToolbar { background: palette(base); }
@@ -53,10 +54,14 @@ const char* const kToolbarStyle = R"(
 
 QString SyntaxName(TSQLSyntax syntax) {
   switch (syntax) {
-    case ssMySQL: return "MySQL";
-    case ssMSAccess: return "MS Access";
-    case ssMSSQLServer: return "MS SQL Server";
-    case ssSQLite: return "SQLite";
+    case ssMySQL:
+      return "MySQL";
+    case ssMSAccess:
+      return "MS Access";
+    case ssMSSQLServer:
+      return "MS SQL Server";
+    case ssSQLite:
+      return "SQLite";
   }
   return {};
 }
@@ -70,7 +75,8 @@ QString DatabaseDescription(const QString& dsn) {
   if (inner.isEmpty()) inner = dsn;
   for (const char* key : {"DSN", "Database", "Initial Catalog", "Data Source", "Server"}) {
     const QString value = ConnectionStringValue(inner, key);
-    if (!value.isEmpty()) return SyntaxName(CurrentSQLSyntax) + QStringLiteral(" \u00b7 ") + QFileInfo(value).fileName();
+    if (!value.isEmpty())
+      return SyntaxName(CurrentSQLSyntax) + QStringLiteral(" \u00b7 ") + QFileInfo(value).fileName();
   }
   return SyntaxName(CurrentSQLSyntax);
 }
@@ -179,19 +185,23 @@ void Tfrm_Main::createToolbar() {
     line->addStretch();
     rows->addLayout(line);
   };
-  tlbImport = addToolbarButton("tlbImport", "Import", tiImport, kImportClass,
-                               "Import logs and manage the database");
+  tlbImport =
+      addToolbarButton("tlbImport", "Import", tiImport, kImportClass, "Import logs and manage the database");
   row({tlbImport});
   row({addToolbarButton("tlbIPStatistics", "IP statistics", tiIPStatistics, "Tfrm_IPStatistics",
                         "SMTP traffic per sender IP address"),
-       addToolbarButton("tlbDomainStatistics", "Domain statistics", tiDomainStatistics, "Tfrm_DomainStatistics",
-                        "SMTP traffic per domain"),
+       addToolbarButton("tlbDomainStatistics", "Domain statistics", tiDomainStatistics,
+                        "Tfrm_DomainStatistics", "SMTP traffic per domain"),
        addToolbarButton("tlbUserStatistics", "User statistics", tiUserStatistics, "Tfrm_UserStatistics",
                         "SMTP traffic per account of a domain"),
-       addToolbarButton("tlbGlobal", "Global", tiGlobal, "Tfrm_Globale", "SMTP sessions per hour, day, week or month")});
-  row({addToolbarButton("tlbSMTPMailSearch", "SMTP Search", tiSearch, "Tfrm_SMTPSearch", "Search SMTP messages"),
-       addToolbarButton("tlbPOP3MailSearch", "POP3 Search", tiSearch, "Tfrm_POP3Search", "Search POP3 sessions"),
-       addToolbarButton("tlbDuration", "SMTP Duration", tiDuration, "Tfrm_Duration", "Durations of SMTP sessions"),
+       addToolbarButton("tlbGlobal", "Global", tiGlobal, "Tfrm_Globale",
+                        "SMTP sessions per hour, day, week or month")});
+  row({addToolbarButton("tlbSMTPMailSearch", "SMTP Search", tiSearch, "Tfrm_SMTPSearch",
+                        "Search SMTP messages"),
+       addToolbarButton("tlbPOP3MailSearch", "POP3 Search", tiSearch, "Tfrm_POP3Search",
+                        "Search POP3 sessions"),
+       addToolbarButton("tlbDuration", "SMTP Duration", tiDuration, "Tfrm_Duration",
+                        "Durations of SMTP sessions"),
        addToolbarButton("tlbCustomSearch", "Custom queries", tiCustomQueries, "Tfrm_SQL",
                         "Run your own SQL queries")});
   // One width for every button, so the rows line up.
@@ -232,7 +242,8 @@ void Tfrm_Main::updateCommands() {
 
 QIcon Tfrm_Main::classIcon(const QString& className) const {
   for (const auto& [command, commandClass] : commandClasses_)
-    if (auto* button = qobject_cast<QToolButton*>(command); button && commandClass == className) return button->icon();
+    if (auto* button = qobject_cast<QToolButton*>(command); button && commandClass == className)
+      return button->icon();
   return windowIcon();
 }
 
@@ -284,7 +295,8 @@ QWidget* Tfrm_Main::openWindow(const QString& className, QToolButton* button) {
       // Buttons of the class are released when the window goes.
       for (const auto& [command, commandClass] : commandClasses_)
         if (auto* classButton = qobject_cast<QToolButton*>(command); classButton && commandClass == className)
-          connect(window, &QObject::destroyed, classButton, [classButton] { classButton->setChecked(false); });
+          connect(window, &QObject::destroyed, classButton,
+                  [classButton] { classButton->setChecked(false); });
     });
     setUpdatesEnabled(true);
   }
@@ -299,7 +311,8 @@ void Tfrm_Main::showEvent(QShowEvent* event) {
   // Shown after the main window so that it comes up in front of it.
   if (showSplash_) Tfrm_BMP::showSplash();
   // A first-time user lands on the database settings of the import window.
-  if (TDM::Exists() && (DM().DSN().isEmpty() || DM().StartedWithoutStoredDSN())) openWindow(kImportClass, tlbImport);
+  if (TDM::Exists() && (DM().DSN().isEmpty() || DM().StartedWithoutStoredDSN()))
+    openWindow(kImportClass, tlbImport);
 }
 
 void Tfrm_Main::closeEvent(QCloseEvent* event) {
@@ -315,8 +328,8 @@ void Tfrm_Main::closeEvent(QCloseEvent* event) {
 
 void Tfrm_Main::mnuOpenLogAsTextFileClick() {
   const TWindowFactories& factories = TWindowFactories::instance();
-  const QString fileName =
-      QFileDialog::getOpenFileName(this, "Open log as text file", factories.logFolder(), "All log files (*.log)");
+  const QString fileName = QFileDialog::getOpenFileName(this, "Open log as text file", factories.logFolder(),
+                                                        "All log files (*.log)");
   if (fileName.isEmpty()) return;
   RunGuarded(this, [&] {
     if (factories.logViewer())
@@ -352,8 +365,10 @@ void Tfrm_Main::updateConnectionStatus() {
     return;
   }
   const bool open = DM().cnn.IsOpen();
-  const QString dot = open ? "<span style=\"color:#36a05a\">\u25cf</span> " : "<span style=\"color:#d9534f\">\u25cf</span> ";
-  lbConnection->setText(dot + (open ? DatabaseDescription(DM().DSN()).toHtmlEscaped() : QStringLiteral("Not connected")));
+  const QString dot =
+      open ? "<span style=\"color:#36a05a\">\u25cf</span> " : "<span style=\"color:#d9534f\">\u25cf</span> ";
+  lbConnection->setText(
+      dot + (open ? DatabaseDescription(DM().DSN()).toHtmlEscaped() : QStringLiteral("Not connected")));
   lbConnection->setToolTip(MaskPassword(DM().DSN()));
 }
 

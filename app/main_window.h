@@ -1,9 +1,8 @@
 #pragma once
 
-#include <map>
-
 #include <QMainWindow>
 #include <QPointer>
+#include <map>
 
 class QAction;
 class QLabel;

@@ -54,8 +54,8 @@ QPixmap Tfrm_BMP::picture() {
   // A faint traffic chart behind the text.
   QPainterPath chart;
   chart.moveTo(0, 180);
-  const int points[][2] = {{40, 160}, {90, 170}, {140, 130}, {190, 145}, {240, 100},
-                           {290, 118}, {340, 70},  {380, 86},  {411, 60}};
+  const int points[][2] = {{40, 160},  {90, 170}, {140, 130}, {190, 145}, {240, 100},
+                           {290, 118}, {340, 70}, {380, 86},  {411, 60}};
   for (const auto& point : points) chart.lineTo(point[0], point[1]);
   QPainterPath area = chart;
   area.lineTo(kWidth, kHeight);
@@ -80,8 +80,7 @@ QPixmap Tfrm_BMP::picture() {
   subtitle.setBold(false);
   p.setFont(subtitle);
   p.setPen(QColor(255, 255, 255, 210));
-  p.drawText(QRect(101, 70, kWidth - 110, 22), Qt::AlignLeft | Qt::AlignVCenter,
-             "Mail server log analysis");
+  p.drawText(QRect(101, 70, kWidth - 110, 22), Qt::AlignLeft | Qt::AlignVCenter, "Mail server log analysis");
 
   QFont small = subtitle;
   small.setPixelSize(12);

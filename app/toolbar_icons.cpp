@@ -17,7 +17,9 @@ const QColor kPurple(0x74, 0x58, 0xc4);
 const QColor kSlate(0x4a, 0x55, 0x68);
 const QColor kPaper(0xfb, 0xfc, 0xfe);
 
-QPen Stroke(const QColor& color, qreal width) { return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin); }
+QPen Stroke(const QColor& color, qreal width) {
+  return QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
 
 void DrawEnvelope(QPainter& p, const QRectF& r, const QColor& color) {
   p.setPen(Stroke(color, 1.6));
@@ -141,8 +143,10 @@ void DrawDomainStatistics(QPainter& p) {
   p.drawEllipse(centre, radius * 0.45, radius);
   p.drawLine(QPointF(centre.x(), centre.y() - radius), QPointF(centre.x(), centre.y() + radius));
   p.drawLine(QPointF(centre.x() - radius, centre.y()), QPointF(centre.x() + radius, centre.y()));
-  p.drawLine(QPointF(centre.x() - radius * 0.85, centre.y() - 5.5), QPointF(centre.x() + radius * 0.85, centre.y() - 5.5));
-  p.drawLine(QPointF(centre.x() - radius * 0.85, centre.y() + 5.5), QPointF(centre.x() + radius * 0.85, centre.y() + 5.5));
+  p.drawLine(QPointF(centre.x() - radius * 0.85, centre.y() - 5.5),
+             QPointF(centre.x() + radius * 0.85, centre.y() - 5.5));
+  p.drawLine(QPointF(centre.x() - radius * 0.85, centre.y() + 5.5),
+             QPointF(centre.x() + radius * 0.85, centre.y() + 5.5));
   DrawBarsBadge(p, QPointF(18.5, 30));
 }
 
@@ -211,15 +215,24 @@ void DrawLogo(QPainter& p) {
 
 void Draw(QPainter& p, int image) {
   switch (image) {
-    case tiGlobal: return DrawGlobal(p);
-    case tiSearch: return DrawSearch(p);
-    case tiDuration: return DrawDuration(p);
-    case tiCustomQueries: return DrawCustomQueries(p);
-    case tiDomainStatistics: return DrawDomainStatistics(p);
-    case tiImport: return DrawImport(p);
-    case tiUserStatistics: return DrawUserStatistics(p);
-    case tiIPStatistics: return DrawIPStatistics(p);
-    default: return;
+    case tiGlobal:
+      return DrawGlobal(p);
+    case tiSearch:
+      return DrawSearch(p);
+    case tiDuration:
+      return DrawDuration(p);
+    case tiCustomQueries:
+      return DrawCustomQueries(p);
+    case tiDomainStatistics:
+      return DrawDomainStatistics(p);
+    case tiImport:
+      return DrawImport(p);
+    case tiUserStatistics:
+      return DrawUserStatistics(p);
+    case tiIPStatistics:
+      return DrawIPStatistics(p);
+    default:
+      return;
   }
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <functional>
-#include <map>
-
 #include <QObject>
 #include <QString>
+#include <functional>
+#include <map>
 
 class QWidget;
 

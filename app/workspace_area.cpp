@@ -47,8 +47,8 @@ void TWorkspaceArea::paintEvent(QPaintEvent* event) {
   QFont text = font();
   text.setPixelSize(13);
   p.setFont(text);
-  p.drawText(QRect(area.left() + 20, centre.y() + 48, area.width() - 40, 40), Qt::AlignHCenter | Qt::TextWordWrap,
-             hint_);
+  p.drawText(QRect(area.left() + 20, centre.y() + 48, area.width() - 40, 40),
+             Qt::AlignHCenter | Qt::TextWordWrap, hint_);
 }
 
 }  // namespace kvt

@@ -182,11 +182,7 @@ void TAntiSpamLogAnalyzer::EndOfFile(TLogSession&) {}
 
 void TAntiSpamLogAnalyzer::BuildRow(TLogSession& base, TRow& row) {
   const auto& session = static_cast<const TAntiSpamLogSession&>(base);
-  row.addText(ServerName);
-  row.addText(ThreadIDToHex(session.ThreadID));
-  row.addText(session.FromIP);
-  row.addDate(RowDate(session));
-  row.addTime(RowTime(session));
+  AddSessionColumns(session, row);
   row.addText(session.MessageID);
   row.addText(session.Sender.Account);
   row.addText(session.Sender.Domain);

@@ -76,11 +76,7 @@ void TAntiVirusLogAnalyzer::EndOfFile(TLogSession& session) { StoreSession(sessi
 
 void TAntiVirusLogAnalyzer::BuildRow(TLogSession& base, TRow& row) {
   const auto& session = static_cast<const TAntiVirusLogSession&>(base);
-  row.addText(ServerName);
-  row.addText(ThreadIDToHex(session.ThreadID));
-  row.addText(session.FromIP);
-  row.addDate(RowDate(session));
-  row.addTime(RowTime(session));
+  AddSessionColumns(session, row);
   row.addText(session.MessageID);
   row.addText(session.Sender.Account);
   row.addText(session.Sender.Domain);

@@ -39,7 +39,6 @@ class TLogLineReader {
   bool skipLF_ = false;  // the last line ended with a CR at the end of the block
   std::uint64_t consumed_ = 0;
   std::uint64_t fileSize_ = 0;
-  std::string line_;
 };
 
 // Splits a whole text by the same rules (for small files and tests).

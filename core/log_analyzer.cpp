@@ -93,6 +93,14 @@ TDay TLogAnalyzer::RowDate(const TLogSession& session) const {
   return day > 30000 ? day : LogDate;
 }
 
+void TLogAnalyzer::AddSessionColumns(const TLogSession& session, TRow& row) const {
+  row.addText(ServerName);
+  row.addText(ThreadIDToHex(session.ThreadID));
+  row.addText(session.FromIP);
+  row.addDate(RowDate(session));
+  row.addTime(RowTime(session));
+}
+
 void TLogAnalyzer::AddLogColumn(const TLogSession& session, TRow& row) {
   if (SaveDetails)
     row.addLog(session.Rows.Text());

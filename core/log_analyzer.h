@@ -100,6 +100,8 @@ class TLogAnalyzer {
   void StoreSession(TLogSession& session);
 
   // Row values shared by all analyzers.
+  // The first five columns of every table: server, thread id, peer address, date and time.
+  void AddSessionColumns(const TLogSession& session, TRow& row) const;
   TDay RowDate(const TLogSession& session) const;  // day of StartTime when it has one, else LogDate
   static int RowTime(const TLogSession& session) { return SecondsOfDay(session.StartTime); }
   static std::int64_t Duration(const TLogSession& session) { return session.EndTime - session.StartTime + 1; }

@@ -245,11 +245,7 @@ void TPOP3LogAnalyzer::ApplyCommand(TPOP3LogSession& session, std::string_view t
 
 void TPOP3LogAnalyzer::BuildRow(TLogSession& base, TRow& row) {
   auto& session = static_cast<TPOP3LogSession&>(base);
-  row.addText(ServerName);
-  row.addText(ThreadIDToHex(session.ThreadID));
-  row.addText(session.FromIP);
-  row.addDate(RowDate(session));
-  row.addTime(RowTime(session));
+  AddSessionColumns(session, row);
   row.addQuotedInteger(Duration(session));
   row.addText(session.Account);
   row.addInteger(session.RETRCount);

@@ -368,11 +368,7 @@ void TSMTPLogAnalyzer::BuildRow(TLogSession& base, TRow& row) {
       row.addText(a.Domain);
     }
   };
-  row.addText(ServerName);
-  row.addText(ThreadIDToHex(s.ThreadID));
-  row.addText(s.FromIP);
-  row.addDate(RowDate(s));
-  row.addTime(RowTime(s));
+  AddSessionColumns(s, row);
   row.addText(s.MessageID);
   row.addQuotedInteger(Duration(s));
   addAddress(s.Sender);

@@ -14,8 +14,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QToolButton>
 
 #include "app/data_module.h"
+#include "app/main_window.h"
 #include "app/options_dialog.h"
 
 namespace kvt {
@@ -162,18 +164,36 @@ TEST_F(LocalizerTest, AStringsEntryReplacesAMessageAndItsRemovalRestoresIt) {
   <STRINGS><s ID="sImportAborted" VALUE="Importazione annullata."/></STRINGS>
 </f><f ID="Tfrm_LngSample" CAPTION="Esempio"/></FORMS></lang>)");
   EXPECT_EQ(LocalizedString("Tfrm_Import", "sImportAborted", builtIn), "Importazione annullata.");
-  EXPECT_EQ(LocalizedString("Tfrm_Main", "sImportAborted", builtIn), builtIn) << "messages belong to a window class";
+  EXPECT_EQ(LocalizedString("Tfrm_Main", "sImportAborted", builtIn), builtIn)
+      << "messages belong to a window class";
 
   Tfrm_LngSample window;
   window.show();
   // Ctrl+F9 after the translator removed the entry and renamed the window.
   QFile file(TLocalizer::languageFileName());
   ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  file.write(R"(<lang><FORMS><f ID="Tfrm_Import"><STRINGS/></f><f ID="Tfrm_LngSample" CAPTION="Prova"/></FORMS></lang>)");
+  file.write(
+      R"(<lang><FORMS><f ID="Tfrm_Import"><STRINGS/></f><f ID="Tfrm_LngSample" CAPTION="Prova"/></FORMS></lang>)");
   file.close();
   EXPECT_EQ(TLocalizer::instance().reloadAndLocalize(), "");
   EXPECT_EQ(LocalizedString("Tfrm_Import", "sImportAborted", builtIn), builtIn);
   EXPECT_EQ(window.windowTitle(), "Prova") << "open windows are translated again";
+}
+
+TEST_F(LocalizerTest, TheMainWindowsMenusAndButtonsAreFoundByName) {
+  useLanguageFile(R"(<lang><FORMS><f ID="Tfrm_Main" CAPTION="Analizzatore di log">
+  <c ID="mnuFile" CAPTION="&amp;Archivio"/>
+  <c ID="mnuImportLogs" CAPTION="Importa i log"/>
+  <c ID="tlbImport" caption="Importa" hint="Importa i log del server"/>
+</f></FORMS></lang>)");
+  TDM dataModule;
+  Tfrm_Main window(nullptr, false);
+  EXPECT_EQ(window.windowTitle(), "Analizzatore di log");
+  EXPECT_EQ(window.findChild<QMenu*>("mnuFile")->title(), "&Archivio");
+  EXPECT_EQ(window.findChild<QAction*>("mnuImportLogs")->text(), "Importa i log");
+  EXPECT_EQ(window.findChild<QToolButton*>("tlbImport")->text(), "Importa");
+  EXPECT_EQ(window.findChild<QToolButton*>("tlbImport")->toolTip(), "Importa i log del server");
+  EXPECT_EQ(window.findChild<QAction*>("mnuExit")->text(), "&Exit");
 }
 
 TEST_F(LocalizerTest, ASyntaxErrorIsReportedAndKeepsWhatWasRead) {

@@ -21,9 +21,9 @@
 namespace kvt {
 namespace {
 
-const char* const kButtons[] = {"tlbImport",         "tlbIPStatistics",   "tlbDomainStatistics",
-                                "tlbUserStatistics", "tlbGlobal",         "tlbSMTPMailSearch",
-                                "tlbPOP3MailSearch", "tlbDuration",       "tlbCustomSearch"};
+const char* const kButtons[] = {"tlbImport",         "tlbIPStatistics", "tlbDomainStatistics",
+                                "tlbUserStatistics", "tlbGlobal",       "tlbSMTPMailSearch",
+                                "tlbPOP3MailSearch", "tlbDuration",     "tlbCustomSearch"};
 
 // Registers window classes for one test and counts the windows created.
 class TDummyWindows {
@@ -176,7 +176,8 @@ TEST_F(MainWindowTest, WhichEntriesPressTheirButton) {
 
   button(window, "tlbCustomSearch")->click();
   EXPECT_NE(window.openedWindow("Tfrm_SQL"), nullptr);
-  EXPECT_FALSE(button(window, "tlbCustomSearch")->isChecked()) << "the query console's button is never pressed";
+  EXPECT_FALSE(button(window, "tlbCustomSearch")->isChecked())
+      << "the query console's button is never pressed";
 
   action(window, "mnuImportLogs")->trigger();
   EXPECT_NE(window.openedWindow("Tfrm_Import"), nullptr);
