@@ -6,8 +6,8 @@
 #include "db/table_statements.h"
 #include "importer/report_builder.h"
 #include "importer/report_definition.h"
-#include "tests/importer/fixture_import.h"
 #include "tests/importer/report_page.h"
+#include "tests/support/fixture_day.h"
 #include "tests/support/mariadb_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -31,15 +31,13 @@ class StatsReportMySqlTest : public testing::TMariaDbTest {};
 TEST_F(StatsReportMySqlTest, EveryShippedReportRunsAndMatchesSQLite) {
   const TReportDefinitions definitions =
       LoadReportDefinitions(QStringLiteral(KVT_SOURCE_DIR "/data/reports.xml"));
-  CreateLogTables(*connection);
-  testing::ImportFixtureDay(*connection);
+  testing::ImportFixtureDay(*connection, false);
   const QStringList page = BuildPage(*connection, definitions);
 
   testing::TTempDir dir;
   Connection sqlite;
   sqlite.Open(QString::fromStdString("Provider=SQLite;Data Source=" + dir.file("kvt.db")), ssSQLite);
-  CreateLogTables(sqlite);
-  testing::ImportFixtureDay(sqlite);
+  testing::ImportFixtureDay(sqlite, false);
   const QStringList sqlitePage = BuildPage(sqlite, definitions);
 
   const std::vector<TPageReport> reports = PageReports(page);

@@ -12,8 +12,8 @@
 #include "db/db_error.h"
 #include "db/table_statements.h"
 #include "importer/report_definition.h"
-#include "tests/importer/fixture_import.h"
 #include "tests/importer/report_page.h"
+#include "tests/support/fixture_day.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvt {
@@ -59,7 +59,6 @@ class StatsReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     connection.Open(QString::fromStdString("Provider=SQLite;Data Source=" + dir.file("kvt.db")), ssSQLite);
-    CreateLogTables(connection);
   }
 
   std::string Folder() const { return dir.path().string() + "/"; }
@@ -108,6 +107,7 @@ TEST_F(StatsReportTest, WritesTheSelectedSectionsInTheirOrderWithoutMail) {
       "  <SQL SYNTAXES=\"SQLITE\" "
       "       EXPRESSION=\"SELECT SUM(lg_Size), lg_Error FROM smtp GROUP BY lg_Error ORDER BY lg_Error\"/>"
       "</R></SMTPReports>");
+  CreateLogTables(connection);
   connection.Execute("INSERT INTO smtp(lg_Error,lg_Size) VALUES ('SDME',1200000),('SDME',34567),('OK',5)");
   connection.Execute("INSERT INTO antivirus(av_VirusName) VALUES ('W32/Zafi.B@mm'),('Eicar')");
   dir.write(std::filesystem::path(ReportFile()).filename().string(), "an older report of today");
@@ -192,6 +192,7 @@ TEST_F(StatsReportTest, ValuesCaptionsAndHostNamesCannotBecomeMarkup) {
       "<FIELD CAPTION=\"&lt;Domain&gt;\" WIDTH=\"20\"/><FIELD CAPTION=\"IP\" OPTIONS=\"REVERSE_HOSTNAME\"/>"
       "<SQL SYNTAXES=\"SQLITE\" EXPRESSION=\"SELECT lg_FromDomain, lg_FromIP FROM smtp ORDER BY lg_AI\"/>"
       "</R></SMTPReports>");
+  CreateLogTables(connection);
   connection.Execute(
       "INSERT INTO smtp(lg_FromDomain,lg_FromIP) VALUES "
       "('<script>x</script>','10.0.0.66'),('a&b','10.0.0.99'),('c','10.0.0.7')");
@@ -249,7 +250,7 @@ TEST_F(StatsReportTest, EveryShippedReportRunsOnTheFixtureDay) {
   const std::string shipped = ReadFileBytes(KVT_SOURCE_DIR "/data/reports.xml");
   ASSERT_FALSE(shipped.empty());
   dir.write("reports.xml", shipped);
-  testing::ImportFixtureDay(connection);
+  testing::ImportFixtureDay(connection, false);
 
   const QString page = QString::fromLatin1(QByteArray::fromStdString(Build(kTableMaskAll)));
   const std::vector<TPageReport> reports = PageReports(page.split("\r\n"));
