@@ -5,17 +5,18 @@
 #include <QVariantList>
 #include <memory>
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 namespace kvt {
 
-// A prepared statement run through SQLite's own C functions on the handle of a QSQLITE connection,
+// A prepared statement run through SQLite's own C interface on the handle of a QSQLITE connection,
 // for bulk inserts: Qt's binding costs a string allocation and a hash lookup per value, several
-// times what SQLite needs to store the row. The functions are looked up in the SQLite library the
-// Qt driver itself uses, so handle and code always belong together; nothing else is linked.
-// Only on the thread that owns the connection.
+// times what SQLite needs to store the row. Qt's driver uses the system's SQLite library, the one
+// linked here, so handle and code belong together. Only on the thread that owns the connection.
 class TSqliteStatement {
  public:
-  // nullptr when db is not an open QSQLITE connection or SQLite's functions cannot be reached;
-  // the caller then uses Qt's own binding.
+  // nullptr when db is not an open QSQLITE connection; the caller then uses Qt's own binding.
   static std::unique_ptr<TSqliteStatement> Create(QSqlDatabase& db);
   ~TSqliteStatement();
   TSqliteStatement(const TSqliteStatement&) = delete;
@@ -30,14 +31,12 @@ class TSqliteStatement {
   QString lastError() const { return lastError_; }
 
  private:
-  struct TApi;
-  TSqliteStatement(const TApi& api, void* handle) : api_(api), handle_(handle) {}
+  explicit TSqliteStatement(sqlite3* handle) : handle_(handle) {}
   bool bind(int position, const QVariant& value);
   void fail();
 
-  const TApi& api_;
-  void* handle_;
-  void* statement_ = nullptr;
+  sqlite3* handle_;
+  sqlite3_stmt* statement_ = nullptr;
   QString lastError_;
 };
 
