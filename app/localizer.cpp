@@ -57,6 +57,9 @@ void SetCaption(QWidget* control, const QString& text) {
     // A page of a tab widget: its caption is the tab's text.
     if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
       if (const int index = tabs->indexOf(control); index >= 0) tabs->setTabText(index, text);
+  } else if (control->metaObject()->indexOfProperty("caption") >= 0) {
+    // Our own captioned widgets (the collapsible panel).
+    control->setProperty("caption", text);
   }
 }
 
