@@ -37,20 +37,40 @@ void TMemoryFile::write(const std::uint8_t* data, std::size_t size) {
   }
 }
 
-void QuietActivityLog() {
-  // A fixed clock fixes the file name, and that name is a link to /dev/null.
-  std::string folder = (fs::temp_directory_path() / "kvt-fuzz-log-XXXXXX").string();
-  if (mkdtemp(folder.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+namespace {
+
+// The activity log's folder and today's file in it (the clock is fixed, so is the file).
+struct TScratchActivityLog {
+  std::string folder;
+  std::string file;
+  ~TScratchActivityLog() {
+    std::error_code ignored;
+    if (!folder.empty()) fs::remove_all(folder, ignored);
+  }
+};
+
+TScratchActivityLog& ScratchActivityLog() {
+  static TScratchActivityLog log;
+  return log;
+}
+
+}  // namespace
+
+void UseScratchActivityLog() {
+  TScratchActivityLog& log = ScratchActivityLog();
+  log.folder = (fs::temp_directory_path() / "kvt-fuzz-log-XXXXXX").string();
+  if (mkdtemp(log.folder.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   const TDateTime fixedNow = EncodeDateTime(EncodeDate(2007, 1, 31), 12, 0, 0);
-  TLogFile::Configure("fuzz", folder, [fixedNow] { return fixedNow; });
-  fs::create_symlink("/dev/null", fs::path(folder) / ("fuzz" + FormatDay(DayOf(fixedNow), "") + ".log"));
+  TLogFile::Configure("fuzz", log.folder, [fixedNow] { return fixedNow; });
+  log.file = TLogFile::Instance().FileNameOf(DayOf(fixedNow));
 }
 
 int RunAnalyzerOnce(TLogType type, const std::uint8_t* data, std::size_t size) {
   static TMemoryFile input;
   input.write(data, size);
-  // The process-wide list would otherwise grow with every run.
+  // The process-wide list and the activity log would otherwise grow with every run.
   RowErrors.Clear();
+  if (!ScratchActivityLog().file.empty()) (void)::truncate(ScratchActivityLog().file.c_str(), 0);
   const std::vector<std::string> faults = AnalyzeAndCheck(type, input.path());
   if (!faults.empty()) {
     for (const std::string& fault : faults) std::fprintf(stderr, "%s analyzer: %s\n", LogTypeName(type).c_str(), fault.c_str());

@@ -28,9 +28,10 @@ class TMemoryFile {
   std::string path_;
 };
 
-// Sends the activity log to /dev/null: the analyzers write a line per run and per failing line,
-// which would otherwise fill a disk within minutes of fuzzing.
-void QuietActivityLog();
+// Sends the activity log to a scratch folder of this process, removed at exit. The analyzers
+// write a line per run and per failing line, so RunAnalyzerOnce empties the file before each run;
+// otherwise it would fill a disk within minutes of fuzzing.
+void UseScratchActivityLog();
 
 // One fuzz run of the analyzer of a type: analyzes the bytes and aborts with the faults when an
 // invariant of fuzz/analyzer_invariants.h does not hold.

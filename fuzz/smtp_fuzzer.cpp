@@ -5,7 +5,7 @@
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  kvt::fuzz::QuietActivityLog();
+  kvt::fuzz::UseScratchActivityLog();
   return 0;
 }
 

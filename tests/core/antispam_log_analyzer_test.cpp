@@ -13,6 +13,7 @@
 #include "core/mysql_row_text.h"
 #include "core/row_errors.h"
 #include "tests/support/memory_row_sink.h"
+#include "tests/support/temp_dir.h"
 
 namespace kvt {
 namespace {
@@ -24,15 +25,11 @@ using testing::RowOf;
 class AntiSpamLogAnalyzerTest : public ::testing::Test {
  protected:
   void SetUp() override { RowErrors.Clear(); }
-  void TearDown() override {
-    RowErrors.Clear();
-    std::filesystem::remove(fileName_);
-  }
+  void TearDown() override { RowErrors.Clear(); }
 
   // Writes the log and analyzes it; the rows land in sink.
   void Analyze(const std::string& content) {
-    fileName_ = ::testing::TempDir() + "kvt_antispam_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log";
+    fileName_ = dir_.file("input.log");
     std::ofstream(fileName_, std::ios::binary) << content;
     ASSERT_TRUE(analyzer.Analyze(fileName_));
     EXPECT_TRUE(analyzer.Sessions().empty());
@@ -40,6 +37,7 @@ class AntiSpamLogAnalyzerTest : public ::testing::Test {
 
   TMemoryRowSink sink;
   TAntiSpamLogAnalyzer analyzer{sink};
+  testing::TTempDir dir_;
   std::string fileName_;
 };
 

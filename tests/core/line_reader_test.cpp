@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_dir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -40,11 +42,7 @@ const LineCase kLineCases[] = {
 
 class LineReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    path_ = std::filesystem::path(::testing::TempDir()) /
-            ("kvt_line_reader_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-  }
-  void TearDown() override { std::filesystem::remove(path_); }
+  void SetUp() override { path_ = dir_.path() / "input.log"; }
 
   std::string Write(const std::string& bytes) {
     std::ofstream(path_, std::ios::binary) << bytes;
@@ -61,6 +59,7 @@ class LineReaderTest : public ::testing::Test {
     return lines;
   }
 
+  testing::TTempDir dir_;
   std::filesystem::path path_;
 };
 
