@@ -1,5 +1,7 @@
 #include "app/window_factory.h"
 
+#include "app/import_window.h"
+
 namespace kvt {
 
 // One registration per window module, for example:
@@ -8,6 +10,8 @@ namespace kvt {
 // Tfrm_UserStatistics, Tfrm_Globale, Tfrm_SMTPSearch, Tfrm_POP3Search, Tfrm_Duration, Tfrm_SQL
 // (pressesButton false), Tfrm_Tuning, Tfrm_KVTIMPConfigurator (mdiChild false); the log viewer
 // through setLogViewer.
-void RegisterApplicationWindows() {}
+void RegisterApplicationWindows() {
+  Tfrm_Import::RegisterWindow();
+}
 
 }  // namespace kvt
