@@ -3,12 +3,9 @@
 #include <QFileInfo>
 #include <memory>
 
-#include "core/antispam_log_analyzer.h"
-#include "core/antivirus_log_analyzer.h"
 #include "core/archive.h"
 #include "core/kvt_error.h"
-#include "core/pop3_log_analyzer.h"
-#include "core/smtp_log_analyzer.h"
+#include "core/log_analyzer_factory.h"
 #include "db/connection.h"
 #include "db/row_sink_factory.h"
 #include "db/table_statements.h"
@@ -16,20 +13,6 @@
 namespace kvt {
 
 namespace {
-
-std::unique_ptr<TLogAnalyzer> MakeAnalyzer(TLogType logType, TRowSink& sink) {
-  switch (logType) {
-    case ltSMTP:
-      return std::make_unique<TSMTPLogAnalyzer>(sink);
-    case ltPOP3:
-      return std::make_unique<TPOP3LogAnalyzer>(sink);
-    case ltAntiSpam:
-      return std::make_unique<TAntiSpamLogAnalyzer>(sink);
-    case ltAntiVirus:
-      return std::make_unique<TAntiVirusLogAnalyzer>(sink);
-  }
-  throw TError("Invalid log type.");
-}
 
 std::string Local8(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -49,7 +32,7 @@ void TImportJob::Run() {
 void TImportJob::importStep(const TImportStep& step) {
   throwIfCancelled();
   const std::unique_ptr<TRowSink> sink = MakeRowSink(connection_);
-  const std::unique_ptr<TLogAnalyzer> analyzer = MakeAnalyzer(step.logType, *sink);
+  const std::unique_ptr<TLogAnalyzer> analyzer = MakeLogAnalyzer(step.logType, *sink);
   // Row texts are Latin-1 (one byte a character), so the name is stored as typed.
   analyzer->ServerName = step.serverName.toLatin1().toStdString();
   analyzer->SaveDetails = (step.flags & kImportLogDetails) != 0;

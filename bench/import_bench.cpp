@@ -9,6 +9,8 @@
 // all and prints the table.
 #include <sys/resource.h>
 
+#include <QCoreApplication>
+#include <QVariant>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -16,16 +18,10 @@
 #include <memory>
 #include <string>
 
-#include <QCoreApplication>
-#include <QVariant>
-
-#include "core/antispam_log_analyzer.h"
-#include "core/antivirus_log_analyzer.h"
 #include "core/line_reader.h"
+#include "core/log_analyzer_factory.h"
 #include "core/log_file.h"
-#include "core/pop3_log_analyzer.h"
 #include "core/row_errors.h"
-#include "core/smtp_log_analyzer.h"
 #include "db/connection.h"
 #include "db/row_sink_factory.h"
 #include "db/table_statements.h"
@@ -59,21 +55,12 @@ TLogType typeOf(const std::string& name) {
   return ltSMTP;
 }
 
-std::unique_ptr<TLogAnalyzer> makeAnalyzer(TLogType type, TRowSink& sink) {
-  switch (type) {
-    case ltSMTP: return std::make_unique<TSMTPLogAnalyzer>(sink);
-    case ltPOP3: return std::make_unique<TPOP3LogAnalyzer>(sink);
-    case ltAntiSpam: return std::make_unique<TAntiSpamLogAnalyzer>(sink);
-    case ltAntiVirus: return std::make_unique<TAntiVirusLogAnalyzer>(sink);
-  }
-  return nullptr;
-}
-
 void report(const Options& o, double seconds, long long lines, long long rows) {
   const double megabytes = double(std::filesystem::file_size(o.file)) / 1e6;
-  std::printf("mode=%s type=%s lines=%lld rows=%lld seconds=%.3f lines_per_s=%.0f mb_per_s=%.1f peak_rss_mb=%.1f\n",
-              o.mode.c_str(), o.type.c_str(), lines, rows, seconds, lines / seconds, megabytes / seconds,
-              peakRssKiB() / 1024.0);
+  std::printf(
+      "mode=%s type=%s lines=%lld rows=%lld seconds=%.3f lines_per_s=%.0f mb_per_s=%.1f peak_rss_mb=%.1f\n",
+      o.mode.c_str(), o.type.c_str(), lines, rows, seconds, lines / seconds, megabytes / seconds,
+      peakRssKiB() / 1024.0);
 }
 
 // Creates the table afresh so every run starts from the same empty table.
@@ -92,7 +79,7 @@ int runImport(const Options& o, TSQLSyntax syntax, bool details) {
   const TLogType type = typeOf(o.type);
   freshTable(db, type);
   std::unique_ptr<TRowSink> sink = MakeRowSink(db);
-  std::unique_ptr<TLogAnalyzer> analyzer = makeAnalyzer(type, *sink);
+  std::unique_ptr<TLogAnalyzer> analyzer = MakeLogAnalyzer(type, *sink);
   analyzer->SaveDetails = details;
   analyzer->ServerName = "main";
   long long lines = 0;
@@ -130,16 +117,45 @@ int insertFloor(const Options& o) {
   Connection db;
   db.Open(QString::fromStdString(o.db), ssSQLite);
   freshTable(db, ltSMTP);
-  const QVariantList values = {"main", "0000A1B2", "192.168.10.20", "2007-01-31", "10:55:43", "M0001234",
-                               qlonglong(12), "john.smith", "example.com", "mary", "example.org",
-                               "mail.example.com", "N", "", "N", "", "N", "", "", "", qlonglong(12345), "S",
-                               "N", "N", "N", "N", "N", "N", "OK", "N", qlonglong(9), QVariant()};
+  const QVariantList values = {"main",
+                               "0000A1B2",
+                               "192.168.10.20",
+                               "2007-01-31",
+                               "10:55:43",
+                               "M0001234",
+                               qlonglong(12),
+                               "john.smith",
+                               "example.com",
+                               "mary",
+                               "example.org",
+                               "mail.example.com",
+                               "N",
+                               "",
+                               "N",
+                               "",
+                               "N",
+                               "",
+                               "",
+                               "",
+                               qlonglong(12345),
+                               "S",
+                               "N",
+                               "N",
+                               "N",
+                               "N",
+                               "N",
+                               "N",
+                               "OK",
+                               "N",
+                               qlonglong(9),
+                               QVariant()};
   const QString insert =
       "INSERT INTO smtp(lg_Server,lg_ThreadID,lg_FromIP,lg_Date,lg_Time,lg_MessageID,lg_Duration,"
       "lg_FromAccount,lg_FromDomain,lg_ToAccount,lg_ToDomain,lg_Helo,lg_ClientSession,lg_ATRN,"
       "lg_ATRN_res,lg_ETRN,lg_AUTH,lg_AV,lg_DNSBL,lg_DeletedByFilter,lg_Size,lg_TLS,lg_Tarpitting,"
       "lg_DomainSenderMustExist,lg_AccessNotAllowed,lg_Scan,lg_Relay,lg_UserUnknown,lg_Error,"
-      "lg_Incomplete,lg_LogRows,lg_Log) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+      "lg_Incomplete,lg_LogRows,lg_Log) VALUES "
+      "(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
   std::vector<QVariantList> rows(std::size_t(o.rows), values);
   const auto start = std::chrono::steady_clock::now();
   db.Execute("BEGIN IMMEDIATE");
@@ -157,11 +173,16 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i];
     const std::string value = argv[i + 1];
-    if (key == "--mode") o.mode = value;
-    else if (key == "--type") o.type = value;
-    else if (key == "--file") o.file = value;
-    else if (key == "--db") o.db = value;
-    else if (key == "--rows") o.rows = std::stoll(value);
+    if (key == "--mode")
+      o.mode = value;
+    else if (key == "--type")
+      o.type = value;
+    else if (key == "--file")
+      o.file = value;
+    else if (key == "--db")
+      o.db = value;
+    else if (key == "--rows")
+      o.rows = std::stoll(value);
   }
   if (o.file.empty()) {
     std::fprintf(stderr, "usage: import_bench --mode MODE --type TYPE --file LOG [--db ADO] [--rows N]\n");

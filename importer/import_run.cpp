@@ -5,12 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/antispam_log_analyzer.h"
-#include "core/antivirus_log_analyzer.h"
 #include "core/kvt_error.h"
+#include "core/log_analyzer_factory.h"
 #include "core/log_file_name.h"
-#include "core/pop3_log_analyzer.h"
-#include "core/smtp_log_analyzer.h"
 #include "core/text_helpers.h"
 #include "db/connection.h"
 #include "db/row_sink_factory.h"
@@ -41,20 +38,6 @@ const char* SyntaxName(TSQLSyntax syntax) {
 }
 
 const char* TrueFalse(bool value) { return value ? "True" : "False"; }
-
-std::unique_ptr<TLogAnalyzer> MakeAnalyzer(TLogType logType, TRowSink& sink) {
-  switch (logType) {
-    case ltSMTP:
-      return std::make_unique<TSMTPLogAnalyzer>(sink);
-    case ltPOP3:
-      return std::make_unique<TPOP3LogAnalyzer>(sink);
-    case ltAntiSpam:
-      return std::make_unique<TAntiSpamLogAnalyzer>(sink);
-    case ltAntiVirus:
-      return std::make_unique<TAntiVirusLogAnalyzer>(sink);
-  }
-  throw TError("Invalid log type.");
-}
 
 // The mail server names its anti-spam and anti-virus logs "antispam\<day>.log": a subfolder.
 std::string ServerNameToPath(std::string name) {
@@ -208,7 +191,7 @@ void TImportRun::importLogType(TLogType logType, const std::vector<std::string>&
 void TImportRun::analyzeFiles(TLogType logType, const std::vector<std::string>& files, bool asList,
                               TDay logDate) {
   const std::unique_ptr<TRowSink> sink = MakeRowSink(database());
-  const std::unique_ptr<TLogAnalyzer> analyzer = MakeAnalyzer(logType, *sink);
+  const std::unique_ptr<TLogAnalyzer> analyzer = MakeLogAnalyzer(logType, *sink);
   analyzer->ServerName = settings_.serverName;
   analyzer->SaveDetails = settings_.importDetails;
   analyzer->AsyncImport = settings_.asyncImport;

@@ -2,10 +2,7 @@
 
 #include <memory>
 
-#include "core/antispam_log_analyzer.h"
-#include "core/antivirus_log_analyzer.h"
-#include "core/pop3_log_analyzer.h"
-#include "core/smtp_log_analyzer.h"
+#include "core/log_analyzer_factory.h"
 #include "db/connection.h"
 #include "db/row_sink_factory.h"
 #include "db/table_statements.h"
@@ -16,25 +13,13 @@ std::string FixtureDayFolder() { return std::string(KVT_FIXTURES_DIR) + "/day/";
 
 TDay FixtureDay() { return EncodeDate(2007, 1, 31); }
 
-namespace {
-std::unique_ptr<TLogAnalyzer> makeAnalyzer(TLogType type, TRowSink& sink) {
-  switch (type) {
-    case ltSMTP: return std::make_unique<TSMTPLogAnalyzer>(sink);
-    case ltPOP3: return std::make_unique<TPOP3LogAnalyzer>(sink);
-    case ltAntiSpam: return std::make_unique<TAntiSpamLogAnalyzer>(sink);
-    case ltAntiVirus: return std::make_unique<TAntiVirusLogAnalyzer>(sink);
-  }
-  return nullptr;
-}
-}  // namespace
-
 long long ImportFixtureDay(Connection& connection, bool saveDetails) {
   CreateLogTables(connection);
   const char* files[] = {"s20070131.log", "p20070131.log", "antispam/20070131.log", "antivirus/20070131.log"};
   long long rows = 0;
   for (int type = ltSMTP; type <= ltAntiVirus; ++type) {
     std::unique_ptr<TRowSink> sink = MakeRowSink(connection);
-    std::unique_ptr<TLogAnalyzer> analyzer = makeAnalyzer(TLogType(type), *sink);
+    std::unique_ptr<TLogAnalyzer> analyzer = MakeLogAnalyzer(TLogType(type), *sink);
     analyzer->ServerName = "main";
     analyzer->SaveDetails = saveDetails;
     analyzer->LogDate = FixtureDay();
