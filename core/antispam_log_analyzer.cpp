@@ -131,11 +131,7 @@ void TAntiSpamLogAnalyzer::AnalyzeLine(std::string_view line, std::int64_t lineN
   }
   const TLinePrefix prefix = CutLinePrefix(rest);
 
-  auto& session = CreateSession<TAntiSpamLogSession>(0);
-  session.Rows.Add(lineNo, line);
-  session.FromIP.assign(prefix.firstToken);
-  session.ThreadID = ThreadNumber(prefix.threadText);
-  session.StartTime = LineTime(prefix.timestamp);
+  auto& session = CreateLineSession<TAntiSpamLogSession>(prefix, line, lineNo);
 
   rest = TrimLeft(rest);
   if (rest.empty()) {

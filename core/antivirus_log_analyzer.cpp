@@ -40,11 +40,7 @@ void TAntiVirusLogAnalyzer::AnalyzeLine(std::string_view line, std::int64_t line
   std::string_view rest = line;
   const TLinePrefix prefix = CutLinePrefix(rest);
 
-  auto& session = CreateSession<TAntiVirusLogSession>(0);
-  session.Rows.Add(lineNo, line);
-  session.FromIP.assign(prefix.firstToken);
-  session.ThreadID = ThreadNumber(prefix.threadText);
-  session.StartTime = LineTime(prefix.timestamp);
+  auto& session = CreateLineSession<TAntiVirusLogSession>(prefix, line, lineNo);
 
   rest = TrimLeft(rest);
   if (rest.empty()) {

@@ -75,6 +75,14 @@ TDateTime TLogAnalyzer::LineTime(std::string_view timestamp) const {
   return ParseTime(timestamp, timestampFormat_);
 }
 
+void TLogAnalyzer::FillLineSession(TLogSession& session, const TLinePrefix& prefix, std::string_view line,
+                                   std::int64_t lineNo) const {
+  session.Rows.Add(lineNo, line);
+  session.FromIP.assign(prefix.firstToken);
+  session.ThreadID = ThreadNumber(prefix.threadText);
+  session.StartTime = LineTime(prefix.timestamp);
+}
+
 void TLogAnalyzer::FreeSession(TLogSession& session) {
   const auto it = std::find_if(sessions_.begin(), sessions_.end(),
                                [&](const std::unique_ptr<TLogSession>& s) { return s.get() == &session; });

@@ -94,6 +94,15 @@ class TLogAnalyzer {
     sessions_.push_back(std::move(created));
     return result;
   }
+  // The session of a one-line log (anti-spam, anti-virus): always a new one, holding the line's
+  // copy, peer address, thread number and time (in this order, so a bad thread or time leaves
+  // the session with what was read before).
+  template <class T>
+  T& CreateLineSession(const TLinePrefix& prefix, std::string_view line, std::int64_t lineNo) {
+    T& session = CreateSession<T>(0);
+    FillLineSession(session, prefix, line, lineNo);
+    return session;
+  }
   // Takes the session out of Sessions and frees it.
   void FreeSession(TLogSession& session);
   // Stores the session's current message as one row, then Resets the session.
@@ -109,6 +118,8 @@ class TLogAnalyzer {
   void AddLogColumn(const TLogSession& session, TRow& row);
 
  private:
+  void FillLineSession(TLogSession& session, const TLinePrefix& prefix, std::string_view line,
+                       std::int64_t lineNo) const;
   void FreeAllSessions();
 
   TRowSink& sink_;
