@@ -1,6 +1,7 @@
 #include "db/background_inserter.h"
 
 #include <QByteArray>
+#include <functional>
 
 #include "core/log_text_codec.h"
 #include "db/connection.h"
@@ -8,8 +9,25 @@
 namespace kvt {
 
 namespace {
+
 constexpr std::size_t kMaxQueuedBlocks = 2;
+
+// Replaces the raw lines at logColumns of rows[from, to) by their stored form.
+void encodeLogColumns(std::vector<QVariantList>& rows, const std::vector<int>& logColumns, std::size_t from,
+                      std::size_t to) {
+  thread_local TLogTextEncoder encoder;
+  for (std::size_t i = from; i < to; ++i) {
+    QVariantList& row = rows[i];
+    for (int column : logColumns) {
+      if (row[column].typeId() != QMetaType::QByteArray) continue;
+      const QByteArray lines = row[column].toByteArray();
+      const std::string& encoded = encoder.Encode(std::string_view(lines.constData(), size_t(lines.size())));
+      row[column] = QString::fromLatin1(encoded.data(), qsizetype(encoded.size()));
+    }
+  }
 }
+
+}  // namespace
 
 TBackgroundInserter::TBackgroundInserter(Connection& connection, QString insertSql)
     : connection_(connection), insertSql_(std::move(insertSql)), thread_([this] { run(); }) {}
@@ -38,7 +56,6 @@ void TBackgroundInserter::Finish() {
 }
 
 void TBackgroundInserter::run() {
-  TLogTextEncoder encoder;
   std::shared_future<void> inFlight;
   for (;;) {
     TBlock block;
@@ -54,13 +71,14 @@ void TBackgroundInserter::run() {
 
     std::exception_ptr failure;
     try {
-      for (QVariantList& row : block.rows) {
-        for (int column : block.logColumns) {
-          if (row[column].typeId() != QMetaType::QByteArray) continue;
-          const QByteArray lines = row[column].toByteArray();
-          const std::string& encoded = encoder.Encode(std::string_view(lines.constData(), size_t(lines.size())));
-          row[column] = QString::fromLatin1(encoded.data(), qsizetype(encoded.size()));
-        }
+      // Compression is the costliest step of an import with details: half of each block is
+      // compressed on a second thread so both cores share it.
+      if (!block.logColumns.empty()) {
+        const std::size_t half = block.rows.size() / 2;
+        auto secondHalf = std::async(std::launch::async, encodeLogColumns, std::ref(block.rows),
+                                     std::cref(block.logColumns), half, block.rows.size());
+        encodeLogColumns(block.rows, block.logColumns, 0, half);
+        secondHalf.get();
       }
       if (inFlight.valid()) inFlight.get();
       inFlight = connection_.InsertRowsAsync(insertSql_, std::move(block.rows));
