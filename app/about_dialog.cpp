@@ -15,7 +15,6 @@ namespace kvt {
 namespace {
 
 const char* const kProductName = "Orlix Log Analyzer";
-const char* const kWebLink = "https://www.tavelin.example/orlix";
 
 // The product name, drawn twice one pixel apart for a shadow.
 class TShadowTitle : public QWidget {
@@ -64,7 +63,7 @@ Tfrm_About::Tfrm_About(QWidget* parent, const QString& version) : QDialog(parent
   lbDescription->setObjectName("lbDescription");
   lbDescription->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-  auto* lbMaker = new QLabel("<b>Tavelin</b><br>Mail server tools<br>support@tavelin.example", this);
+  auto* lbMaker = new QLabel("<b>Tavelin</b><br>Mail server tools", this);
   lbMaker->setObjectName("lbMaker");
 
   auto* lbLegal = new QLabel(
@@ -74,10 +73,6 @@ Tfrm_About::Tfrm_About(QWidget* parent, const QString& version) : QDialog(parent
   lbLegal->setObjectName("lbLegal");
   lbLegal->setWordWrap(true);
   lbLegal->setStyleSheet("color: #7a8391;");
-
-  auto* lbWebLink = new QLabel(QStringLiteral("<a href=\"%1\">%1</a>").arg(kWebLink), this);
-  lbWebLink->setObjectName("lbWebLink");
-  lbWebLink->setOpenExternalLinks(true);
 
   auto* buttons = new QDialogButtonBox(this);
   QPushButton* btClose = buttons->addButton("Close", QDialogButtonBox::RejectRole);
@@ -91,7 +86,6 @@ Tfrm_About::Tfrm_About(QWidget* parent, const QString& version) : QDialog(parent
   text->addWidget(lbDescription);
   text->addSpacing(4);
   text->addWidget(lbMaker);
-  text->addWidget(lbWebLink);
   text->addSpacing(4);
   text->addWidget(lbLegal);
 
