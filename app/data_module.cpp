@@ -94,9 +94,13 @@ void TDM::DataModuleCreate() {
 
 void TDM::SetConnectionString(const QString& text) {
   dsn_ = text;
+  CloseConnection();
+  if (!text.isEmpty()) openStored();
+}
+
+void TDM::CloseConnection() {
   cnn.Close();
   emit connectionChanged(false);
-  if (!text.isEmpty()) openStored();
 }
 
 void TDM::EnsureConnected() {

@@ -62,6 +62,8 @@ class TDM : public QObject {
   // Stores text as DSN, closes the connection and, for a non-empty text, opens it in
   // CurrentSQLSyntax (then cnnAfterConnect). Throws the provider's message.
   void SetConnectionString(const QString& text);
+  // Closes the shared connection (DSN stays) and tells the windows.
+  void CloseConnection();
   // Opens a closed connection with DSN. Throws TError when DSN is empty, or the open error.
   void EnsureConnected();
   // One statement on cnn, waited for; a closed connection is opened first.

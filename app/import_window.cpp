@@ -227,8 +227,7 @@ void Tfrm_Import::setDSNText(const QString& text) {
   txtDSN->setToolTip(MaskPassword(text));
   // The shown string is the one to use next: the old connection must not be used any longer.
   if (TDM::Exists() && DM().cnn.IsOpen()) {
-    DM().cnn.Close();
-    emit DM().connectionChanged(false);
+    DM().CloseConnection();
   }
 }
 
@@ -261,8 +260,7 @@ void Tfrm_Import::btBuiltInDSNClick() {
 void Tfrm_Import::btAdvancedDSNClick() {
   RunGuarded(this, [this] {
     if (DM().cnn.IsOpen()) {
-      DM().cnn.Close();
-      emit DM().connectionChanged(false);
+      DM().CloseConnection();
     }
     const QString connectionString = EditConnectionString(this, dsnText_);
     if (connectionString.isEmpty()) return;
