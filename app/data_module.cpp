@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 
 #include "app/localizer.h"
+#include "core/default_files.h"
 #include "core/kvt_error.h"
 #include "core/log_file.h"
 #include "db/table_statements.h"
@@ -32,10 +33,12 @@ QString dataFolder() { return QString::fromStdString(DataFolder()); }
 
 // The data folder's copy of a shipped file, copied there on first use.
 QString dataFile(const QString& name) {
-  const QString fileName = dataFolder() + name;
-  const QString shipped = QStringLiteral(KVT_DEFAULT_DATA_DIR "/") + name;
-  if (!QFileInfo::exists(fileName) && QFileInfo::exists(shipped)) QFile::copy(shipped, fileName);
-  return fileName;
+  try {
+    EnsureDataFile(name.toStdString());
+  } catch (const std::exception& error) {
+    WriteLog(error.what(), llWarning);  // the program works on without the default file
+  }
+  return dataFolder() + name;
 }
 
 struct TServerColumn {

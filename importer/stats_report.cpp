@@ -5,7 +5,7 @@
 #include "core/date_time.h"
 #include "core/kvt_error.h"
 #include "importer/console.h"
-#include "importer/default_files.h"
+#include "core/default_files.h"
 #include "importer/report_builder.h"
 #include "importer/report_definition.h"
 #include "importer/report_mailer.h"

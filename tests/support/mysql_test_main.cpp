@@ -4,7 +4,9 @@
 #include <iostream>
 #include <memory>
 
+#include "core/log_file.h"
 #include "tests/support/mariadb_server.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -44,6 +46,8 @@ class TMariaDbEnvironment : public ::testing::Environment {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
+  kvt::testing::TTempDir activityLogFolder;  // never next to the binary
+  kvt::TLogFile::Configure("kvtmysqltests", activityLogFolder.path().string() + "/");
   ::testing::AddGlobalTestEnvironment(new TMariaDbEnvironment);
   return RUN_ALL_TESTS();
 }

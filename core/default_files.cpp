@@ -1,4 +1,4 @@
-#include "importer/default_files.h"
+#include "core/default_files.h"
 
 #include <cstdlib>
 #include <filesystem>
