@@ -8,7 +8,7 @@
 
 #include "app/dialog_message.h"
 #include "app/localizer.h"
-#include "core/zip_entries.h"
+#include "core/archive.h"
 
 namespace kvt {
 

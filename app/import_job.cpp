@@ -75,15 +75,8 @@ void TImportJob::importFile(TLogAnalyzer& analyzer, const TImportFile& file) {
   report();
 
   if (!file.archiveEntry.isEmpty()) {
-    const std::string extracted = ExtractArchiveEntry(Local8(file.fileName), file.archiveEntry.toStdString());
-    bool completed = false;
-    try {
-      completed = analyzer.Analyze(extracted);
-    } catch (...) {
-      RemoveExtractedEntry(extracted);
-      throw;
-    }
-    RemoveExtractedEntry(extracted);
+    const bool completed =
+        AnalyzeArchiveEntry(analyzer, Local8(file.fileName), file.archiveEntry.toStdString());
     throwIfCancelled();
     if (!completed) throw TError("ERROR");
     return;

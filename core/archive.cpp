@@ -78,6 +78,15 @@ std::string ZipOpenMessage(int code) {
   return message;
 }
 
+using TZipArchive = std::unique_ptr<zip_t, TZipCloser>;
+
+TZipArchive OpenZipArchive(const std::string& archive) {
+  int openError = 0;
+  TZipArchive zip(zip_open(archive.c_str(), ZIP_RDONLY, &openError));
+  if (!zip) throw TError("Cannot open archive \"" + archive + "\". " + ZipOpenMessage(openError));
+  return zip;
+}
+
 std::string FileNamePart(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -97,9 +106,7 @@ std::string TempDirectory() {
 }
 
 std::string ExtractArchiveEntry(const std::string& archive, const std::string& entry) {
-  int openError = 0;
-  const std::unique_ptr<zip_t, TZipCloser> zip(zip_open(archive.c_str(), ZIP_RDONLY, &openError));
-  if (!zip) throw TError("Cannot open archive \"" + archive + "\". " + ZipOpenMessage(openError));
+  const TZipArchive zip = OpenZipArchive(archive);
   const std::unique_ptr<zip_file_t, TZipFileCloser> source(zip_fopen(zip.get(), entry.c_str(), 0));
   if (!source)
     throw TError("Cannot read \"" + entry + "\" from archive \"" + archive + "\". " + zip_strerror(zip.get()));
@@ -127,8 +134,8 @@ void RemoveExtractedEntry(const std::string& path) noexcept {
   std::filesystem::remove(file.parent_path(), ignored);  // the private folder, now empty
 }
 
-void ImportArchived(TLogAnalyzer& analyzer, const std::string& fileName) {
-  const std::string extracted = ExtractArchiveEntry(fileName + "z", FileNamePart(fileName));
+bool AnalyzeArchiveEntry(TLogAnalyzer& analyzer, const std::string& archive, const std::string& entry) {
+  const std::string extracted = ExtractArchiveEntry(archive, entry);
   bool completed = false;
   try {
     completed = analyzer.Analyze(extracted);
@@ -137,7 +144,33 @@ void ImportArchived(TLogAnalyzer& analyzer, const std::string& fileName) {
     throw;
   }
   RemoveExtractedEntry(extracted);
-  if (!completed) throw TError("Import process cancelled by user.");
+  return completed;
+}
+
+void ImportArchived(TLogAnalyzer& analyzer, const std::string& fileName) {
+  if (!AnalyzeArchiveEntry(analyzer, fileName + "z", FileNamePart(fileName)))
+    throw TError("Import process cancelled by user.");
+}
+
+std::vector<std::string> ListZipEntries(const std::string& archive) {
+  const TZipArchive zip = OpenZipArchive(archive);
+  const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
+  std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
+  for (zip_int64_t index = 0; index < count; ++index) {
+    const char* name = zip_get_name(zip.get(), static_cast<zip_uint64_t>(index), 0);
+    if (name == nullptr) throw TError("Cannot read archive \"" + archive + "\". " + zip_strerror(zip.get()));
+    names.emplace_back(name);
+  }
+  return names;
+}
+
+std::vector<std::string> ListArchiveLogs(const std::string& archive) {
+  std::vector<std::string> logs;
+  // Letter case matters: the mail server writes ".log", and the import takes nothing else.
+  for (std::string& name : ListZipEntries(archive))
+    if (name.ends_with(".log")) logs.push_back(std::move(name));
+  return logs;
 }
 
 }  // namespace kvt

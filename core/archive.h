@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kvt {
 
@@ -20,9 +21,21 @@ std::string ExtractArchiveEntry(const std::string& archive, const std::string& e
 // Deletes a copy made by ExtractArchiveEntry and its private folder. Never throws.
 void RemoveExtractedEntry(const std::string& path) noexcept;
 
+// Analyzes one entry of a zip archive through an unpacked copy, which is deleted whether or not
+// the analysis succeeds. Gives Analyze's result (false: cancelled).
+bool AnalyzeArchiveEntry(TLogAnalyzer& analyzer, const std::string& archive, const std::string& entry);
+
 // Analyzes fileName from its archive fileName + "z" (the entry is the plain file name). The
 // unpacked copy is deleted whether or not the analysis succeeds. A cancelled analysis raises
 // "Import process cancelled by user.".
 void ImportArchived(TLogAnalyzer& analyzer, const std::string& fileName);
+
+// Names of every entry of a zip archive, in archive order (folders included, as "dir/").
+// Throws TError with the zip reader's message when the archive cannot be read.
+std::vector<std::string> ListZipEntries(const std::string& archive);
+
+// The entries whose extension is exactly ".log" in lower case, in archive order: the daily logs
+// a user may choose to import from a ".zip" archive. Throws as ListZipEntries.
+std::vector<std::string> ListArchiveLogs(const std::string& archive);
 
 }  // namespace kvt

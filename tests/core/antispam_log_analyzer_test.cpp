@@ -12,6 +12,7 @@
 #include "core/log_text_codec.h"
 #include "core/mysql_row_text.h"
 #include "core/row_errors.h"
+#include "tests/support/analyzer_fixture.h"
 #include "tests/support/memory_row_sink.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,24 +23,7 @@ using testing::TMemoryRowSink;
 using testing::Literal;
 using testing::RowOf;
 
-class AntiSpamLogAnalyzerTest : public ::testing::Test {
- protected:
-  void SetUp() override { RowErrors.Clear(); }
-  void TearDown() override { RowErrors.Clear(); }
-
-  // Writes the log and analyzes it; the rows land in sink.
-  void Analyze(const std::string& content) {
-    fileName_ = dir_.file("input.log");
-    std::ofstream(fileName_, std::ios::binary) << content;
-    ASSERT_TRUE(analyzer.Analyze(fileName_));
-    EXPECT_TRUE(analyzer.Sessions().empty());
-  }
-
-  TMemoryRowSink sink;
-  TAntiSpamLogAnalyzer analyzer{sink};
-  testing::TTempDir dir_;
-  std::string fileName_;
-};
+class AntiSpamLogAnalyzerTest : public testing::TAnalyzerFixture<TAntiSpamLogAnalyzer> {};
 
 const std::string kPrefix = "10.1.2.3 [0000001A] 2007-01-31 10:55:43 ";
 

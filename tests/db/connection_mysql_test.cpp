@@ -3,21 +3,12 @@
 #include <QDate>
 
 #include "db/connection.h"
+#include "tests/support/error_message.h"
 #include "db/db_error.h"
 #include "tests/support/mariadb_server.h"
 
 namespace kvt {
 namespace {
-
-std::string MessageOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const TDbError& e) {
-    return e.what();
-  }
-  ADD_FAILURE() << "no TDbError";
-  return {};
-}
 
 class ConnectionMySqlTest : public testing::TMariaDbTest {};
 
@@ -44,7 +35,7 @@ TEST_F(ConnectionMySqlTest, ExecutesQueriesAndInsertsRows) {
   EXPECT_TRUE(result.rows[1].at(3).isNull());
   EXPECT_EQ(connection->Tables(), QStringList({"t"}));
 
-  const std::string message = MessageOf([&] {
+  const std::string message = testing::ErrorMessageOf<TDbError>([&] {
     connection->InsertRows(QStringLiteral("INSERT INTO t (id) VALUES (?)"), {{3}, {1}});
   });
   EXPECT_NE(message.find("Duplicate entry"), std::string::npos) << message;
@@ -64,7 +55,7 @@ TEST_F(ConnectionMySqlTest, ExecutesAsynchronouslyInOrder) {
   connection->WaitUntilIdle();
   EXPECT_FALSE(connection->IsExecuting());
   for (const auto& batch : batches) EXPECT_NO_THROW(batch.get());
-  const std::string message = MessageOf([&] { failing.get(); });
+  const std::string message = testing::ErrorMessageOf<TDbError>([&] { failing.get(); });
   EXPECT_NE(message.find("missing"), std::string::npos) << message;
   EXPECT_EQ(connection->Query(QStringLiteral("SELECT COUNT(*), MAX(id) FROM t")).rows.at(0),
             QVariantList({20, 19}));
@@ -92,7 +83,7 @@ TEST_F(ConnectionMySqlTest, ErrorsNeverShowThePassword) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Connection other;
-    const std::string message = MessageOf([&] { other.Open(c.connectionString, ssMySQL); });
+    const std::string message = testing::ErrorMessageOf<TDbError>([&] { other.Open(c.connectionString, ssMySQL); });
     EXPECT_NE(message.find(c.error), std::string::npos) << message;
     EXPECT_EQ(message.find(password.toStdString()), std::string::npos) << message;
     EXPECT_FALSE(other.IsOpen());

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "db/db_error.h"
+#include "tests/support/error_message.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvt {
@@ -19,16 +20,6 @@ namespace {
 const QString kLongStatement = QStringLiteral(
     "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 1000000) SELECT COUNT(*) FROM "
     "c");
-
-std::string MessageOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const TDbError& e) {
-    return e.what();
-  }
-  ADD_FAILURE() << "no TDbError";
-  return {};
-}
 
 // Runs the caller's event loop until done() says so; false after a timeout.
 bool RunEventsUntil(const std::function<bool()>& done) {
@@ -85,22 +76,22 @@ TEST_F(ConnectionTest, ExecutesAndQueriesWithBoundParameters) {
 }
 
 TEST_F(ConnectionTest, FailedStatementsGiveTheDriverMessageAndTheStatement) {
-  const std::string message = MessageOf([&] { connection.Execute(QStringLiteral("SELECT * FROM missing")); });
+  const std::string message = testing::ErrorMessageOf<TDbError>([&] { connection.Execute(QStringLiteral("SELECT * FROM missing")); });
   EXPECT_NE(message.find("no such table: missing"), std::string::npos) << message;
   EXPECT_NE(message.find("SELECT * FROM missing"), std::string::npos) << message;
 
   // A huge batch is cut in the message, also where the driver quotes it.
   const QString values = QString(100000, 'x');
   const std::string missingTable =
-      MessageOf([&] { connection.ExecuteAsync("INSERT INTO missing VALUES ('" + values + "')").get(); });
+      testing::ErrorMessageOf<TDbError>([&] { connection.ExecuteAsync("INSERT INTO missing VALUES ('" + values + "')").get(); });
   EXPECT_NE(missingTable.find("no such table: missing"), std::string::npos) << missingTable;
   EXPECT_LT(missingTable.size(), 1000u);
   const std::string badSyntax =
-      MessageOf([&] { connection.Execute("INSERT INTO missing VALUES " + values); });
+      testing::ErrorMessageOf<TDbError>([&] { connection.Execute("INSERT INTO missing VALUES " + values); });
   EXPECT_NE(badSyntax.find("syntax error"), std::string::npos) << badSyntax;
   EXPECT_LT(badSyntax.size(), 1000u);
 
-  EXPECT_NE(MessageOf([&] { connection.Query(QStringLiteral("SELEC 1")); }).find("syntax error"),
+  EXPECT_NE(testing::ErrorMessageOf<TDbError>([&] { connection.Query(QStringLiteral("SELEC 1")); }).find("syntax error"),
             std::string::npos);
   EXPECT_TRUE(connection.IsOpen());
 }
@@ -165,7 +156,7 @@ TEST_F(ConnectionTest, InsertRowsStoresTypedValuesAndStopsAtTheFirstFailingRow) 
   const QString insert = QStringLiteral("INSERT INTO t (id, name, score) VALUES (?, ?, ?)");
   connection.InsertRows(insert, {{1, QString::fromLatin1("caf\xe9"), 1.5},
                                  {2, QVariant(QMetaType(QMetaType::QString)), QVariant()}});
-  const std::string message = MessageOf([&] {
+  const std::string message = testing::ErrorMessageOf<TDbError>([&] {
     connection.InsertRows(insert,
                           {{3, QStringLiteral("c"), 3.0}, {1, QStringLiteral("again"), 0.0}, {4, "d", 4.0}});
   });
@@ -178,9 +169,9 @@ TEST_F(ConnectionTest, InsertRowsStoresTypedValuesAndStopsAtTheFirstFailingRow) 
   EXPECT_TRUE(result.rows[1][1].isNull());
   EXPECT_TRUE(result.rows[1][2].isNull());
   EXPECT_EQ(result.rows[2][0].toInt(), 3);
-  const std::string shortRow = MessageOf([&] { connection.InsertRows(insert, {{7, QStringLiteral("g")}}); });
+  const std::string shortRow = testing::ErrorMessageOf<TDbError>([&] { connection.InsertRows(insert, {{7, QStringLiteral("g")}}); });
   EXPECT_NE(shortRow.find("The row has 2 values; the statement expects 3."), std::string::npos) << shortRow;
-  const std::string asyncMessage = MessageOf([&] {
+  const std::string asyncMessage = testing::ErrorMessageOf<TDbError>([&] {
     connection.InsertRowsAsync(insert, {{3, QStringLiteral("e"), 1.0}}).get();
   });
   EXPECT_NE(asyncMessage.find("Row 1 of 1"), std::string::npos) << asyncMessage;
@@ -273,11 +264,11 @@ TEST(ConnectionOpenTest, BadConnectionsGiveClearErrorsAndStayClosed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Connection connection;
-    const std::string message = MessageOf([&] { connection.Open(c.connectionString, ssSQLite); });
+    const std::string message = testing::ErrorMessageOf<TDbError>([&] { connection.Open(c.connectionString, ssSQLite); });
     EXPECT_NE(message.find(c.error), std::string::npos) << message;
     EXPECT_EQ(message.find("Pa55-word"), std::string::npos) << message;
     EXPECT_FALSE(connection.IsOpen());
-    EXPECT_NE(MessageOf([&] { connection.Execute(QStringLiteral("SELECT 1")); }).find("not open"),
+    EXPECT_NE(testing::ErrorMessageOf<TDbError>([&] { connection.Execute(QStringLiteral("SELECT 1")); }).find("not open"),
               std::string::npos);
   }
 }
@@ -286,7 +277,7 @@ TEST(ConnectionOpenTest, AFailedSettingStatementLeavesTheConnectionClosed) {
   testing::TTempDir dir;
   Connection connection;
   // SQLite knows no SET DATEFORMAT: the statements follow the syntax, not the driver.
-  const std::string message = MessageOf([&] {
+  const std::string message = testing::ErrorMessageOf<TDbError>([&] {
     connection.Open(QStringLiteral("Provider=SQLite;Data Source=") + QString::fromStdString(dir.file("a.db")),
                     ssMSSQLServer);
   });
