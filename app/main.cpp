@@ -4,12 +4,12 @@
 #include <QStyleFactory>
 #include <cerrno>
 
-#include "app/data_module.h"
-#include "app/error_box.h"
-#include "app/localizer.h"
-#include "app/main_window.h"
-#include "app/toolbar_icons.h"
-#include "app/window_factory.h"
+#include "app/shell/data_module.h"
+#include "app/shell/error_box.h"
+#include "app/shell/localizer.h"
+#include "app/shell/main_window.h"
+#include "app/shell/toolbar_icons.h"
+#include "app/shell/window_factory.h"
 #include "core/log_file.h"
 #include "core/named_mutex.h"
 

@@ -13,9 +13,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/configuration_depot.h"
-#include "app/data_module.h"
-#include "app/import_window.h"
+#include "app/import/configuration_depot.h"
+#include "app/shell/data_module.h"
+#include "app/import/import_window.h"
 #include "bench/log_generator.h"
 #include "core/log_file.h"
 #include "db/table_statements.h"

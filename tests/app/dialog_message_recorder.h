@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/dialog_message.h"
+#include "app/shell/dialog_message.h"
 
 namespace kvt::testing {
 

@@ -1,0 +1,106 @@
+#include "app/import/import_job.h"
+
+#include <QFileInfo>
+#include <memory>
+
+#include "core/archive.h"
+#include "core/kvt_error.h"
+#include "core/log_analyzer_factory.h"
+#include "db/connection.h"
+#include "db/row_sink_factory.h"
+#include "db/table_statements.h"
+
+namespace kvt {
+
+namespace {
+
+std::string Local8(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+}  // namespace
+
+TImportJob::TImportJob(Connection& connection, TImportPlan plan)
+    : connection_(connection), plan_(std::move(plan)) {
+  for (const TImportStep& step : plan_.steps) progress_.fileCount += static_cast<int>(step.files.size());
+}
+
+void TImportJob::Run() {
+  throwIfCancelled();
+  if (plan_.deleteTableMask != 0) DeleteLogDay(connection_, plan_.deleteTableMask, plan_.deleteDay);
+  for (const TImportStep& step : plan_.steps) importStep(step);
+}
+
+void TImportJob::importStep(const TImportStep& step) {
+  throwIfCancelled();
+  const std::unique_ptr<TRowSink> sink = MakeRowSink(connection_);
+  const std::unique_ptr<TLogAnalyzer> analyzer = MakeLogAnalyzer(step.logType, *sink);
+  // Row texts are Latin-1 (one byte a character), so the name is stored as typed.
+  analyzer->ServerName = step.serverName.toLatin1().toStdString();
+  analyzer->SaveDetails = (step.flags & kImportLogDetails) != 0;
+  analyzer->OnProgress = [this, &sink](const TAnalyzeProgress& p) {
+    progress_.bytesRead = p.bytesRead;
+    progress_.fileSize = p.fileSize;
+    progress_.rowsStored = rowsBeforeStep_ + sink->rowsStored();
+    report();
+    return !cancelled_;
+  };
+
+  if (step.flags & kImportEmptyTable) EmptyLogTable(connection_, step.logType);
+  LockLogTable(connection_, step.logType);
+  try {
+    for (const TImportFile& file : step.files) {
+      analyzer->LogDate = file.day;
+      importFile(*analyzer, file);
+    }
+  } catch (...) {
+    // MySQL must not keep the table locked; SQLite commits what was stored before the failure.
+    // The import's own error is the one to report.
+    try {
+      UnlockLogTables(connection_);
+    } catch (const std::exception&) {
+    }
+    rowsBeforeStep_ += sink->rowsStored();
+    throw;
+  }
+  UnlockLogTables(connection_);
+  rowsBeforeStep_ += sink->rowsStored();
+}
+
+void TImportJob::importFile(TLogAnalyzer& analyzer, const TImportFile& file) {
+  throwIfCancelled();
+  ++progress_.fileNumber;
+  progress_.fileName =
+      file.archiveEntry.isEmpty() ? file.fileName : file.fileName + QStringLiteral(" | ") + file.archiveEntry;
+  progress_.bytesRead = 0;
+  progress_.fileSize = 0;
+  report();
+
+  if (!file.archiveEntry.isEmpty()) {
+    const bool completed =
+        AnalyzeArchiveEntry(analyzer, Local8(file.fileName), file.archiveEntry.toStdString());
+    throwIfCancelled();
+    if (!completed) throw TError("ERROR");
+    return;
+  }
+
+  const QString archived = file.fileName + QLatin1Char('z');
+  if (!QFileInfo::exists(file.fileName) && QFileInfo::exists(archived)) {
+    try {
+      ImportArchived(analyzer, Local8(file.fileName));
+    } catch (const TError&) {
+      throwIfCancelled();  // the archive reports its own English text for a cancel
+      throw;
+    }
+    return;
+  }
+  if (!analyzer.Analyze(Local8(file.fileName))) throw TError(CancelledMessage.toStdString());
+}
+
+void TImportJob::throwIfCancelled() const {
+  if (cancelled_) throw TError(CancelledMessage.toStdString());
+}
+
+void TImportJob::report() {
+  if (OnProgress) OnProgress(progress_);
+}
+
+}  // namespace kvt
