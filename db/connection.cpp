@@ -63,10 +63,14 @@ QStringList afterConnectStatements(TSQLSyntax syntax) {
   }
 }
 
-// What the open failed on, for the message; an ODBC text is shown without its password.
+// What the open failed on, for the message; an ODBC text is shown without its password, and a
+// data source as "DSN=<name>" (QODBC is given the name without the key and adds it itself).
 QString describeTarget(const TConnectionTarget& target) {
-  if (target.driver == "QODBC") return MaskPassword(target.databaseName);
-  return target.databaseName;
+  if (target.driver != "QODBC") return target.databaseName;
+  const QString text = MaskPassword(target.databaseName);
+  const bool namesDriverOrServer = target.databaseName.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive) ||
+                                   target.databaseName.contains(QLatin1String("SERVER="), Qt::CaseInsensitive);
+  return namesDriverOrServer ? text : QStringLiteral("DSN=") + text;
 }
 
 }  // namespace
