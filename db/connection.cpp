@@ -392,7 +392,19 @@ void Connection::QueryAsync(const QString& sql, const QVariantList& params, QObj
 }
 
 QStringList Connection::Tables() {
-  return worker_->call<QStringList>([this] { return worker_->database().tables(QSql::Tables); });
+  return worker_->call<QStringList>([this] {
+    QSqlDatabase& db = worker_->database();
+    // MariaDB's and MySQL's ODBC drivers list the tables of every database on the server.
+    if (Syntax() == ssMySQL && db.driverName() == QLatin1String("QODBC")) {
+      QStringList tables;
+      const QString sql = QStringLiteral(
+          "SELECT table_name FROM information_schema.tables WHERE table_schema = DATABASE() AND "
+          "table_type = 'BASE TABLE'");
+      for (const QVariantList& row : runQuery(db, sql, {}).rows) tables << row.at(0).toString();
+      return tables;
+    }
+    return db.tables(QSql::Tables);
+  });
 }
 
 void Connection::InsertRows(const QString& insertSql, std::vector<QVariantList> rows) {

@@ -76,5 +76,17 @@ TEST_F(OdbcMariaDbTest, AFailedOpenNamesTheDataSourceAndNeverThePassword) {
   }
 }
 
+// The driver lists the tables of every database on the server; only this database's count.
+TEST_F(OdbcMariaDbTest, TablesAreThoseOfTheDataSourcesDatabase) {
+  connection->Execute(QStringLiteral("CREATE TABLE smtp (x INT)"));  // in another database
+  Connection odbc;
+  odbc.Open(QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"DSN=%1\"").arg(QLatin1String(testing::kMariaDbDataSource)),
+            ssMySQL);
+  EXPECT_TRUE(odbc.Tables().isEmpty()) << odbc.Tables().join(',').toStdString();
+  odbc.Execute(QStringLiteral("CREATE TABLE pop3 (x INT)"));
+  odbc.Execute(QStringLiteral("CREATE VIEW pop3_view AS SELECT x FROM pop3"));
+  EXPECT_EQ(odbc.Tables(), QStringList{QStringLiteral("pop3")});
+}
+
 }  // namespace
 }  // namespace kvt
