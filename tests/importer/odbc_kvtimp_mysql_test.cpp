@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,13 @@ class OdbcKvtimpTest : public testing::TMariaDbTest {
   // Imports yesterday's fixture logs into dsn and builds the report of all four log types, with
   // the shipped report definitions less the reverse look-ups (no DNS from tests).
   static TKvtimpResult Import(const TKvtimpHome& home, const QString& dsn) {
-    home.CopyFixtureDay(LocalToday() - 1);
+    const std::string smtpLog = home.CopyFixtureDay(LocalToday() - 1)[ltSMTP];
+    // Bytes above 127 in a text column: stored as Latin-1 characters by both roads.
+    std::string smtp = testing::ReadFileBytes(smtpLog);
+    const std::size_t helo = smtp.find("<<< HELO ");
+    EXPECT_NE(helo, std::string::npos);
+    if (helo != std::string::npos) smtp.insert(helo + 9, "\xE9\xFC\xA7-");
+    home.dir.write(std::filesystem::path(smtpLog).lexically_relative(home.dir.path()).string(), smtp);
     QString definitions = QString::fromStdString(testing::ReadFileBytes(KVT_SOURCE_DIR "/data/reports.xml"));
     definitions.remove(QStringLiteral("OPTIONS=\"REVERSE_HOSTNAME\""));
     home.dir.write("reports.xml", definitions.toStdString());
@@ -58,11 +65,9 @@ class OdbcKvtimpTest : public testing::TMariaDbTest {
   }
 
   static QStringList ReportPage(const TKvtimpHome& home) {
-    return QString::fromLatin1(ReadFileBytes(ReportFileName(home.Folder(), LocalToday())))
+    return QString::fromLatin1(testing::ReadFileBytes(ReportFileName(home.Folder(), LocalToday())))
         .split(QStringLiteral("\r\n"));
   }
-
-  static std::string ReadFileBytes(const std::string& file) { return testing::ReadFileBytes(file); }
 
   QString odbcDatabase;  // the data source's database through the native client
 };
@@ -76,6 +81,10 @@ TEST_F(OdbcKvtimpTest, StoresTheRowsAndTheReportOfTheNativeClient) {
   qsizetype nativeDataRows = 0;
   for (const testing::TPageReport& report : nativeReports) nativeDataRows += report.DataRows();
   ASSERT_GT(nativeDataRows, 0);  // the page shows the imported day
+  ASSERT_GT(connection->Query(QStringLiteral("SELECT COUNT(*) FROM smtp WHERE lg_Helo LIKE ?"),
+                              {QString::fromLatin1("\xE9\xFC\xA7-%")})
+                .rows.at(0).at(0).toInt(),
+            0);
 
   const QString socket = testing::MariaDb()->SocketPath();
   const struct {
