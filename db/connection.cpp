@@ -68,8 +68,9 @@ QStringList afterConnectStatements(TSQLSyntax syntax) {
 QString describeTarget(const TConnectionTarget& target) {
   if (target.driver != "QODBC") return target.databaseName;
   const QString text = MaskPassword(target.databaseName);
-  const bool namesDriverOrServer = target.databaseName.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive) ||
-                                   target.databaseName.contains(QLatin1String("SERVER="), Qt::CaseInsensitive);
+  const bool namesDriverOrServer =
+      target.databaseName.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive) ||
+      target.databaseName.contains(QLatin1String("SERVER="), Qt::CaseInsensitive);
   return namesDriverOrServer ? text : QStringLiteral("DSN=") + text;
 }
 

@@ -1,11 +1,10 @@
 // The SQL Server road as far as it goes without a server: the string is given to FreeTDS's ODBC
 // driver, and a server that is not there fails soon with a message that names it.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 
@@ -58,7 +57,8 @@ TEST_F(OdbcFreeTdsTest, TheStringNamesTheRegisteredFreeTdsDriver) {
   const TConnectionTarget target = TranslateConnectionString(connectionString);
   EXPECT_EQ(target.driver, "QODBC");
   EXPECT_EQ(target.databaseName,
-            QStringLiteral("Driver={FreeTDS};Server=127.0.0.1;Port=%1;Database=kvt;UID=sa;PWD=Tds-Secret-3").arg(port));
+            QStringLiteral("Driver={FreeTDS};Server=127.0.0.1;Port=%1;Database=kvt;UID=sa;PWD=Tds-Secret-3")
+                .arg(port));
 }
 
 TEST_F(OdbcFreeTdsTest, AServerThatIsNotThereFailsSoonNamingIt) {

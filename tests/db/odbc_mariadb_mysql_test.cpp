@@ -27,8 +27,9 @@ class OdbcMariaDbTest : public testing::TMariaDbTest {
       GTEST_SKIP() << "MariaDB Connector/ODBC not installed (package odbc-mariadb)";
     }
     testing::MariaDb()->FreshDatabase(QLatin1String(testing::kOdbcDatabase));
-    testing::MariaDb()->Admin(QStringLiteral("CREATE USER IF NOT EXISTS 'kvt_odbc_user'@'localhost' IDENTIFIED BY '%1'")
-                                  .arg(QLatin1String(kPassword)));
+    testing::MariaDb()->Admin(
+        QStringLiteral("CREATE USER IF NOT EXISTS 'kvt_odbc_user'@'localhost' IDENTIFIED BY '%1'")
+            .arg(QLatin1String(kPassword)));
     testing::MariaDb()->Admin(QStringLiteral("GRANT ALL ON %1.* TO 'kvt_odbc_user'@'localhost'")
                                   .arg(QLatin1String(testing::kOdbcDatabase)));
   }
@@ -53,16 +54,18 @@ TEST_F(OdbcMariaDbTest, AFailedOpenNamesTheDataSourceAndNeverThePassword) {
       {"wrong password",
        QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"DSN=%1;UID=kvt_odbc_user;PWD=%2\"")
            .arg(QLatin1String(testing::kMariaDbDataSource), QLatin1String(kWrongPassword)),
-       {QStringLiteral("\"DSN=%1;").arg(QLatin1String(testing::kMariaDbDataSource)), QStringLiteral("Access denied"),
-        QStringLiteral("kvt_odbc_user")}},
+       {QStringLiteral("\"DSN=%1;").arg(QLatin1String(testing::kMariaDbDataSource)),
+        QStringLiteral("Access denied"), QStringLiteral("kvt_odbc_user")}},
       {"wrong password, driver string",
-       QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={%1};Socket=%2;Database=%3;UID=kvt_odbc_user;"
-                      "PWD=%4\"")
+       QStringLiteral(
+           "Provider=MSDASQL.1;Extended Properties=\"Driver={%1};Socket=%2;Database=%3;UID=kvt_odbc_user;"
+           "PWD=%4\"")
            .arg(QLatin1String(testing::kMariaDbOdbcDriver), socket, QLatin1String(testing::kOdbcDatabase),
                 QLatin1String(kWrongPassword)),
        {QLatin1String(testing::kMariaDbOdbcDriver), socket, QStringLiteral("Access denied")}},
-      {"unknown data source", QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"DSN=kvt_nowhere;PWD=%1\"")
-                                  .arg(QLatin1String(kWrongPassword)),
+      {"unknown data source",
+       QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"DSN=kvt_nowhere;PWD=%1\"")
+           .arg(QLatin1String(kWrongPassword)),
        {QStringLiteral("\"DSN=kvt_nowhere;"), QStringLiteral("Data source name not found")}},
   };
   for (const auto& c : cases) {
@@ -80,7 +83,8 @@ TEST_F(OdbcMariaDbTest, AFailedOpenNamesTheDataSourceAndNeverThePassword) {
 TEST_F(OdbcMariaDbTest, TablesAreThoseOfTheDataSourcesDatabase) {
   connection->Execute(QStringLiteral("CREATE TABLE smtp (x INT)"));  // in another database
   Connection odbc;
-  odbc.Open(QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"DSN=%1\"").arg(QLatin1String(testing::kMariaDbDataSource)),
+  odbc.Open(QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"DSN=%1\"")
+                .arg(QLatin1String(testing::kMariaDbDataSource)),
             ssMySQL);
   EXPECT_TRUE(odbc.Tables().isEmpty()) << odbc.Tables().join(',').toStdString();
   odbc.Execute(QStringLiteral("CREATE TABLE pop3 (x INT)"));

@@ -57,10 +57,10 @@ class OdbcKvtimpTest : public testing::TMariaDbTest {
     QString definitions = QString::fromStdString(testing::ReadFileBytes(KVT_SOURCE_DIR "/data/reports.xml"));
     definitions.remove(QStringLiteral("OPTIONS=\"REVERSE_HOSTNAME\""));
     home.dir.write("reports.xml", definitions.toStdString());
-    const std::string config =
-        home.WriteConfig("odbc.cfg", {"[GENERAL]", "FILENAME=YESTERDAY", "LOGBASEDIR=" + home.LogFolder(),
-                                      "LOGTYPES=SMTP POP3 AS AV", "IMPORTDETAILS=YES", "DSN=" + dsn.toStdString(),
-                                      "SQLSYNTAX=MYSQL", "[STATS]", "LOGTYPES=SMTP POP3 AS AV"});
+    const std::string config = home.WriteConfig(
+        "odbc.cfg", {"[GENERAL]", "FILENAME=YESTERDAY", "LOGBASEDIR=" + home.LogFolder(),
+                     "LOGTYPES=SMTP POP3 AS AV", "IMPORTDETAILS=YES", "DSN=" + dsn.toStdString(),
+                     "SQLSYNTAX=MYSQL", "[STATS]", "LOGTYPES=SMTP POP3 AS AV"});
     return home.Run({"-c" + QString::fromStdString(config)});
   }
 
@@ -81,9 +81,12 @@ TEST_F(OdbcKvtimpTest, StoresTheRowsAndTheReportOfTheNativeClient) {
   qsizetype nativeDataRows = 0;
   for (const testing::TPageReport& report : nativeReports) nativeDataRows += report.DataRows();
   ASSERT_GT(nativeDataRows, 0);  // the page shows the imported day
-  ASSERT_GT(connection->Query(QStringLiteral("SELECT COUNT(*) FROM smtp WHERE lg_Helo LIKE ?"),
-                              {QString::fromLatin1("\xE9\xFC\xA7-%")})
-                .rows.at(0).at(0).toInt(),
+  ASSERT_GT(connection
+                ->Query(QStringLiteral("SELECT COUNT(*) FROM smtp WHERE lg_Helo LIKE ?"),
+                        {QString::fromLatin1("\xE9\xFC\xA7-%")})
+                .rows.at(0)
+                .at(0)
+                .toInt(),
             0);
 
   const QString socket = testing::MariaDb()->SocketPath();
@@ -91,11 +94,12 @@ TEST_F(OdbcKvtimpTest, StoresTheRowsAndTheReportOfTheNativeClient) {
     const char* name;
     QString dsn;
   } cases[] = {
-      {"data source name",
-       QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"DSN=%1\"").arg(QLatin1String(testing::kMariaDbDataSource))},
+      {"data source name", QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"DSN=%1\"")
+                               .arg(QLatin1String(testing::kMariaDbDataSource))},
       {"driver string",
-       QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={%1};Server=localhost;Socket=%2;Database=%3;"
-                      "UID=root;PWD=\"")
+       QStringLiteral(
+           "Provider=MSDASQL.1;Extended Properties=\"Driver={%1};Server=localhost;Socket=%2;Database=%3;"
+           "UID=root;PWD=\"")
            .arg(QLatin1String(testing::kMariaDbOdbcDriver), socket, QLatin1String(testing::kOdbcDatabase))},
   };
   for (const auto& c : cases) {
@@ -118,7 +122,8 @@ TEST_F(OdbcKvtimpTest, StoresTheRowsAndTheReportOfTheNativeClient) {
       ASSERT_EQ(actual.columns, expected.columns);
       ASSERT_EQ(actual.rows.size(), expected.rows.size());
       ASSERT_FALSE(actual.rows.empty());
-      for (std::size_t i = 0; i < expected.rows.size(); ++i) ASSERT_EQ(actual.rows[i], expected.rows[i]) << "row " << i;
+      for (std::size_t i = 0; i < expected.rows.size(); ++i)
+        ASSERT_EQ(actual.rows[i], expected.rows[i]) << "row " << i;
     }
 
     const std::vector<testing::TPageReport> reports = testing::PageReports(ReportPage(home));
@@ -132,18 +137,21 @@ TEST_F(OdbcKvtimpTest, StoresTheRowsAndTheReportOfTheNativeClient) {
 }
 
 TEST_F(OdbcKvtimpTest, AWrongPasswordStopsTheRunNamingTheDataSource) {
-  testing::MariaDb()->Admin(QStringLiteral("CREATE USER IF NOT EXISTS 'kvt_imp_user'@'localhost' IDENTIFIED BY 'Right-4'"));
+  testing::MariaDb()->Admin(
+      QStringLiteral("CREATE USER IF NOT EXISTS 'kvt_imp_user'@'localhost' IDENTIFIED BY 'Right-4'"));
   TKvtimpHome home;
-  const TKvtimpResult r =
-      Import(home, QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"DSN=%1;UID=kvt_imp_user;PWD=Wrong-5\"")
-                       .arg(QLatin1String(testing::kMariaDbDataSource)));
+  const TKvtimpResult r = Import(
+      home, QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"DSN=%1;UID=kvt_imp_user;PWD=Wrong-5\"")
+                .arg(QLatin1String(testing::kMariaDbDataSource)));
   EXPECT_EQ(r.exitCode, 1) << Describe(r);
-  const QString expected = QStringLiteral("DSN=%1;UID=kvt_imp_user;PWD=****").arg(QLatin1String(testing::kMariaDbDataSource));
-  EXPECT_TRUE(r.output.contains(QRegularExpression(QStringLiteral("^ERROR:.*") + QRegularExpression::escape(expected) +
-                                                       QStringLiteral(".*Access denied"),
-                                                   QRegularExpression::MultilineOption)))
+  const QString expected =
+      QStringLiteral("DSN=%1;UID=kvt_imp_user;PWD=****").arg(QLatin1String(testing::kMariaDbDataSource));
+  EXPECT_TRUE(r.output.contains(QRegularExpression(
+      QStringLiteral("^ERROR:.*") + QRegularExpression::escape(expected) + QStringLiteral(".*Access denied"),
+      QRegularExpression::MultilineOption)))
       << Describe(r);
-  EXPECT_FALSE(r.output.contains(QStringLiteral("Wrong-5")) || r.errors.contains(QStringLiteral("Wrong-5"))) << Describe(r);
+  EXPECT_FALSE(r.output.contains(QStringLiteral("Wrong-5")) || r.errors.contains(QStringLiteral("Wrong-5")))
+      << Describe(r);
   EXPECT_FALSE(QString::fromStdString(home.ActivityLog()).contains(QStringLiteral("Wrong-5")));
 }
 

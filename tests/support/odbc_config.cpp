@@ -13,9 +13,11 @@ namespace {
 
 QStringList driverFolders() {
   QStringList folders;
-  for (const QString& multiarch : QDir(QStringLiteral("/usr/lib")).entryList({QStringLiteral("*-linux-*")}, QDir::Dirs))
+  for (const QString& multiarch :
+       QDir(QStringLiteral("/usr/lib")).entryList({QStringLiteral("*-linux-*")}, QDir::Dirs))
     folders << QStringLiteral("/usr/lib/") + multiarch + QStringLiteral("/odbc");
-  folders << QStringLiteral("/usr/lib/odbc") << QStringLiteral("/usr/local/lib/odbc") << QStringLiteral("/usr/local/lib");
+  folders << QStringLiteral("/usr/lib/odbc") << QStringLiteral("/usr/local/lib/odbc")
+          << QStringLiteral("/usr/local/lib");
   return folders;
 }
 
@@ -34,7 +36,8 @@ void writeFile(const QString& path, const QString& text) {
 }  // namespace
 
 TOdbcConfig::TOdbcConfig() {
-  if (!dir_.isValid()) throw std::runtime_error("Cannot create a temporary folder: " + dir_.errorString().toStdString());
+  if (!dir_.isValid())
+    throw std::runtime_error("Cannot create a temporary folder: " + dir_.errorString().toStdString());
 }
 
 QString TOdbcConfig::DriverLibrary(const QString& fileName) {
@@ -45,7 +48,9 @@ QString TOdbcConfig::DriverLibrary(const QString& fileName) {
   return {};
 }
 
-void TOdbcConfig::AddDriver(const QString& name, const QString& library) { drivers_.emplace_back(name, library); }
+void TOdbcConfig::AddDriver(const QString& name, const QString& library) {
+  drivers_.emplace_back(name, library);
+}
 
 void TOdbcConfig::AddDataSource(const QString& name, const QString& driver, const TKeys& keys) {
   TKeys all{{QStringLiteral("Driver"), driver}};
@@ -55,7 +60,8 @@ void TOdbcConfig::AddDataSource(const QString& name, const QString& driver, cons
 
 void TOdbcConfig::write() const {
   QString drivers;
-  for (const auto& [name, library] : drivers_) drivers += iniText(name, {{QStringLiteral("Driver"), library}});
+  for (const auto& [name, library] : drivers_)
+    drivers += iniText(name, {{QStringLiteral("Driver"), library}});
   QString sources;
   for (const auto& [name, keys] : dataSources_) sources += iniText(name, keys);
   writeFile(FilePath(QStringLiteral("odbcinst.ini")), drivers);
