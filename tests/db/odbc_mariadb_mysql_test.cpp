@@ -36,12 +36,28 @@ class OdbcMariaDbTest : public testing::TMariaDbTest {
 };
 
 TEST_F(OdbcMariaDbTest, TheRightPasswordOpensTheDataSource) {
-  Connection odbc;
-  odbc.Open(QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"DSN=%1;UID=kvt_odbc_user;PWD=%2\"")
-                .arg(QLatin1String(testing::kMariaDbDataSource), QLatin1String(kPassword)),
-            ssMySQL);
-  EXPECT_EQ(odbc.Query(QStringLiteral("SELECT CURRENT_USER()")).rows.at(0).at(0).toString(),
-            "kvt_odbc_user@localhost");
+  const QString dsn = QLatin1String(testing::kMariaDbDataSource);
+  const QString password = QLatin1String(kPassword);
+  const struct {
+    const char* name;
+    QString connectionString;
+  } cases[] = {
+      {"extended properties",
+       QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"DSN=%1;UID=kvt_odbc_user;PWD=%2\"")
+           .arg(dsn, password)},
+      // What the data-link dialog writes for a data source.
+      {"data link",
+       QStringLiteral(
+           "Provider=MSDASQL.1;Password=%2;Persist Security Info=True;User ID=kvt_odbc_user;Data Source=%1")
+           .arg(dsn, password)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Connection odbc;
+    odbc.Open(c.connectionString, ssMySQL);
+    EXPECT_EQ(odbc.Query(QStringLiteral("SELECT CURRENT_USER()")).rows.at(0).at(0).toString(),
+              "kvt_odbc_user@localhost");
+  }
 }
 
 TEST_F(OdbcMariaDbTest, AFailedOpenNamesTheDataSourceAndNeverThePassword) {
