@@ -205,6 +205,11 @@ TEST(CodeTexts, ConvertCodesOrFailWithTheirMessage) {
       {"duration 3725", [] { return DurationToString(3725, ":"); }, "01:02:05"},
       {"duration 100 h", [] { return DurationToString(360000, ":"); }, "100:00:00"},
       {"duration dot", [] { return DurationToString(3725, "."); }, "01.02.05"},
+      // A session whose end precedes its start: each part as "%.2d" writes it, hours only above 0.
+      {"duration -5", [] { return DurationToString(-5, ":"); }, "00:-05"},
+      {"duration -125", [] { return DurationToString(-125, ":"); }, "-02:-05"},
+      {"duration -3725", [] { return DurationToString(-3725, ":"); }, "-02:-05"},
+      {"duration -600", [] { return DurationToString(-600, ":"); }, "-10:00"},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
