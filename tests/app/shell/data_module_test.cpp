@@ -112,6 +112,27 @@ TEST_F(DataModuleTest,
   EXPECT_FALSE(dm.WhoIs.IPWhoIs.isEmpty());
 }
 
+TEST_F(DataModuleTest, AStringWhoseDialectStatementsFailIsRememberedWithItsSyntax) {
+  const QString dsn = sqliteString(dir);
+  {
+    TDM dm;
+    // MySQL chosen in the import window, then a SQLite file as its data source: the file opens,
+    // MySQL's after-connect statement fails on it.
+    CurrentSQLSyntax = ssMySQL;
+    const std::string error = errorOf([&] { dm.SetConnectionString(dsn); });
+    EXPECT_NE(error.find("SET SESSION sql_mode=\"REAL_AS_FLOAT\""), std::string::npos) << error;
+    EXPECT_FALSE(dm.cnn.IsOpen());
+    const auto settings = OpenUserSettings();
+    EXPECT_EQ(settings->value("DSN").toString(), dsn);
+    EXPECT_EQ(settings->value("SQLsyntax").toInt(), ssMySQL);
+  }
+  CurrentSQLSyntax = ssSQLite;
+  TDM dm;
+  EXPECT_NE(errorOf([&] { dm.DataModuleCreate(); }).find("sql_mode"), std::string::npos);
+  EXPECT_EQ(CurrentSQLSyntax, ssMySQL);
+  EXPECT_EQ(dm.DSN(), dsn);
+}
+
 TEST_F(DataModuleTest, WithAnotherDialectAndNothingStoredTheModuleStaysUnconnected) {
   auto settings = OpenUserSettings();
   settings->setValue("SQLsyntax", ssMySQL);
