@@ -121,7 +121,8 @@ QString CheckedHostName(const QString& host) {
   const QString trimmed = host.trimmed();
   QUrl url;
   url.setHost(trimmed, QUrl::StrictMode);
-  // A leading "-" is a valid host character, but a program given the host would read it as an option.
+  // Refused in its own right, whatever the URL rules say: a program given the host would read a
+  // leading "-" as an option.
   if (trimmed.startsWith(u'-') || !url.isValid() || url.host().isEmpty())
     fail(QStringLiteral("Invalid host name: \"%1\"").arg(host));
   return url.host(QUrl::EncodeUnicode);
