@@ -5,6 +5,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -146,7 +148,7 @@ class Connection::Worker {
     return db_;
   }
 
-  void openDatabase(const TConnectionTarget& target, TSQLSyntax dialect) {
+  void openDatabase(const TConnectionTarget& target) {
     closeDatabase();
     db_ = QSqlDatabase::addDatabase(target.driver, connectionName_);
     db_.setDatabaseName(target.databaseName);
@@ -161,10 +163,15 @@ class Connection::Worker {
       closeDatabase();
       fail(message);
     }
+    opened = true;
+  }
+
+  // A failing statement closes the database: later statements rely on these settings.
+  void runAfterConnectStatements(TSQLSyntax dialect) {
     for (const QString& statement : afterConnectStatements(dialect)) {
       QString message;
       {
-        QSqlQuery query(db_);
+        QSqlQuery query(database());
         if (!query.exec(statement))
           message = errorText(query.lastError()) + QStringLiteral("\nSQL: ") + statement;
       }
@@ -173,7 +180,6 @@ class Connection::Worker {
         fail(message);
       }
     }
-    opened = true;
   }
 
   void closeDatabase() {
@@ -307,27 +313,106 @@ void insertRows(QSqlDatabase& db, const QString& sql, const std::vector<QVariant
 // What QueryAsync hands from the worker to the context's thread.
 struct TQueryDelivery {
   QPointer<QObject> context;
+  // Lives on context's thread (the receiver's) until it has delivered, so checking that context
+  // is still alive and calling done happen on that thread, never racing with its destruction.
   QObject* relay = nullptr;
   std::function<void(const TQueryResult& result, const QString& error)> done;
   TQueryResult result;
   QString error;
 };
 
+// Receiver's thread only.
+void runDelivery(TQueryDelivery& delivery) {
+  // Taken out so that done and what it holds are released on this thread, too.
+  const auto done = std::move(delivery.done);
+  if (delivery.context) done(delivery.result, delivery.error);
+}
+
 }  // namespace
 
-Connection::Connection(QObject* parent) : QObject(parent), worker_(std::make_unique<Worker>()) {}
+// The QueryAsync results that are ready and not yet delivered. Each is delivered once, on its
+// receiver's thread: by that thread's event loop, or, on a thread that runs no event loop, by its
+// next WaitUntilIdle. Shared with the posted deliveries, which may outlive the connection.
+class Connection::Deliveries : public std::enable_shared_from_this<Connection::Deliveries> {
+ public:
+  // Worker thread, before the query's job ends: a WaitUntilIdle that returns finds it here.
+  void add(const std::shared_ptr<TQueryDelivery>& delivery) {
+    std::lock_guard lock(mutex_);
+    ready_.push_back(delivery);
+  }
+
+  // Worker thread, after the job: posts the delivery to the receiver's event loop unless a
+  // WaitUntilIdle has taken it already (and deleted the relay). Under the lock, so the two never
+  // overlap.
+  void post(const std::shared_ptr<TQueryDelivery>& delivery) {
+    std::lock_guard lock(mutex_);
+    if (std::find(ready_.begin(), ready_.end(), delivery) == ready_.end()) return;
+    QMetaObject::invokeMethod(
+        delivery->relay,
+        [self = shared_from_this(), delivery] {
+          delivery->relay->deleteLater();
+          if (self->take(delivery)) runDelivery(*delivery);
+        },
+        Qt::QueuedConnection);
+  }
+
+  // Runs the deliveries of the calling thread that are ready, in order, when the thread is not
+  // inside an event loop (an event loop delivers them itself).
+  void deliverWaiting() {
+    QThread* thread = QThread::currentThread();
+    if (thread->loopLevel() > 0) return;
+    std::vector<std::shared_ptr<TQueryDelivery>> mine;
+    {
+      std::lock_guard lock(mutex_);
+      const auto end = std::stable_partition(ready_.begin(), ready_.end(), [thread](const auto& delivery) {
+        return delivery->relay->thread() != thread;
+      });
+      mine.assign(end, ready_.end());
+      ready_.erase(end, ready_.end());
+    }
+    for (const std::shared_ptr<TQueryDelivery>& delivery : mine) {
+      delete delivery->relay;  // this thread's object, with the event posted to it
+      runDelivery(*delivery);
+    }
+  }
+
+ private:
+  bool take(const std::shared_ptr<TQueryDelivery>& delivery) {
+    std::lock_guard lock(mutex_);
+    const auto it = std::find(ready_.begin(), ready_.end(), delivery);
+    if (it == ready_.end()) return false;
+    ready_.erase(it);
+    return true;
+  }
+
+  std::mutex mutex_;
+  std::vector<std::shared_ptr<TQueryDelivery>> ready_;
+};
+
+Connection::Connection(QObject* parent)
+    : QObject(parent), worker_(std::make_unique<Worker>()), deliveries_(std::make_shared<Deliveries>()) {}
 
 Connection::~Connection() = default;
 
 void Connection::Open(const QString& connectionString, TSQLSyntax syntax) {
+  Connect(connectionString, syntax);
+  RunAfterConnectStatements();
+}
+
+void Connection::Connect(const QString& connectionString, TSQLSyntax syntax) {
   Close();
+  const TConnectionTarget target = TranslateConnectionString(connectionString);
+  worker_->call<void>([this, &target] { worker_->openDatabase(target); });
+  // Only an open database has a dialect and a string: a failed open leaves the former ones.
   {
     std::lock_guard lock(worker_->connectionStringMutex);
     worker_->connectionString = connectionString;
   }
   worker_->syntax = syntax;
-  const TConnectionTarget target = TranslateConnectionString(connectionString);
-  worker_->call<void>([this, &target, syntax] { worker_->openDatabase(target, syntax); });
+}
+
+void Connection::RunAfterConnectStatements() {
+  worker_->call<void>([this] { worker_->runAfterConnectStatements(Syntax()); });
 }
 
 void Connection::Close() {
@@ -355,7 +440,11 @@ std::shared_future<void> Connection::ExecuteAsync(const QString& sql) {
 
 bool Connection::IsExecuting() const { return worker_->isExecuting(); }
 
-void Connection::WaitUntilIdle() { worker_->waitUntilIdle(); }
+void Connection::WaitUntilIdle() {
+  if (worker_->onWorkerThread()) return;  // every earlier job has finished
+  worker_->waitUntilIdle();
+  deliveries_->deliverWaiting();
+}
 
 TQueryResult Connection::Query(const QString& sql, const QVariantList& params) {
   return worker_->call<TQueryResult>(
@@ -367,28 +456,20 @@ void Connection::QueryAsync(const QString& sql, const QVariantList& params, QObj
   Q_ASSERT(context);
   auto delivery = std::make_shared<TQueryDelivery>();
   delivery->context = context;
-  // The relay lives on context's thread until it has delivered, so checking that context is
-  // still alive and calling done happen on that thread, never racing with its destruction.
   delivery->relay = new QObject;
   delivery->relay->moveToThread(context->thread());
   delivery->done = std::move(done);
-  worker_->post([worker = worker_.get(), sql, params, delivery]() -> Worker::Completion {
+  worker_->post([worker = worker_.get(), deliveries = deliveries_, sql, params, delivery]() -> Worker::Completion {
+    // Nothing may leave the worker thread: every failure becomes the error text.
     try {
       delivery->result = runQuery(worker->database(), sql, params);
     } catch (const std::exception& e) {
       delivery->error = QString::fromUtf8(e.what());
+    } catch (...) {
+      delivery->error = QStringLiteral("Unknown error while running the query.\nSQL: ") + statementForMessage(sql);
     }
-    return [delivery] {
-      QMetaObject::invokeMethod(
-          delivery->relay,
-          [delivery] {
-            // Taken out so that done and what it holds are released on this thread, too.
-            const auto done = std::move(delivery->done);
-            if (delivery->context) done(delivery->result, delivery->error);
-            delivery->relay->deleteLater();
-          },
-          Qt::QueuedConnection);
-    };
+    deliveries->add(delivery);
+    return [deliveries, delivery] { deliveries->post(delivery); };
   });
 }
 

@@ -33,11 +33,18 @@ class Connection : public QObject, public TSqlExecutor {
   explicit Connection(QObject* parent = nullptr);
   ~Connection() override;
 
-  // Closes any open database, translates the ADO connection string, opens it and runs the
-  // dialect's statements after connecting (MySQL: SET SESSION sql_mode="REAL_AS_FLOAT";
-  // MSSQLServer: SET DATEFORMAT DMY; SQLite: WAL journal, synchronous NORMAL, busy timeout).
-  // Throws TDbError with the driver's message (never the password).
+  // Connect, then RunAfterConnectStatements. Throws TDbError with the driver's message (never the
+  // password); the connection is closed after any failure.
   void Open(const QString& connectionString, TSQLSyntax syntax);
+  // Closes any open database, translates the ADO connection string and opens it, without the
+  // dialect's statements. Syntax() and ConnectionString() take the new values only when the open
+  // succeeds. For callers that act between the open and the statements (the data module
+  // remembers every connection that opened, also one whose statements then fail).
+  void Connect(const QString& connectionString, TSQLSyntax syntax);
+  // The dialect's statements after connecting (MySQL: SET SESSION sql_mode="REAL_AS_FLOAT";
+  // MSSQLServer: SET DATEFORMAT DMY; SQLite: WAL journal, synchronous NORMAL, busy timeout).
+  // A failing statement closes the connection and throws TDbError with its message.
+  void RunAfterConnectStatements();
   void Close();
   bool IsOpen() const;
   QString ConnectionString() const;
@@ -46,12 +53,15 @@ class Connection : public QObject, public TSqlExecutor {
   void Execute(const QString& sql) override;
   std::shared_future<void> ExecuteAsync(const QString& sql) override;
   bool IsExecuting() const override;
+  // Waits until every queued statement has finished. On a thread that is not inside an event
+  // loop it then runs the QueryAsync completions due to that thread, in order.
   void WaitUntilIdle() override;
 
   // Read-only query with positional "?" parameters bound as values. Throws TDbError.
   TQueryResult Query(const QString& sql, const QVariantList& params = {});
   // The same on the worker; done runs on context's thread with the rows or an error text
-  // (nothing runs when context is gone by then).
+  // (nothing runs when context is gone by then). It runs from that thread's event loop; a thread
+  // that runs none (a plain worker thread) gets its completions in its next WaitUntilIdle.
   void QueryAsync(const QString& sql, const QVariantList& params, QObject* context,
                   std::function<void(const TQueryResult& result, const QString& error)> done);
 
@@ -70,7 +80,9 @@ class Connection : public QObject, public TSqlExecutor {
 
  private:
   class Worker;
+  class Deliveries;
   std::unique_ptr<Worker> worker_;
+  std::shared_ptr<Deliveries> deliveries_;
 };
 
 }  // namespace kvt

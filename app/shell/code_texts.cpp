@@ -105,7 +105,8 @@ QString TimeSeparator() {
 QString DurationToString(long long seconds, const QString& separator) {
   const long long hours = seconds / 3600;
   const long long rest = seconds % 3600;
-  const auto twoDigits = [](long long value) { return QStringLiteral("%1").arg(value, 2, 10, QChar(u'0')); };
+  // "%.2d": at least two digits after the sign, so -5 is "-05".
+  const auto twoDigits = [](long long value) { return QString::asprintf("%.2lld", value); };
   QString text;
   if (hours > 0) text = twoDigits(hours) + separator;
   return text + twoDigits(rest / 60) + separator + twoDigits(rest % 60);

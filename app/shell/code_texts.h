@@ -40,7 +40,8 @@ bool TextToBool(const QString& text);
 
 // The time separator of the default locale (":" when the locale's time format has none).
 QString TimeSeparator();
-// "mm:ss", or "hh:mm:ss" when there are hours (more than two digits past 99 hours).
+// "mm:ss", or "hh:mm:ss" when there are hours (more than two digits past 99 hours). Each part is
+// written as "%.2d" writes it, a negative part too ("-05").
 QString DurationToString(long long seconds, const QString& separator = TimeSeparator());
 
 }  // namespace kvt

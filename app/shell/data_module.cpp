@@ -113,12 +113,17 @@ void TDM::EnsureConnected() {
 }
 
 void TDM::openStored() {
-  cnn.Open(dsn_, CurrentSQLSyntax);
+  cnn.Connect(dsn_, CurrentSQLSyntax);
   cnnAfterConnect();
   emit connectionChanged(true);
 }
 
-void TDM::cnnAfterConnect() { SaveSettings(); }
+void TDM::cnnAfterConnect() {
+  // Saved first: a string that connected is remembered with its syntax even when the dialect's
+  // statements then fail (a MySQL syntax chosen for a SQLite file, say).
+  SaveSettings();
+  cnn.RunAfterConnectStatements();
+}
 
 void TDM::ExecuteSQL(const QString& sql) {
   EnsureConnected();

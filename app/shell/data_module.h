@@ -102,8 +102,8 @@ class TDM : public QObject {
   void connectionChanged(bool open);
 
  private:
-  // After every successful connect: remember the connection string (the dialect's statements
-  // are run by Connection::Open).
+  // After every successful connect: SaveSettings, then the dialect's statements (a failing one
+  // closes the connection and is thrown).
   void cnnAfterConnect();
   void openStored();
 

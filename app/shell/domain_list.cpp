@@ -1,14 +1,13 @@
 #include "app/shell/domain_list.h"
 
 #include <QEventLoop>
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
 
-#include "core/kvt_error.h"
+#include "app/shell/ansi_text_lines.h"
 #include "core/log_file.h"
 #include "core/orlix_api.h"
 #include "db/sql_executor.h"
@@ -17,14 +16,6 @@
 namespace kvt {
 
 namespace {
-
-QStringList textLines(const QByteArray& bytes) {
-  QStringList lines = QString::fromUtf8(bytes).split(u'\n');
-  for (QString& line : lines)
-    if (line.endsWith(u'\r')) line.chop(1);
-  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();  // the final line break
-  return lines;
-}
 
 void removeFirstLine(QStringList& lines, const QString& text) {
   const auto it = std::find_if(lines.begin(), lines.end(), [&text](const QString& line) {
@@ -43,7 +34,7 @@ QStringList SplitApiDomainList(const QString& text) {
 }
 
 QStringList DomainLinesFromPage(const QByteArray& page) {
-  QStringList lines = textLines(page);
+  QStringList lines = AnsiTextLines(page);
   removeFirstLine(lines, QStringLiteral("<PRE>"));
   removeFirstLine(lines, QStringLiteral("</PRE>"));
   return lines;
@@ -125,13 +116,7 @@ QStringList TDomainList::LoadFromUrl() const {
   return ok ? DomainLinesFromPage(page) : QStringList();
 }
 
-QStringList TDomainList::LoadFromFile() const {
-  QFile file(fileName_);
-  if (!file.open(QIODevice::ReadOnly))
-    throw TError(
-        QStringLiteral("Cannot open file \"%1\": %2").arg(fileName_, file.errorString()).toStdString());
-  return textLines(file.readAll());
-}
+QStringList TDomainList::LoadFromFile() const { return ReadAnsiTextFile(fileName_); }
 
 void TDomainList::RebuildDomainsTable(TSqlExecutor& executor) {
   const TSQLSyntax syntax = executor.Syntax();

@@ -59,7 +59,8 @@ class TDomainList {
 // The parts of the API's "a.com;b.com;" answer: ";" and blanks separate entries, a final empty
 // entry (the answer ended with ";") is dropped.
 QStringList SplitApiDomainList(const QString& text);
-// The lines of a downloaded list without the first "<PRE>" and the first "</PRE>" line (any case).
+// The lines of a downloaded list (ANSI text, as the list file) without the first "<PRE>" and the
+// first "</PRE>" line (any case).
 QStringList DomainLinesFromPage(const QByteArray& page);
 
 }  // namespace kvt

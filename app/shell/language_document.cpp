@@ -68,14 +68,10 @@ QString TLanguageDocument::parse(const QByteArray& xml) {
 
 QString TLanguageDocument::load(const QString& fileName) {
   QFile file(fileName);
-  if (!file.exists()) {
-    clear();
-    return {};
-  }
-  if (!file.open(QIODevice::ReadOnly)) {
-    clear();
-    return file.errorString();
-  }
+  // Only a file that is there is read: a translator's file removed or being saved keeps the
+  // translation in use.
+  if (!file.exists()) return {};
+  if (!file.open(QIODevice::ReadOnly)) return file.errorString();
   return parse(file.readAll());
 }
 

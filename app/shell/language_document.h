@@ -32,7 +32,8 @@ class TLanguageDocument {
   // Replaces the contents with the parsed text. On a syntax error the elements read so far are
   // kept and the parser's message is returned; "" on success.
   QString parse(const QByteArray& xml);
-  // parse() of a file; a missing file clears the document and is no error.
+  // parse() of a file. A missing file is no error and leaves the document as it was; a file that
+  // cannot be read leaves it too and gives the reason.
   QString load(const QString& fileName);
   void clear() { root_.reset(); }
   bool isEmpty() const { return !root_; }

@@ -19,12 +19,14 @@ class TLocalizer {
  public:
   static TLocalizer& instance();
 
-  // Reads "config.lng" of the data folder (or the given file); a missing file empties the
-  // document. On a syntax error the part read so far is kept and the parser's message returned
-  // for the caller to show; "" otherwise.
+  // Reads "config.lng" of the data folder (or the given file) when it exists; a missing file
+  // leaves the document as it was (empty at start-up). On a syntax error the part read so far is
+  // kept and the parser's message returned for the caller to show; "" otherwise.
   QString loadLanguageFile();
   QString loadLanguageFile(const QString& fileName);
   static QString languageFileName();
+  // Forgets the file read, as before the first load (tests start each case untranslated).
+  void unloadLanguageFile() { document_.clear(); }
 
   // Applies the window's element: its caption (blank when the element has none), then for each
   // control found by name "caption", "width", "height", "left", "top" and "hint" (tooltip),

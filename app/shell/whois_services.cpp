@@ -2,12 +2,12 @@
 
 #include <QDesktopServices>
 #include <QEventLoop>
-#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "app/shell/ansi_text_lines.h"
 #include "core/kvt_error.h"
 
 namespace kvt {
@@ -33,17 +33,13 @@ TWhoIsServices::TWhoIsServices()
         return QProcess::startDetached(program, arguments);
       }) {}
 
-void TWhoIsServices::LoadConfig(const QString& fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly))
-    fail(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, file.errorString()));
-  LoadConfigText(QString::fromUtf8(file.readAll()));
-}
+void TWhoIsServices::LoadConfig(const QString& fileName) { loadConfigLines(ReadAnsiTextFile(fileName)); }
 
-void TWhoIsServices::LoadConfigText(const QString& text) {
+void TWhoIsServices::LoadConfigText(const QByteArray& text) { loadConfigLines(AnsiTextLines(text)); }
+
+void TWhoIsServices::loadConfigLines(const QStringList& lines) {
   TWhoIsList* section = nullptr;  // lines before the first section are ignored
-  for (QString line : text.split(u'\n')) {
-    if (line.endsWith(u'\r')) line.chop(1);
+  for (const QString& line : lines) {
     const qsizetype equals = line.indexOf(u'=');
     const QString key = (equals < 0 ? line : line.left(equals)).trimmed().toUpper();
     const QString value = equals < 0 ? QString() : line.mid(equals + 1).trimmed();
@@ -85,8 +81,7 @@ QUrl TWhoIsServices::ServiceUrl(const QString& urlTemplate, const QString& value
 QUrl TWhoIsServices::HostUrl(const QString& host) {
   QUrl url;
   url.setScheme(QStringLiteral("http"));
-  url.setHost(host, QUrl::StrictMode);
-  if (!url.isValid() || url.host().isEmpty()) fail(QStringLiteral("Invalid host name: \"%1\"").arg(host));
+  url.setHost(CheckedHostName(host));
   return url;
 }
 
@@ -95,7 +90,7 @@ void TWhoIsServices::OpenIPWhoIsPage(int index, const QString& address) {
 }
 
 QString TWhoIsServices::QueryWhoIs(int index, const QString& query) {
-  return WhoIsQuery(ipService(index).WhoIs, whoIsPort_, query, whoIsTimeoutMs_);
+  return WhoIsQuery(CheckedHostName(ipService(index).WhoIs), whoIsPort_, query, whoIsTimeoutMs_);
 }
 
 void TWhoIsServices::OpenDomainWhoIsPage(const QString& domain) {
@@ -116,13 +111,21 @@ void TWhoIsServices::OpenHostPage(const QString& host) { open(HostUrl(host)); }
 void TWhoIsServices::OpenDomainSite(const QString& domain) { open(HostUrl(QStringLiteral("www.") + domain)); }
 
 void TWhoIsServices::TelnetSMTP(const QString& host) {
-  // A host from a log must not pass for an option of telnet.
-  if (host.trimmed().isEmpty() || host.trimmed().startsWith(u'-'))
-    fail(QStringLiteral("Invalid host name: \"%1\"").arg(host));
+  const QString checked = CheckedHostName(host);  // before anything is started
   const QString terminal = terminalProgram_.isEmpty() ? defaultTerminalProgram() : terminalProgram_;
   if (terminal.isEmpty()) fail(QStringLiteral("No terminal program found (x-terminal-emulator or xterm)."));
-  startProgram_(terminal,
-                {QStringLiteral("-e"), QStringLiteral("telnet"), host.trimmed(), QStringLiteral("25")});
+  startProgram_(terminal, {QStringLiteral("-e"), QStringLiteral("telnet"), checked, QStringLiteral("25")});
+}
+
+QString CheckedHostName(const QString& host) {
+  const QString trimmed = host.trimmed();
+  QUrl url;
+  url.setHost(trimmed, QUrl::StrictMode);
+  // Refused in its own right, whatever the URL rules say: a program given the host would read a
+  // leading "-" as an option.
+  if (trimmed.startsWith(u'-') || !url.isValid() || url.host().isEmpty())
+    fail(QStringLiteral("Invalid host name: \"%1\"").arg(host));
+  return url.host(QUrl::EncodeUnicode);
 }
 
 QString WhoIsQuery(const QString& host, int port, const QString& query, int timeoutMs) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -37,17 +38,18 @@ class TWhoIsServices {
   // "authority not configured" message; %s receives the suffix with its dot.
   QString NoAuthorityFormat = QStringLiteral("\"%s\" authority not configured.\nSee \"kvt.cfg\" file.");
 
-  // Appends the services of a "kvt.cfg" file to the lists. Throws TError
-  // "Unsupported configuration: <line>" at an unknown key inside a section (the services read
-  // before it stay) and when the file cannot be read.
+  // Appends the services of a "kvt.cfg" file (ANSI text, see ansi_text_lines.h) to the lists.
+  // Throws TError "Unsupported configuration: <line>" at an unknown key inside a section (the
+  // services read before it stay) and when the file cannot be read.
   void LoadConfig(const QString& fileName);
-  // The same from the file's text (lines end with LF or CR LF).
-  void LoadConfigText(const QString& text);
+  // The same from the file's bytes.
+  void LoadConfigText(const QByteArray& text);
 
   // The IP service's URL with the address in it, opened in the browser.
   void OpenIPWhoIsPage(int index, const QString& address);
-  // The answer of the IP service's WhoIs server to query (RFC 3912). Throws TError with the
-  // network error when the server cannot be reached or does not finish in time.
+  // The answer of the IP service's WhoIs server to query (RFC 3912). Throws TError for a server
+  // host that CheckedHostName refuses, and with the network error when the server cannot be
+  // reached or does not finish in time.
   QString QueryWhoIs(int index, const QString& query);
   // The first domain service whose "." + Suffix equals the domain's suffix (case counts) opened
   // with the domain; throws TError with NoAuthorityFormat when none serves it.
@@ -56,7 +58,7 @@ class TWhoIsServices {
   void OpenHostPage(const QString& host);
   void OpenDomainSite(const QString& domain);
   // A terminal running "telnet <host> 25", the host passed as its own argument. Throws TError for
-  // a host that is empty or starts with "-" (it would be read as an option) and when no terminal
+  // a host that CheckedHostName refuses (before any program is started) and when no terminal
   // program is found.
   void TelnetSMTP(const QString& host);
 
@@ -73,6 +75,7 @@ class TWhoIsServices {
   void SetWhoIsTimeoutMs(int timeoutMs) { whoIsTimeoutMs_ = timeoutMs; }
 
  private:
+  void loadConfigLines(const QStringList& lines);
   const TWhoIsRec& ipService(int index) const;
   void open(const QUrl& url);
 
@@ -82,6 +85,12 @@ class TWhoIsServices {
   int whoIsPort_ = kWhoIsPort;
   int whoIsTimeoutMs_ = 30000;
 };
+
+// A host taken from a log as the look-ups pass it on (the host pages, telnet): trimmed, a host
+// name or IP address and nothing else (no blanks, paths, ports, or a leading "-" that a program
+// would read as an option), international names in their ASCII form. Throws TError
+// "Invalid host name: "<host>"".
+QString CheckedHostName(const QString& host);
 
 // One WhoIs exchange: connect to host:port, send query + CR LF, read until the server closes.
 // Throws TError with the socket's error text, or when timeoutMs pass first.

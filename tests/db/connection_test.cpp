@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
 #include "db/db_error.h"
 #include "tests/support/error_message.h"
@@ -121,19 +122,109 @@ TEST_F(ConnectionTest, QueryAsyncDeliversOnTheCallersThread) {
 }
 
 TEST_F(ConnectionTest, QueryAsyncCallsNothingWhenTheContextIsGone) {
-  auto* gone = new QObject;
   bool goneCalled = false;
-  connection.QueryAsync(QStringLiteral("SELECT 1"), {}, gone,
-                        [&](const TQueryResult&, const QString&) { goneCalled = true; });
-  connection.WaitUntilIdle();
+  const auto markGone = [&](const TQueryResult&, const QString&) { goneCalled = true; };
+  // Gone after its result was posted to the event loop.
+  auto* gone = new QObject;
+  connection.QueryAsync(QStringLiteral("SELECT 1"), {}, gone, markGone);
+  connection.Execute(QStringLiteral("SELECT 1"));  // statements run in order: the result is posted by now
   delete gone;
-  // Deliveries arrive in order: once the second is in, the first would have been.
+  // Gone before a wait would deliver it.
+  auto* goneToo = new QObject;
+  connection.QueryAsync(QStringLiteral("SELECT 1"), {}, goneToo, markGone);
+  delete goneToo;
+  connection.WaitUntilIdle();
+  // Deliveries arrive in order: once the last is in, the others would have been.
   QObject alive;
   bool aliveCalled = false;
   connection.QueryAsync(QStringLiteral("SELECT 1"), {}, &alive,
                         [&](const TQueryResult&, const QString&) { aliveCalled = true; });
   ASSERT_TRUE(RunEventsUntil([&] { return aliveCalled; }));
   EXPECT_FALSE(goneCalled);
+}
+
+// What a thread saw of its own QueryAsync completions.
+struct TThreadDeliveries {
+  QStringList calls;             // "<value>" or "error: <text>", in the order delivered
+  qsizetype callsBeforeWait = -1;
+  bool allOnThatThread = true;
+};
+
+TEST_F(ConnectionTest, AThreadWithoutEventLoopGetsItsCompletionsWhenItWaits) {
+  const auto queries = [this](TThreadDeliveries& seen) {
+    QObject context;  // lives on this thread, which runs no event loop
+    QThread* const self = QThread::currentThread();
+    const auto record = [&seen, self](const TQueryResult& result, const QString& error) {
+      seen.calls.append(error.isEmpty() ? result.rows.at(0).at(0).toString() : "error: " + error);
+      seen.allOnThatThread = seen.allOnThatThread && QThread::currentThread() == self;
+    };
+    connection.QueryAsync(QStringLiteral("SELECT ? * 2"), {1}, &context, record);
+    connection.QueryAsync(QStringLiteral("SELECT * FROM missing"), {}, &context, record);
+    connection.QueryAsync(QStringLiteral("SELECT ? * 2"), {2}, &context, record);
+    connection.Execute(QStringLiteral("SELECT 1"));  // the results are posted by now, and not run
+    seen.callsBeforeWait = seen.calls.size();
+    connection.WaitUntilIdle();
+  };
+  const struct {
+    const char* name;
+    std::function<void(const std::function<void()>&)> runOnThread;
+  } threads[] = {
+      {"plain thread", [](const std::function<void()>& fn) { std::thread(fn).join(); }},
+      {"QThread that never runs its event loop",
+       [](const std::function<void()>& fn) {
+         std::unique_ptr<QThread> thread(QThread::create(fn));
+         thread->start();
+         thread->wait();
+       }},
+  };
+  for (const auto& t : threads) {
+    SCOPED_TRACE(t.name);
+    TThreadDeliveries seen;
+    t.runOnThread([&] { queries(seen); });
+    EXPECT_EQ(seen.callsBeforeWait, 0);
+    ASSERT_EQ(seen.calls.size(), 3) << seen.calls.join(" | ").toStdString();
+    EXPECT_EQ(seen.calls[0], "2");
+    EXPECT_TRUE(seen.calls[1].contains("no such table: missing")) << seen.calls[1].toStdString();
+    EXPECT_EQ(seen.calls[2], "4");
+    EXPECT_TRUE(seen.allOnThatThread);
+  }
+}
+
+TEST_F(ConnectionTest, ACompletionRunsOnceWhenTheWaitAndTheEventLoopBothCouldDeliverIt) {
+  QObject context;
+  int calls = 0;
+  connection.QueryAsync(QStringLiteral("SELECT 1"), {}, &context,
+                        [&](const TQueryResult&, const QString&) { ++calls; });
+  connection.Execute(QStringLiteral("SELECT 1"));  // posted to this thread's event queue
+  connection.WaitUntilIdle();                      // no event loop runs here: the wait delivers
+  EXPECT_EQ(calls, 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(calls, 1);
+
+  // Inside an event loop the loop delivers and the wait leaves it alone.
+  calls = 0;
+  QEventLoop loop;
+  QTimer::singleShot(0, &loop, [&] {
+    connection.QueryAsync(QStringLiteral("SELECT 1"), {}, &context, [&](const TQueryResult&, const QString&) {
+      ++calls;
+      loop.quit();
+    });
+    connection.WaitUntilIdle();
+    EXPECT_EQ(calls, 0);
+  });
+  QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+  loop.exec();
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ConnectionTest, QueryAsyncOnAClosedConnectionReportsIt) {
+  connection.Close();
+  QObject context;
+  QString error;
+  connection.QueryAsync(QStringLiteral("SELECT 1"), {}, &context,
+                        [&](const TQueryResult&, const QString& e) { error = e; });
+  connection.WaitUntilIdle();
+  EXPECT_EQ(error, QStringLiteral("The database connection is not open."));
 }
 
 TEST_F(ConnectionTest, IsExecutingWhileAStatementRuns) {
@@ -271,6 +362,38 @@ TEST(ConnectionOpenTest, BadConnectionsGiveClearErrorsAndStayClosed) {
     EXPECT_NE(testing::ErrorMessageOf<TDbError>([&] { connection.Execute(QStringLiteral("SELECT 1")); }).find("not open"),
               std::string::npos);
   }
+}
+
+TEST(ConnectionOpenTest, AFailedOpenKeepsTheFormerDialectAndString) {
+  testing::TTempDir dir;
+  const QString first = QStringLiteral("Provider=SQLite;Data Source=") + QString::fromStdString(dir.file("a.db"));
+  Connection connection;
+  connection.Open(first, ssSQLite);
+  const QString missingFolder =
+      QStringLiteral("Provider=SQLite;Data Source=") + QString::fromStdString(dir.file("no/such/b.db"));
+  EXPECT_NE(testing::ErrorMessageOf<TDbError>([&] { connection.Open(missingFolder, ssMySQL); }).find("Cannot open"),
+            std::string::npos);
+  EXPECT_FALSE(connection.IsOpen());
+  EXPECT_EQ(connection.Syntax(), ssSQLite);
+  EXPECT_EQ(connection.ConnectionString(), first);
+}
+
+TEST(ConnectionOpenTest, ConnectLeavesTheDialectStatementsToTheCaller) {
+  testing::TTempDir dir;
+  const QString file = QStringLiteral("Provider=SQLite;Data Source=") + QString::fromStdString(dir.file("a.db"));
+  Connection connection;
+  connection.Connect(file, ssMSSQLServer);
+  EXPECT_TRUE(connection.IsOpen());
+  EXPECT_EQ(connection.Syntax(), ssMSSQLServer);
+  EXPECT_EQ(connection.Query(QStringLiteral("PRAGMA journal_mode")).rows.at(0).at(0).toString(), "delete");
+  const std::string message =
+      testing::ErrorMessageOf<TDbError>([&] { connection.RunAfterConnectStatements(); });
+  EXPECT_NE(message.find("SET DATEFORMAT DMY"), std::string::npos) << message;
+  EXPECT_FALSE(connection.IsOpen());
+
+  connection.Connect(file, ssSQLite);
+  connection.RunAfterConnectStatements();
+  EXPECT_EQ(connection.Query(QStringLiteral("PRAGMA journal_mode")).rows.at(0).at(0).toString(), "wal");
 }
 
 TEST(ConnectionOpenTest, AFailedSettingStatementLeavesTheConnectionClosed) {

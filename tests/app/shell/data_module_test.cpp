@@ -112,6 +112,27 @@ TEST_F(DataModuleTest,
   EXPECT_FALSE(dm.WhoIs.IPWhoIs.isEmpty());
 }
 
+TEST_F(DataModuleTest, AStringWhoseDialectStatementsFailIsRememberedWithItsSyntax) {
+  const QString dsn = sqliteString(dir);
+  {
+    TDM dm;
+    // MySQL chosen in the import window, then a SQLite file as its data source: the file opens,
+    // MySQL's after-connect statement fails on it.
+    CurrentSQLSyntax = ssMySQL;
+    const std::string error = errorOf([&] { dm.SetConnectionString(dsn); });
+    EXPECT_NE(error.find("SET SESSION sql_mode=\"REAL_AS_FLOAT\""), std::string::npos) << error;
+    EXPECT_FALSE(dm.cnn.IsOpen());
+    const auto settings = OpenUserSettings();
+    EXPECT_EQ(settings->value("DSN").toString(), dsn);
+    EXPECT_EQ(settings->value("SQLsyntax").toInt(), ssMySQL);
+  }
+  CurrentSQLSyntax = ssSQLite;
+  TDM dm;
+  EXPECT_NE(errorOf([&] { dm.DataModuleCreate(); }).find("sql_mode"), std::string::npos);
+  EXPECT_EQ(CurrentSQLSyntax, ssMySQL);
+  EXPECT_EQ(dm.DSN(), dsn);
+}
+
 TEST_F(DataModuleTest, WithAnotherDialectAndNothingStoredTheModuleStaysUnconnected) {
   auto settings = OpenUserSettings();
   settings->setValue("SQLsyntax", ssMySQL);
@@ -205,6 +226,11 @@ TEST(CodeTexts, ConvertCodesOrFailWithTheirMessage) {
       {"duration 3725", [] { return DurationToString(3725, ":"); }, "01:02:05"},
       {"duration 100 h", [] { return DurationToString(360000, ":"); }, "100:00:00"},
       {"duration dot", [] { return DurationToString(3725, "."); }, "01.02.05"},
+      // A session whose end precedes its start: each part as "%.2d" writes it, hours only above 0.
+      {"duration -5", [] { return DurationToString(-5, ":"); }, "00:-05"},
+      {"duration -125", [] { return DurationToString(-125, ":"); }, "-02:-05"},
+      {"duration -3725", [] { return DurationToString(-3725, ":"); }, "-02:-05"},
+      {"duration -600", [] { return DurationToString(-600, ":"); }, "-10:00"},
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -101,6 +101,12 @@ TEST_F(DomainListTest, UrlAnswerLosesItsPreLines) {
   EXPECT_TRUE(server.request.startsWith("GET /domains HTTP/1.1\r\n")) << server.request.toStdString();
 }
 
+TEST_F(DomainListTest, AListFileIsAnsiTextWithAnyLineEnd) {
+  list.SetFileName(writeFile("domains.txt", "c.com\rcaf\xe9.example\nb.com\r\n"));
+  list.SetMethod(dgmFile);
+  EXPECT_EQ(list.Items(), (QStringList{"b.com", "c.com", QString::fromUtf8("caf\xc3\xa9.example")}));
+}
+
 TEST_F(DomainListTest, AUrlThatCannotBeReadGivesAnEmptyLoadedList) {
   TOneRequestServer notFound("\r\n\r\n", QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n"
                                                     "Connection: close\r\n\r\nnot.found"));
@@ -119,6 +125,9 @@ TEST(DomainPage, OnlyTheFirstPreLinesAreRemovedAndOtherLinesStayAsTheyAre) {
   EXPECT_EQ(DomainLinesFromPage("<PRE>\na.com\n<pre>\n</pre>\n</PRE>\n"),
             (QStringList{"a.com", "<pre>", "</PRE>"}));
   EXPECT_EQ(DomainLinesFromPage(" <PRE>\r\na.com"), (QStringList{" <PRE>", "a.com"}));
+  // An answer is ANSI text like the list file: Latin-1, a lone CR ends a line.
+  EXPECT_EQ(DomainLinesFromPage("<PRE>\rcaf\xe9.example\ra.com\r</PRE>\r"),
+            (QStringList{QString::fromUtf8("caf\xc3\xa9.example"), "a.com"}));
 }
 
 TEST_F(DomainListTest, RebuildDomainsTableWritesEveryEntryOnceAQuoteIncluded) {

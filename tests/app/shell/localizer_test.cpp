@@ -68,11 +68,13 @@ class Tfrm_LngSample : public QWidget {
   QDialog* inner;
 };
 
+// Every case starts as a program without "config.lng" does.
 class LocalizerTest : public ::testing::Test {
  protected:
+  void SetUp() override { TearDown(); }
   void TearDown() override {
     QFile::remove(TLocalizer::languageFileName());
-    TLocalizer::instance().loadLanguageFile();
+    TLocalizer::instance().unloadLanguageFile();
   }
 
   // Writes "config.lng" into the data folder and reads it as the program does.
@@ -196,6 +198,21 @@ TEST_F(LocalizerTest, TheMainWindowsMenusAndButtonsAreFoundByName) {
   EXPECT_EQ(window.findChild<QAction*>("mnuExit")->text(), "&Exit");
 }
 
+TEST_F(LocalizerTest, AReloadWithoutTheFileKeepsTheTranslationInUse) {
+  useLanguageFile(R"(<lang><FORMS><f ID="Tfrm_Import">
+  <STRINGS><s ID="sImportAborted" VALUE="Importazione annullata."/></STRINGS>
+</f><f ID="Tfrm_LngSample" CAPTION="Esempio"/></FORMS></lang>)");
+  Tfrm_LngSample window;
+  window.show();
+  LocalizeForm(&window);
+  // Ctrl+F9 while the translator's file is away (deleted, or being saved by replacement).
+  ASSERT_TRUE(QFile::remove(TLocalizer::languageFileName()));
+  EXPECT_EQ(TLocalizer::instance().reloadAndLocalize(), "");
+  EXPECT_EQ(LocalizedString("Tfrm_Import", "sImportAborted", "built-in"), "Importazione annullata.");
+  EXPECT_EQ(window.windowTitle(), "Esempio");
+  EXPECT_FALSE(TLocalizer::instance().document().isEmpty());
+}
+
 TEST_F(LocalizerTest, ASyntaxErrorIsReportedAndKeepsWhatWasRead) {
   const QString error = useLanguageFile(R"(<lang><FORMS><f ID="Tfrm_Import">
   <STRINGS><s ID="sImportAborted" VALUE="Annullata."/></STRINGS></f>
@@ -205,7 +222,6 @@ TEST_F(LocalizerTest, ASyntaxErrorIsReportedAndKeepsWhatWasRead) {
 }
 
 TEST_F(LocalizerTest, NoFileMeansNoTranslation) {
-  QFile::remove(TLocalizer::languageFileName());
   EXPECT_EQ(TLocalizer::instance().loadLanguageFile(), "");
   EXPECT_TRUE(TLocalizer::instance().document().isEmpty());
   Tfrm_LngSample window;

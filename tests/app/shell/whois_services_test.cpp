@@ -80,6 +80,21 @@ TEST_F(WhoIsServicesTest, AnUnsupportedKeyFailsWithTheWholeLineAndKeepsWhatWasRe
             "Unsupported configuration: whois.example");
 }
 
+TEST_F(WhoIsServicesTest, TheFileIsAnsiTextWithAnyLineEnd) {
+  testing::TTempDir dir;
+  // Latin-1 bytes; CR LF, a lone CR and a lone LF end lines.
+  const std::string file = dir.write("kvt.cfg",
+                                     "[IPWHOIS]\r\nName=R\xe9seau IP Europ\xe9" "en\rWhoIs=whois.ripe.net\n"
+                                     "[DOMAINWHOIS]\rName=Registre fran\xe7" "ais\rSuffix=fr\r");
+  services.LoadConfig(QString::fromStdString(file));
+  ASSERT_EQ(services.IPWhoIs.size(), 1);
+  EXPECT_EQ(services.IPWhoIs[0].Name, QString::fromUtf8("R\xc3\xa9seau IP Europ\xc3\xa9" "en"));
+  EXPECT_EQ(services.IPWhoIs[0].WhoIs, "whois.ripe.net");
+  ASSERT_EQ(services.DomainWhoIs.size(), 1);
+  EXPECT_EQ(services.DomainWhoIs[0].Name, QString::fromUtf8("Registre fran\xc3\xa7" "ais"));
+  EXPECT_EQ(services.DomainWhoIs[0].Suffix, "fr");
+}
+
 TEST_F(WhoIsServicesTest, TheShippedConfigurationLoads) {
   services.LoadConfig(KVT_SOURCE_DIR "/data/kvt.cfg");
   EXPECT_GE(services.IPWhoIs.size(), 3);
@@ -134,16 +149,37 @@ TEST_F(WhoIsServicesTest, HostAndSitePagesAreHttpUrlsOfTheHost) {
 }
 
 TEST_F(WhoIsServicesTest, TelnetStartsATerminalWithTheHostAsItsOwnArgument) {
-  services.TelnetSMTP("mail.example.com");
-  EXPECT_EQ(started, (QStringList{"terminal", "-e", "telnet", "mail.example.com", "25"}));
+  const struct {
+    const char* host;
+    const char* passed;
+  } good[] = {
+      {"mail.example.com", "mail.example.com"},
+      {" MX1.Example.com ", "mx1.example.com"},
+      {"192.0.2.25", "192.0.2.25"},
+      {"2001:db8::25", "2001:db8::25"},
+      {"b\xc3\xbc" "cher.example", "xn--bcher-kva.example"},
+  };
+  for (const auto& c : good) {
+    SCOPED_TRACE(c.host);
+    started.clear();
+    services.TelnetSMTP(QString::fromUtf8(c.host));
+    EXPECT_EQ(started, (QStringList{"terminal", "-e", "telnet", c.passed, "25"}));
+  }
+}
 
-  started.clear();
-  for (const char* host : {"-lroot", "", "  "}) {
+TEST_F(WhoIsServicesTest, ABadHostStartsNoProgramAndQueriesNoServer) {
+  const char* bad[] = {"-lroot", "", "  ", "mail.example.com 25", "evil.example/path?x", "host;id", "a\nb",
+                       "user@host", "host:25"};
+  for (const char* host : bad) {
     SCOPED_TRACE(host);
-    EXPECT_EQ(errorOf([&] { services.TelnetSMTP(host); }),
-              std::string("Invalid host name: \"") + host + "\"");
+    const std::string error = std::string("Invalid host name: \"") + host + "\"";
+    EXPECT_EQ(errorOf([&] { services.TelnetSMTP(host); }), error);
+    EXPECT_EQ(errorOf([&] { services.OpenHostPage(host); }), error);
+    services.IPWhoIs = {TWhoIsRec{"Bad", "", host, ""}};
+    EXPECT_EQ(errorOf([&] { services.QueryWhoIs(0, "192.0.2.1"); }), error);
   }
   EXPECT_TRUE(started.isEmpty());
+  EXPECT_TRUE(opened.isEmpty());
 }
 
 TEST_F(WhoIsServicesTest, QueryWhoIsSendsTheQueryLineAndReturnsTheAnswerUntilTheServerCloses) {
