@@ -37,47 +37,40 @@ std::vector<std::string> SplitReasonList(std::string_view list) {
   return items;
 }
 
-// The value of the first item "<name>=<value>" (name without regard to case); false when no
-// item has that name.
-bool FindValue(const std::vector<std::string>& items, std::string_view name, std::string_view& value) {
-  for (const std::string& item : items) {
+// Every item in order, so a later item of a name replaces an earlier one and a number that
+// cannot be read fails the line wherever it stands. Names are compared without regard to case;
+// an item without a value ("BAYES=") has nothing to read and is passed over.
+void ReadReasonList(std::string_view list, TAntiSpamLogSession& session) {
+  for (const std::string& item : SplitReasonList(list)) {
     const std::string_view text = item;
     const std::size_t eq = text.find('=');
-    if (eq != std::string_view::npos && EqualsNoCase(text.substr(0, eq), name)) {
-      value = text.substr(eq + 1);
-      return true;
+    if (eq == std::string_view::npos) {
+      if (EqualsNoCase(text, "bw"))
+        session.BW = true;
+      else if (EqualsNoCase(text, "ContentFilter"))
+        session.ContentFilter = true;
+      else if (EqualsNoCase(text, "StaticFilter"))
+        session.StaticFilter = true;
+      else if (EqualsNoCase(text, "ChallengeResponse"))
+        session.ChallengeResponse = true;
+      else if (EqualsNoCase(text, "HASH"))
+        session.Hash = true;
+      continue;
     }
+    const std::string_view name = text.substr(0, eq);
+    const std::string_view value = text.substr(eq + 1);
+    if (value.empty()) continue;
+    if (EqualsNoCase(name, "BODY"))
+      session.Body.assign(value);
+    else if (EqualsNoCase(name, "BYPASS"))
+      session.Bypass.assign(value);
+    else if (EqualsNoCase(name, "CHARSET"))
+      session.Charset.assign(value);
+    else if (EqualsNoCase(name, "BAYES"))
+      session.Bayes = StrToFloat(value);
+    else if (EqualsNoCase(name, "SPAMASSASSIN"))
+      session.SpamAssassin = StrToFloat(value);
   }
-  return false;
-}
-
-bool HasItem(const std::vector<std::string>& items, std::string_view name) {
-  return std::any_of(items.begin(), items.end(), [name](const std::string& item) { return EqualsNoCase(item, name); });
-}
-
-void ReadText(const std::vector<std::string>& items, std::string_view name, std::string& field) {
-  std::string_view value;
-  if (FindValue(items, name, value)) field.assign(value);
-}
-
-// An item without a value ("BAYES=") leaves the number at 0: there is nothing to read.
-void ReadNumber(const std::vector<std::string>& items, std::string_view name, double& field) {
-  std::string_view value;
-  if (FindValue(items, name, value) && !value.empty()) field = StrToFloat(value);
-}
-
-void ReadReasonList(std::string_view list, TAntiSpamLogSession& session) {
-  const std::vector<std::string> items = SplitReasonList(list);
-  ReadText(items, "BODY", session.Body);
-  ReadText(items, "BYPASS", session.Bypass);
-  ReadText(items, "CHARSET", session.Charset);
-  ReadNumber(items, "BAYES", session.Bayes);
-  ReadNumber(items, "SPAMASSASSIN", session.SpamAssassin);
-  session.BW = HasItem(items, "bw");
-  session.ContentFilter = HasItem(items, "ContentFilter");
-  session.StaticFilter = HasItem(items, "StaticFilter");
-  session.ChallengeResponse = HasItem(items, "ChallengeResponse");
-  session.Hash = HasItem(items, "HASH");
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "core/log_analyzer.h"
 
-#include <algorithm>
-
 #include "core/kvt_error.h"
 #include "core/line_reader.h"
 #include "core/log_file.h"
@@ -51,8 +49,7 @@ bool TLogAnalyzer::Analyze(const std::string& fileName) {
   // Oldest first; each session leaves the list before its row is stored, so a failing store
   // cannot leave it behind.
   while (!sessions_.empty()) {
-    std::unique_ptr<TLogSession> session = std::move(sessions_.front());
-    sessions_.erase(sessions_.begin());
+    const std::unique_ptr<TLogSession> session = TakeOldestSession();
     EndOfFile(*session);
   }
   sink_.finish();
@@ -84,9 +81,18 @@ void TLogAnalyzer::FillLineSession(TLogSession& session, const TLinePrefix& pref
 }
 
 void TLogAnalyzer::FreeSession(TLogSession& session) {
-  const auto it = std::find_if(sessions_.begin(), sessions_.end(),
-                               [&](const std::unique_ptr<TLogSession>& s) { return s.get() == &session; });
-  if (it != sessions_.end()) sessions_.erase(it);
+  if (session.open_) TakeOut(session);  // frees it
+}
+
+std::unique_ptr<TLogSession> TLogAnalyzer::TakeOldestSession() { return TakeOut(*sessions_.front()); }
+
+std::unique_ptr<TLogSession> TLogAnalyzer::TakeOut(TLogSession& session) {
+  if (session.foundByThread_) threadIndex_.erase(session.indexedThread_);
+  std::unique_ptr<TLogSession> owned = std::move(*session.openPosition_);
+  sessions_.erase(session.openPosition_);
+  owned->open_ = false;
+  owned->foundByThread_ = false;
+  return owned;
 }
 
 void TLogAnalyzer::StoreSession(TLogSession& session) {
@@ -116,6 +122,9 @@ void TLogAnalyzer::AddLogColumn(const TLogSession& session, TRow& row) {
     row.addUnassigned();
 }
 
-void TLogAnalyzer::FreeAllSessions() { sessions_.clear(); }
+void TLogAnalyzer::FreeAllSessions() {
+  threadIndex_.clear();
+  sessions_.clear();
+}
 
 }  // namespace kvt

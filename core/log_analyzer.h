@@ -2,10 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <unordered_map>
 
 #include "core/date_time.h"
 #include "core/log_session.h"
@@ -50,7 +51,9 @@ class TLogAnalyzer {
   virtual TLogType LogType() const = 0;
   virtual const TTableSpec& TableSpec() const = 0;
 
-  const std::vector<std::unique_ptr<TLogSession>>& Sessions() const { return sessions_; }
+  // The open sessions, oldest first.
+  using TSessionList = std::list<std::unique_ptr<TLogSession>>;
+  const TSessionList& Sessions() const { return sessions_; }
   int TimestampFormat() const { return timestampFormat_; }
 
  protected:
@@ -77,12 +80,18 @@ class TLogAnalyzer {
   // The time of a timestamp text in the file's format.
   TDateTime LineTime(std::string_view timestamp) const;
 
-  // The first session of the thread, or a new one of type T appended to Sessions.
+  // The open session of the thread, or a new one of type T appended to Sessions. Found through
+  // a hash index, so a log with very many open threads costs no more per line than a quiet one.
+  // Sessions from CreateSession are not found here (their thread number is set after creation).
   template <class T>
   T& FindOrCreateSession(std::uint32_t threadID) {
-    for (auto& s : sessions_)
-      if (s->ThreadID == threadID) return static_cast<T&>(*s);
-    return CreateSession<T>(threadID);
+    if (const auto found = threadIndex_.find(threadID); found != threadIndex_.end())
+      return static_cast<T&>(*found->second);
+    T& created = CreateSession<T>(threadID);
+    threadIndex_.emplace(threadID, &created);
+    created.foundByThread_ = true;
+    created.indexedThread_ = threadID;
+    return created;
   }
   // Always a new session appended to Sessions: one-line logs want a session of their own even
   // when a failed earlier line left one with the same thread number behind.
@@ -92,6 +101,8 @@ class TLogAnalyzer {
     created->Analyzer = this;
     T& result = *created;
     sessions_.push_back(std::move(created));
+    result.openPosition_ = std::prev(sessions_.end());
+    result.open_ = true;
     return result;
   }
   // The session of a one-line log (anti-spam, anti-virus): always a new one, holding the line's
@@ -103,7 +114,7 @@ class TLogAnalyzer {
     FillLineSession(session, prefix, line, lineNo);
     return session;
   }
-  // Takes the session out of Sessions and frees it.
+  // Takes the session out of Sessions and frees it (nothing when it is no longer there).
   void FreeSession(TLogSession& session);
   // Stores the session's current message as one row, then Resets the session.
   void StoreSession(TLogSession& session);
@@ -120,10 +131,14 @@ class TLogAnalyzer {
  private:
   void FillLineSession(TLogSession& session, const TLinePrefix& prefix, std::string_view line,
                        std::int64_t lineNo) const;
+  // Take a session out of Sessions (and out of the thread index); the caller owns it.
+  std::unique_ptr<TLogSession> TakeOldestSession();
+  std::unique_ptr<TLogSession> TakeOut(TLogSession& session);
   void FreeAllSessions();
 
   TRowSink& sink_;
-  std::vector<std::unique_ptr<TLogSession>> sessions_;
+  TSessionList sessions_;  // creation order: the end of a file stores the oldest first
+  std::unordered_map<std::uint32_t, TLogSession*> threadIndex_;  // thread number -> its open session
   TRow row_;
   int timestampFormat_ = 0;
 };

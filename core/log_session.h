@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
+#include <memory>
 #include <string>
 
 #include "core/date_time.h"
@@ -36,6 +38,15 @@ class TLogSession {
   std::int64_t Size = 0;
   std::uint8_t TLSState = 0;   // 0 none, 1 failed (or tried), 2 succeeded
   bool CouldNotConnect = false;
+
+ private:
+  friend class TLogAnalyzer;
+  // Kept by the owning analyzer: where the session sits among the open ones (so it leaves them in
+  // constant time), and the thread number that finds it, when it was created by thread.
+  std::list<std::unique_ptr<TLogSession>>::iterator openPosition_{};
+  bool open_ = false;
+  bool foundByThread_ = false;
+  std::uint32_t indexedThread_ = 0;
 };
 
 }  // namespace kvt

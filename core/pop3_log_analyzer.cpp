@@ -124,6 +124,8 @@ void TPOP3LogAnalyzer::AnalyzeLine(std::string_view line, std::int64_t lineNo) {
   if (UpperAt(text, 1, "DISCONNECTED")) {
     session.EndTime = LineTime(prefix.timestamp);
     if (session.StartTime <= 0) session.StartTime = std::int64_t(DayOf(session.EndTime)) * kSecondsPerDay;
+    // A thread seen only at its end still has a peer.
+    if (session.State == TPOP3LogSession::psNewThread) session.FromIP = prefix.firstToken;
     StoreSession(session);
     FreeSession(session);
     return;

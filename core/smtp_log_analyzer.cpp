@@ -167,10 +167,11 @@ void TSMTPLogAnalyzer::AnalyzeLine(std::string_view line, std::int64_t lineNo) {
   session.Rows.Add(lineNo, line);
 
   if (UpperAt(text, 1, "CLIENT SESSION")) {
+    // What follows "Client session " is read like any other line ("could not connect",
+    // "connected", "DISCONNECTED"); a "message id <id>" before it is taken off.
     session.ClientSession = true;
-    std::string_view rest = text;
-    CutPrefix(rest, 15);
-    if (LowerCase(ExtractToken(rest, " id ")) == "message") session.MessageID = ExtractToken(rest, " ");
+    CutPrefix(text, 15);
+    if (LowerCase(ExtractToken(text, " id ")) == "message") session.MessageID = ExtractToken(text, " ");
     if (session.FromIP == "SYSTEM") session.FromIP = prefix.firstToken;
   }
 
@@ -290,12 +291,12 @@ void TSMTPLogAnalyzer::ApplyCommand(TSMTPLogSession& session, std::string_view t
     session.ATRN = Trim(From(text, 10));
     session.State = 5;
   } else if (UpperAt(text, 5, "RSET")) {
-    // A rejected unknown recipient stays on record; a message that was sent is stored; anything
-    // else is abandoned.
-    if (session.UserUnknown) return;
+    // A message that was sent is stored here, ending at this line, also when one of its
+    // recipients was rejected as unknown; without DATA a rejected unknown recipient stays on
+    // record for the message's row, and anything else is abandoned.
     if (session.DataSent && !session.Recipient.IsNull)
       Store(session);
-    else
+    else if (!session.UserUnknown)
       session.Reset();
   } else if (UpperAt(text, 5, "QUIT") || UpperAt(text, 5, "NOOP")) {
     // nothing to record

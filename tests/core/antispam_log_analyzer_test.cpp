@@ -53,6 +53,13 @@ TEST_F(AntiSpamLogAnalyzerTest, DecodesTheColumnsOfOneLine) {
        {{"as_RSBW", "'N'"}, {"as_RSContentFilter", "'N'"}, {"as_RSStaticFilter", "'N'"},
         {"as_RSChallengeResponse", "'N'"}, {"as_RSHash", "'N'"}, {"as_RSBayes", "0"},
         {"as_RSSpamAssassin", "0"}, {"as_RSBody", "''"}, {"as_Score", "'1'"}, {"as_Action", "'deliver'"}}},
+      {"a later item replaces an earlier one of the same name",
+       kPrefix + "M8 '<a@b.c>' '<d@e.f>' score=3 reason=[BAYES=0,07,bw,BAYES=1,SPAMASSASSIN=2,spamassassin=4,5,"
+                 "BODY=a,body=b] action=x",
+       {{"as_RSBayes", "1"}, {"as_RSSpamAssassin", "4.5"}, {"as_RSBody", "'b'"}, {"as_RSBW", "'Y'"}}},
+      {"an item without a value keeps what an earlier one gave",
+       kPrefix + "M9 '<a@b.c>' '<d@e.f>' score=3 reason=[BAYES=0,3,BAYES=,CHARSET=utf-8,CHARSET=] action=x",
+       {{"as_RSBayes", "0.3"}, {"as_RSCharset", "'utf-8'"}}},
       {"reason without closing bracket reads no items, the action still counts",
        kPrefix + "M4 '<a@b.c>' '<d@e.f>' score=2 reason=[BAYES=0,9,bw action=hold",
        {{"as_RSBayes", "0"}, {"as_RSBW", "'N'"}, {"as_Action", "'hold'"}}},
@@ -107,6 +114,26 @@ TEST_F(AntiSpamLogAnalyzerTest, ServerLinesDoNotDecideTheTimestampFormat) {
   EXPECT_EQ(analyzer.TimestampFormat(), 2);
   ASSERT_EQ(sink.rows.size(), 1u);
   EXPECT_EQ(Literal(sink.value(0, "as_Time")), "'10:55:43'");
+}
+
+TEST_F(AntiSpamLogAnalyzerTest, ALaterNumberThatCannotBeReadFailsTheLine) {
+  struct Case {
+    const char* reasons;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"BAYES=0,5,bw,BAYES=high", "'high' is not a valid floating point value"},
+      {"SPAMASSASSIN=2,HASH,SpamAssassin=1e", "'1e' is not a valid floating point value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reasons);
+    RowErrors.Clear();
+    Analyze(kPrefix + "M1 '<a@b.c>' '<d@e.f>' score=1 reason=[" + c.reasons + "] action=x\n");
+    EXPECT_TRUE(sink.rows.empty());
+    ASSERT_EQ(RowErrors.Count(), 1u);
+    EXPECT_EQ(RowErrors.Item(0).LineNo, 1);
+    EXPECT_EQ(RowErrors.Item(0).Message, c.message);
+  }
 }
 
 TEST_F(AntiSpamLogAnalyzerTest, MySQLRowTextEscapesEveryValueOnce) {

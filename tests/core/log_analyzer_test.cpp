@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <unistd.h>
@@ -158,6 +159,30 @@ TEST_F(LogAnalyzerTest, StoredLogKeepsNumberedLinesAndSessionsEndOldestFirst) {
   EXPECT_EQ(sink_.value(1, "thread").text, "00000001");
   EXPECT_EQ(DecodeLogText(sink_.value(0, "log").text),
             "         1 9.9.9.9 [02] 10:00:00 two\r\n         3 9.9.9.9 [02] 10:00:02 two again");
+  EXPECT_TRUE(analyzer.Sessions().empty());
+}
+
+TEST_F(LogAnalyzerTest, AThreadFreedInTheMiddleStartsAfreshBehindTheOthers) {
+  TEchoAnalyzer analyzer(sink_);
+  ASSERT_TRUE(analyzer.Analyze(writeLog("9.9.9.9 [01] 10:00:00 one\n"
+                                        "9.9.9.9 [02] 10:00:01 two\n"
+                                        "9.9.9.9 [03] 10:00:02 three\n"
+                                        "9.9.9.9 [02] 10:00:03 END\n"
+                                        "9.9.9.9 [02] 10:00:04 two again\n"
+                                        "9.9.9.9 [01] 10:00:05 one again\n")));
+  struct Expected {
+    const char* thread;
+    std::int64_t rows;
+  };
+  // Thread 2 first at its END; at the end of the file the open ones in the order they began.
+  const Expected expected[] = {{"00000002", 2}, {"00000001", 2}, {"00000003", 1}, {"00000002", 1}};
+  ASSERT_EQ(sink_.rows.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(sink_.value(i, "thread").text, expected[i].thread);
+    EXPECT_EQ(sink_.value(i, "rows").integer, expected[i].rows);
+  }
+  EXPECT_EQ(DecodeLogText(sink_.value(3, "log").text), "         5 9.9.9.9 [02] 10:00:04 two again");
   EXPECT_TRUE(analyzer.Sessions().empty());
 }
 

@@ -200,9 +200,11 @@ TEST_F(POP3LogAnalyzerTest, TimestampFormatsDatesAndExactDurations) {
   EXPECT_EQ(RowErrors.Count(), 0u);
 }
 
-TEST_F(POP3LogAnalyzerTest, DisconnectAloneStartsAtMidnight) {
-  Run(Line("Disconnected", "2007-01-31 00:01:00") + "\n");
+TEST_F(POP3LogAnalyzerTest, DisconnectAloneStartsAtMidnightWithItsOwnPeer) {
+  Run("10.0.0.9 [3C] 2007-01-31 00:01:00 Disconnected\n");
   ASSERT_EQ(sink.rows.size(), 1u);
+  EXPECT_EQ(value(0, "pop_FromIP"), "10.0.0.9");
+  EXPECT_EQ(value(0, "pop_ThreadID"), "0000003C");
   EXPECT_EQ(value(0, "pop_Date"), "2007-01-31");
   EXPECT_EQ(value(0, "pop_Time"), "00:00:00");
   EXPECT_EQ(value(0, "pop_Duration"), "61");

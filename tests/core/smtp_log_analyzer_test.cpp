@@ -43,6 +43,13 @@ std::string Log(const std::vector<std::string>& script) {
   return log;
 }
 
+// A line of the outgoing thread 4003, sec seconds after 08:02:40 on 13 December 2026 (RFC 822 style).
+std::string Client(int sec, const std::string& text, const std::string& ip = "SYSTEM") {
+  char time[48];
+  std::snprintf(time, sizeof time, "Sun, 13 Dec 2026 08:02:%02d +0100", 40 + sec);
+  return ip + " [4003] " + time + " " + text;
+}
+
 // The usual opening of an incoming connection: connect, greeting, EHLO (lines 1-4).
 std::vector<std::string> Opening(std::vector<std::string> rest) {
   std::vector<std::string> lines = {"00 Connected", "00 >>> 220 mail.example.com ESMTP",
@@ -151,14 +158,35 @@ const RowsCase kRowsCases[] = {
       "02 <<< MAIL FROM:<alice@example.org>", "02 >>> 250 OK", "03 <<< RCPT TO:<bob@example.com>",
       "03 >>> 250 OK", "04 <<< RCPT TO:<carol@example.com>", "04 >>> 250 OK", "05 DISCONNECTED"},
      {{{"lg_Tarpitting", "Y"}, {"lg_Error", "TARP"}}, {{"lg_Tarpitting", "Y"}, {"lg_Error", "TARP"}}}},
-    {"unknown user rejected in any case, and the RSET after it is ignored",
+    {"unknown user rejected in any case, and the RSET after it (no DATA) is ignored",
      Opening({"02 <<< MAIL FROM:<alice@example.org>", "02 >>> 250 OK", "03 <<< RCPT TO:<nobody@example.com>",
               "03 >>> 550 User Unknown - Rejecting", "04 <<< RSET", "04 >>> 250 OK", "05 <<< QUIT",
               "05 DISCONNECTED"}),
      {{{"lg_FromAccount", "alice"},
        {"lg_ToAccount", "nobody"},
        {"lg_UserUnknown", "Y"},
-       {"lg_Error", "UNK"}}}},
+       {"lg_Error", "UNK"},
+       {"lg_Duration", "6"},
+       {"lg_LogRows", "12"}}}},
+    {"RSET after DATA stores the message with its unknown recipient, ending at the RSET",
+     Opening({"02 <<< MAIL FROM:<alice@example.org>", "02 >>> 250 OK", "03 <<< RCPT TO:<x@example.com>",
+              "03 >>> 550 USER UNKNOWN - REJECTING", "04 <<< DATA", "05 >>> 250 Message queued as 0000ABCD",
+              "06 <<< RSET", "08 <<< MAIL FROM:<z@example.net>", "08 >>> 250 OK",
+              "09 <<< RCPT TO:<w@example.com>", "09 >>> 250 OK", "10 DISCONNECTED"}),
+     {{{"lg_FromAccount", "alice"},
+       {"lg_ToAccount", "x"},
+       {"lg_UserUnknown", "Y"},
+       {"lg_Error", "UNK"},
+       {"lg_Time", "10:55:00"},
+       {"lg_Duration", "7"},
+       {"lg_LogRows", "11"}},
+      {{"lg_FromAccount", "z"},
+       {"lg_ToAccount", "w"},
+       {"lg_UserUnknown", "N"},
+       {"lg_Error", "OK"},
+       {"lg_Time", "10:55:06"},
+       {"lg_Duration", "5"},
+       {"lg_LogRows", "16"}}}},
     {"unknown user accepted is a catch-all",
      Opening({"02 <<< MAIL FROM:<alice@example.org>", "02 >>> 250 OK", "03 <<< RCPT TO:<nobody@example.com>",
               "03 >>> 250 user unknown, delivered to postmaster", "05 DISCONNECTED"}),
@@ -344,6 +372,26 @@ const RowsCase kRowsCases[] = {
       "SYSTEM [0000002B] 2007-01-31 10:55:32 Connected to 192.0.2.8",
       "SYSTEM [0000002B] 2007-01-31 10:55:33 DISCONNECTED"},
      {{{"lg_FromIP", "SYSTEM"}, {"lg_Error", "OK"}}}},
+    {"client-session lines are read without their prefix: could not connect",
+     {Client(0, "Client session message id 0000ABCD for example.net"), Client(1, "Resolving example.net"),
+      Client(4, "Client session could not connect to 172.16.83.35"), Client(5, "DISCONNECTED")},
+     {{{"lg_ThreadID", "00004003"},
+       {"lg_ClientSession", "Y"},
+       {"lg_MessageID", "0000ABCD"},
+       {"lg_FromIP", "SYSTEM"},
+       {"lg_Date", "2026-12-13"},
+       {"lg_Error", "CNC"},
+       {"lg_Duration", "6"}}}},
+    {"client-session lines are read without their prefix: connected clears could not connect",
+     {Client(0, "Client session message id 0000ABCD for example.net"), Client(1, "Resolving example.net"),
+      Client(4, "Client session could not connect to 172.16.83.35"),
+      Client(6, "Client session connected to 172.16.83.36", "172.16.83.36"), Client(7, "DISCONNECTED")},
+     {{{"lg_FromIP", "172.16.83.36"}, {"lg_Error", "OK"}}}},
+    {"a message id is taken off a client-session line before its rules",
+     {Client(0, "Client session to example.net"), Client(1, "Resolving example.net"),
+      Client(4, "Client session message id 0000ABCD could not connect to 172.16.83.35"),
+      Client(5, "Client session DISCONNECTED")},
+     {{{"lg_MessageID", "0000ABCD"}, {"lg_Error", "CNC"}, {"lg_Duration", "6"}, {"lg_LogRows", "4"}}}},
 };
 
 TEST_F(SMTPLogAnalyzerTest, RowsOfConnections) {
