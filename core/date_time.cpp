@@ -87,6 +87,9 @@ std::string FormatDay(TDay day, const std::string& separator) {
 }
 
 std::string FormatTimeOfDay(int secondsOfDay) {
+  if (secondsOfDay < 0 || secondsOfDay >= kSecondsPerDay)
+    throw TConversionError("Time of day " + std::to_string(secondsOfDay) +
+                           " s lies outside 00:00:00-23:59:59.");
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", secondsOfDay / 3600, secondsOfDay / 60 % 60,
                 secondsOfDay % 60);

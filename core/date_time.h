@@ -49,7 +49,7 @@ inline int SecondsOfDay(TDateTime t) { return static_cast<int>(t - std::int64_t(
 
 // "yyyy-mm-dd" with the given separator ("-" by default); "yyyymmdd" with an empty one.
 std::string FormatDay(TDay day, const std::string& separator = "-");
-// "hh:nn:ss", 24-hour clock.
+// "hh:nn:ss", 24-hour clock. Throws TConversionError outside 0 to 86399 seconds.
 std::string FormatTimeOfDay(int secondsOfDay);
 
 // The local calendar day and time of the machine.

@@ -77,6 +77,11 @@ TEST(DateTimeTest, DayOfRoundsTowardsThePastAndRefusesTimesOutsideTheCalendar) {
   EXPECT_THROW(DayOf(EncodeDateTime(kFirstDay, 0, 0, 0) - 1), TConversionError);
   EXPECT_THROW(DayOf(std::numeric_limits<TDateTime>::max()), TConversionError);
   EXPECT_THROW(DayOf(std::numeric_limits<TDateTime>::min()), TConversionError);
+
+  EXPECT_EQ(FormatTimeOfDay(0), "00:00:00");
+  EXPECT_EQ(FormatTimeOfDay(86399), "23:59:59");
+  EXPECT_THROW(FormatTimeOfDay(86400), TConversionError);
+  EXPECT_THROW(FormatTimeOfDay(-1), TConversionError);
 }
 
 }  // namespace
