@@ -17,6 +17,15 @@ rm -rf "$out/logs" "$out/kvt.db" "$out/kvt.db-wal" "$out/kvt.db-shm"
 build/bench/kvt-generate-logs --out "$out/logs" --day "$yesterday" --seed 7 \
   --smtp 20000 --pop3 5000 --antispam 2000 --antivirus 500
 
+# kvtimp reads reports.xml from its data folder ($KVT_HOME). The sample's copy leaves out the
+# REVERSE_HOSTNAME option of the shipped definitions: the generated addresses are made up, and
+# looking them up would send DNS queries off this machine.
+sed -E 's/(OPTIONS="[^"]*)REVERSE_HOSTNAME/\1/g' data/reports.xml >"$out/reports.xml"
+if grep -Eq 'OPTIONS="[^"]*REVERSE_HOSTNAME' "$out/reports.xml"; then
+  echo "run.sh: $out/reports.xml still asks for host name look-ups" >&2
+  exit 1
+fi
+
 config="$out/kvtimp.cfg"
 cat >"$config" <<CFG
 [GENERAL]

@@ -38,9 +38,38 @@ TDay EncodeDate(int year, int month, int day) {
 }
 
 TYearMonthDay DecodeDate(TDay day) {
+  // std::chrono would hand back a made-up year for a day it cannot represent.
+  if (day < kFirstDay || day > kLastDay)
+    throw TConversionError("Day number " + std::to_string(day) + " lies outside the years 1-9999.");
   using namespace std::chrono;
   const year_month_day ymd{sys_days{days{day - kUnixEpochDay}}};
   return {int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day()))};
+}
+
+bool TryAddDays(TDay day, std::int64_t days, TDay& result) {
+  // Both operands are bounded before adding, so the sum cannot overflow.
+  if (day < kFirstDay || day > kLastDay || days < -std::int64_t(kLastDay - kFirstDay) ||
+      days > std::int64_t(kLastDay - kFirstDay))
+    return false;
+  const std::int64_t sum = std::int64_t(day) + days;
+  if (sum < kFirstDay || sum > kLastDay) return false;
+  result = static_cast<TDay>(sum);
+  return true;
+}
+
+TDay AddDays(TDay day, std::int64_t days) {
+  TDay result = 0;
+  if (!TryAddDays(day, days, result))
+    throw TConversionError("Day number " + std::to_string(day) + " plus " + std::to_string(days) +
+                           " days lies outside the years 1-9999.");
+  return result;
+}
+
+TDay DayOf(TDateTime t) {
+  const std::int64_t day = t >= 0 ? t / kSecondsPerDay : -((-(t + 1)) / kSecondsPerDay) - 1;
+  if (day < kFirstDay || day > kLastDay)
+    throw TConversionError("Time " + std::to_string(t) + " lies outside the years 1-9999.");
+  return static_cast<TDay>(day);
 }
 
 TDateTime EncodeDateTime(TDay day, int hour, int minute, int second) {
@@ -58,6 +87,9 @@ std::string FormatDay(TDay day, const std::string& separator) {
 }
 
 std::string FormatTimeOfDay(int secondsOfDay) {
+  if (secondsOfDay < 0 || secondsOfDay >= kSecondsPerDay)
+    throw TConversionError("Time of day " + std::to_string(secondsOfDay) +
+                           " s lies outside 00:00:00-23:59:59.");
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", secondsOfDay / 3600, secondsOfDay / 60 % 60,
                 secondsOfDay % 60);

@@ -16,6 +16,10 @@ using TDateTime = std::int64_t;
 
 constexpr std::int64_t kSecondsPerDay = 86400;
 
+// The days the calendar functions accept: 1 January of the year 1 to 31 December 9999.
+constexpr TDay kFirstDay = -693593;
+constexpr TDay kLastDay = 2958465;
+
 struct TYearMonthDay {
   int year = 0;
   int month = 0;
@@ -28,19 +32,24 @@ int DaysInMonth(int year, int month);
 // Throws TConversionError for an impossible date (the calendar is checked).
 TDay EncodeDate(int year, int month, int day);
 bool TryEncodeDate(int year, int month, int day, TDay& result);
+// Throws TConversionError for a day outside kFirstDay..kLastDay.
 TYearMonthDay DecodeDate(TDay day);
+
+// day + days, when that day lies in the years 1-9999; false otherwise (nothing wraps).
+bool TryAddDays(TDay day, std::int64_t days, TDay& result);
+// Throws TConversionError when day + days lies outside the years 1-9999.
+TDay AddDays(TDay day, std::int64_t days);
 
 // Throws TConversionError for an impossible time of day.
 TDateTime EncodeDateTime(TDay day, int hour, int minute, int second);
 
-inline TDay DayOf(TDateTime t) {
-  return static_cast<TDay>(t >= 0 ? t / kSecondsPerDay : -((-t + kSecondsPerDay - 1) / kSecondsPerDay));
-}
+// Throws TConversionError for a time whose day lies outside the years 1-9999.
+TDay DayOf(TDateTime t);
 inline int SecondsOfDay(TDateTime t) { return static_cast<int>(t - std::int64_t(DayOf(t)) * kSecondsPerDay); }
 
 // "yyyy-mm-dd" with the given separator ("-" by default); "yyyymmdd" with an empty one.
 std::string FormatDay(TDay day, const std::string& separator = "-");
-// "hh:nn:ss", 24-hour clock.
+// "hh:nn:ss", 24-hour clock. Throws TConversionError outside 0 to 86399 seconds.
 std::string FormatTimeOfDay(int secondsOfDay);
 
 // The local calendar day and time of the machine.

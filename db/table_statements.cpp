@@ -1,7 +1,9 @@
 #include "db/table_statements.h"
 
 #include <span>
+#include <string>
 
+#include "core/kvt_error.h"
 #include "core/value_encoders.h"
 #include "db/sql_dialect.h"
 #include "db/sql_executor.h"
@@ -376,12 +378,21 @@ QStringList DeleteLogYearStatements(TSQLSyntax syntax, int year) {
   return statements;
 }
 
+TDay OldestDayKept(int days, TDay today) {
+  TDay oldest = 0;
+  if (!TryAddDays(today, -std::int64_t(days), oldest))
+    throw TError("Log data older than " + std::to_string(days) + " days cannot be deleted: that day lies " +
+                 "outside the years 1-9999.");
+  return oldest;
+}
+
 QStringList DeleteLogsOlderThanStatement(TSQLSyntax syntax, TLogType logType, int days, TDay today) {
   const TLogTable* table = LogTable(syntax, logType);
   if (!table) return {};
+  const TDay oldest = OldestDayKept(days, today);
   // The same head in every dialect: MSAccess accepts the plain DELETE too.
   return {QStringLiteral("DELETE FROM %1 WHERE %2<").arg(Latin1(table->name), Latin1(table->dateColumn)) +
-          SqlDate(today - days, syntax)};
+          SqlDate(oldest, syntax)};
 }
 
 QStringList CreateDomainsTableStatements(TSQLSyntax syntax) {

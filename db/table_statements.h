@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <string>
 #include <vector>
 
@@ -38,7 +37,10 @@ QStringList UnlockLogTablesStatement(TSQLSyntax syntax);
 QStringList DeleteLogDayStatements(TSQLSyntax syntax, int tableMask, TDay day);
 // One statement per table for 1 January to 31 December of year.
 QStringList DeleteLogYearStatements(TSQLSyntax syntax, int year);
-// Rows dated before today minus days; rows of that day stay.
+// today minus days, the oldest day whose rows DeleteLogsOlderThan keeps. Throws TError when that
+// day lies outside the years 1-9999 (a "keep forever" count of days), so nothing wraps.
+TDay OldestDayKept(int days, TDay today);
+// Rows dated before today minus days; rows of that day stay. Throws as OldestDayKept.
 QStringList DeleteLogsOlderThanStatement(TSQLSyntax syntax, TLogType logType, int days, TDay today);
 QStringList CreateDomainsTableStatements(TSQLSyntax syntax);
 // The domain is written as an escaped literal, so any text stays one value.

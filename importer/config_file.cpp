@@ -8,6 +8,7 @@
 #include "core/kvt_error.h"
 #include "core/orlix_api.h"
 #include "core/text_helpers.h"
+#include "db/connection_string.h"
 #include "db/sql_dialect.h"
 #include "importer/console.h"
 
@@ -24,24 +25,42 @@ std::string WithTrailingSlash(std::string folder) {
   return folder;
 }
 
+constexpr std::size_t kQuotedTextLimit = 200;
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
 // A decimal integer that fits the setting; the platform's conversion error otherwise.
 int ConfigInteger(const std::string& value) {
   std::int64_t number = 0;
   if (!TryStrToInt(value, number) || number < INT_MIN || number > INT_MAX)
-    throw TConversionError("'" + value + "' is not a valid integer value");
+    throw TConversionError("'" + QuotedConfigText(value) + "' is not a valid integer value");
   return static_cast<int>(number);
 }
 
 [[noreturn]] void ThrowUnknown(const std::string& line, int lineNo) {
-  throw TError("Unknown \"" + line + "\" in configuration at line #" + std::to_string(lineNo) + ".");
+  throw TError("Unknown \"" + QuotedConfigText(line) + "\" in configuration at line #" +
+               std::to_string(lineNo) + ".");
 }
 
 }  // namespace
 
+std::string QuotedConfigText(const std::string& text) {
+  // The file is ANSI text: one character per byte, as Latin-1.
+  std::string shown =
+      MaskPassword(QString::fromLatin1(text.data(), qsizetype(text.size()))).toLatin1().toStdString();
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  if (shown.size() > kQuotedTextLimit) shown = shown.substr(0, kQuotedTextLimit) + "...";
+  return shown;
+}
+
 std::vector<std::string> SplitConfigLines(const std::string& text) {
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  std::size_t i = 0;
+  // Editors that save UTF-8 may put a byte-order mark before the first section.
+  const std::size_t bom = text.starts_with(kByteOrderMark) ? sizeof kByteOrderMark - 1 : 0;
+  std::size_t start = bom;
+  std::size_t i = bom;
   while (i < text.size()) {
     const char c = text[i];
     if (c != '\r' && c != '\n') {

@@ -36,7 +36,12 @@ class TConfigFile {
   int sqlLogType_ = 0;  // the log type of the current SQL section
 };
 
-// The lines of a text file, split as the configuration reader splits them.
+// The lines of a text file, split as the configuration reader splits them; a UTF-8 byte-order
+// mark at the start is dropped.
 std::vector<std::string> SplitConfigLines(const std::string& text);
+
+// A line or value of the file as error messages quote it: passwords masked as in every other
+// output, control bytes as "?", and cut after 200 characters with "...".
+std::string QuotedConfigText(const std::string& text);
 
 }  // namespace kvt

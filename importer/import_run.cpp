@@ -81,6 +81,7 @@ void TImportRun::Run(const std::vector<std::string>& args) {
     Print("Loading config file \"" + settings_.configFile + "\"");
     TConfigFile(settings_, dataFolder_).Read(settings_.configFile);
   }
+  checkDeleteOlderThanDays();
   CurrentSQLSyntax = settings_.syntax;
   Print("# into server \"" + settings_.serverName + "\"");
 
@@ -117,6 +118,14 @@ void TImportRun::Run(const std::vector<std::string>& args) {
   Print("Done.");
 }
 
+void TImportRun::checkDeleteOlderThanDays() const {
+  const int days = settings_.deleteOlderThanDays;
+  TDay oldest = 0;
+  if (days >= 0 && !TryAddDays(LocalToday(), -std::int64_t(days), oldest))
+    throw TError("DELETEOLDERTHANDAYS=" + std::to_string(days) +
+                 " reaches before the year 1; a negative value keeps every row.");
+}
+
 void TImportRun::printSettings() {
   Print(std::string("# using ") + SyntaxName(settings_.syntax) + " syntax");
   Print(std::string("# Use span log filenames = ") + TrueFalse(settings_.useLogSpanNames));
@@ -141,20 +150,28 @@ void TImportRun::importDay(TDay day) {
 
 std::vector<std::string> TImportRun::spanFiles(TLogType logType, TDay day) const {
   std::error_code ec;
-  if (!fs::is_directory(settings_.logBaseDir, ec))
+  if (!fs::is_directory(settings_.logBaseDir, ec)) {
+    // A folder that is there but cannot be looked at (permissions) is not a missing one.
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
+      throw TError("Cannot list the log folder \"" + settings_.logBaseDir + "\": " + ec.message() + ".");
     throw TError("Directory \"" + settings_.logBaseDir + "\" doesn't exists.");
+  }
   const fs::path pattern = settings_.logBaseDir + ServerNameToPath(LogFileName(logType, kSpanPattern, day));
   const std::string namePattern = pattern.filename().string();
   const std::string folder = pattern.parent_path().string();
 
   std::vector<std::string> files;
-  // A missing subfolder ("antispam/") simply holds no span files.
-  for (fs::directory_iterator it(pattern.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+  fs::directory_iterator it(pattern.parent_path(), ec);
+  // A missing subfolder ("antispam/") simply holds no span files. Any other failure would turn
+  // into "No <T> file found." and a successful run that imported nothing.
+  if (ec == std::errc::no_such_file_or_directory) return files;
+  for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
     std::error_code typeError;
     if (it->is_directory(typeError)) continue;
     const std::string name = it->path().filename().string();
     if (MatchesWildcards(name, namePattern)) files.push_back(folder + "/" + name);
   }
+  if (ec) throw TError("Cannot list the log folder \"" + folder + "/\": " + ec.message() + ".");
   std::sort(files.begin(), files.end());
   return files;
 }

@@ -30,6 +30,9 @@ class TImportRun {
   void Run(const std::vector<std::string>& args);
 
  private:
+  // Throws TError when the day before which rows are deleted lies outside the years 1-9999
+  // (a "keep forever" number of days): refused before the database is touched.
+  void checkDeleteOlderThanDays() const;
   void printSettings();
   void importDay(TDay day);
   // Every span file of the day for the type, sorted by name.

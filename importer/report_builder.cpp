@@ -10,6 +10,7 @@
 #include "importer/console.h"
 #include "importer/report_code_texts.h"
 #include "importer/report_layout.h"
+#include "importer/report_query.h"
 
 namespace kvt {
 
@@ -106,11 +107,15 @@ void TReportBuilder::addReport(const TReportDefinition& report) {
           EscapeHtml(LayOutText(field.Caption, field.Width, TReportAlign(field.Align))) + QLatin1Char(' ');
     lines_ << header;
 
-    const TQueryResult result = connection_.Query(queryText_);
+    const TReportQueryResult found = QueryFirstRows(connection_, queryText_, kMaxReportRows);
+    const TQueryResult& result = found.result;
     if (result.columns.size() < qsizetype(fields.size()))
       throw TError("The query returns fewer fields (" + std::to_string(result.columns.size()) +
                    ") than the report has columns (" + std::to_string(fields.size()) + ").");
     for (const QVariantList& row : result.rows) lines_ << rowLine(row, fields);
+    if (found.cut)
+      lines_ << QStringLiteral("... the report is cut here: it shows its first %1 rows only.")
+                    .arg(kMaxReportRows);
     lines_ << QString() << QString();
   } catch (const std::exception& e) {
     lines_ << EscapeHtml(OneLine(e.what()));

@@ -12,6 +12,10 @@ namespace kvt {
 
 class Connection;
 
+// The most rows one report shows; a line after them says that the report was cut. With the
+// widest columns (kMaxFieldWidth) a bad definition still cannot make a page of gigabytes.
+constexpr std::size_t kMaxReportRows = 10000;
+
 // Turns report definitions into the lines of the statistics page, running each report's query
 // on the connection in its dialect. A failing report writes its error into the page and the next
 // one follows. Prints its progress. Main thread only; one Build per object, since the query text

@@ -33,12 +33,15 @@ QString SyntaxWord(TSQLSyntax syntax) {
   return QString();
 }
 
-// A 32-bit decimal integer, or the integer conversion error.
+// A 32-bit decimal integer, or the integer conversion error; at most kMaxFieldWidth.
 std::int32_t WidthFromText(const QString& text) {
   const std::string digits = text.toStdString();
   const std::int64_t width = StrToInt(digits);
   if (width < INT32_MIN || width > INT32_MAX)
     throw TConversionError("'" + digits + "' is not a valid integer value");
+  if (width > kMaxFieldWidth)
+    throw TError("WIDTH " + std::to_string(width) + " is too wide: a column holds at most " +
+                 std::to_string(kMaxFieldWidth) + " characters.");
   return static_cast<std::int32_t>(width);
 }
 

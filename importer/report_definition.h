@@ -16,6 +16,10 @@ constexpr std::uint8_t kFieldOptionSMTPResultDecode = 1;
 constexpr std::uint8_t kFieldOptionPOP3ResultDecode = 2;
 constexpr std::uint8_t kFieldOptionReverseHostName = 4;
 
+// The widest column a FIELD may ask for. A wider WIDTH fails its report with an error line
+// rather than being narrowed: the author sees the mistake, and the other reports still build.
+constexpr std::int32_t kMaxFieldWidth = 1000;
+
 // One column of a report.
 struct TxmlField {
   QString Caption;
@@ -51,7 +55,8 @@ struct TReportDefinitions {
 TReportDefinitions LoadReportDefinitions(const QString& fileName);
 TReportDefinitions ParseReportDefinitions(const QByteArray& xml, const QString& fileName);
 
-// The column of a FIELD element. Throws the integer conversion error of WIDTH and
+// The column of a FIELD element. Throws the integer conversion error of WIDTH, TError for a
+// WIDTH above kMaxFieldWidth, and
 // TError "Invalid value \"<VALUE>\"." for an ALIGN other than LEFT, RIGHT or CENTER.
 TxmlField FieldFromChild(const TReportChild& child);
 

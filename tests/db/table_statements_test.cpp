@@ -745,6 +745,40 @@ TEST(TableOperationsTest, DeleteOlderThanCountsFromToday) {
             QStringList{QString::fromStdString("DELETE FROM smtp WHERE lg_Date<'" + limit + "'")});
 }
 
+// A "keep forever" count of days must not wrap round to a day that deletes everything.
+TEST(TableOperationsTest, DeleteOlderThanRefusesADayOutsideTheCalendar) {
+  const TDay today = Day(2007, 1, 31);
+  const TDay firstDay = Day(1, 1, 1);
+  EXPECT_EQ(DeleteLogsOlderThanStatement(ssSQLite, ltSMTP, today - firstDay, today),
+            QStringList{"DELETE FROM smtp WHERE lg_Date<'0001-01-01'"});
+  const struct {
+    const char* name;
+    int days;
+    TDay today;
+  } cases[] = {
+      {"one day before the year 1", today - firstDay + 1, today},
+      {"999999999", 999999999, today},
+      {"the largest int", 2147483647, today},
+      {"a negative count past the year 9999", -3000000, today},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (TSQLSyntax syntax : {ssMySQL, ssMSAccess, ssMSSQLServer, ssSQLite}) {
+      try {
+        DeleteLogsOlderThanStatement(syntax, ltAntiVirus, c.days, c.today);
+        ADD_FAILURE() << "a statement for " << c.days << " days";
+      } catch (const TError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Log data older than " + std::to_string(c.days) +
+                      " days cannot be deleted: that day lies outside the years 1-9999.");
+      }
+    }
+  }
+  TRecordingExecutor executor(ssSQLite);
+  EXPECT_THROW(DeleteLogsOlderThan(executor, ltSMTP, 2147483647), TError);
+  EXPECT_TRUE(executor.sent.isEmpty());
+}
+
 TEST(TableOperationsTest, NothingIsSentWithoutADialect) {
   TRecordingExecutor executor(kNoSyntax);
   CreateLogTables(executor);

@@ -188,6 +188,64 @@ TEST_F(ConfigFileTest, Errors) {
   }
 }
 
+// A quoted line is shown as every other output shows a connection string: passwords masked,
+// control bytes as "?", and no longer than a reader can take in.
+TEST_F(ConfigFileTest, QuotedLinesHidePasswordsAndControlBytesAndStayShort) {
+  const std::string longKey(300, 'K');
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string message;
+  } cases[] = {
+      {"a DSN in the wrong section",
+       {"[STATS]", "DSN=Provider=MSDASQL.1;User ID=kvt;Password=hunter2;Data Source=x"},
+       "Unknown \"DSN=Provider=MSDASQL.1;User ID=kvt;Password=****;Data Source=x\" in configuration at line "
+       "#1."},
+      {"a password inside Extended Properties",
+       {"[STATS]",
+        "DSN=Provider=MSDASQL.1;Extended Properties=\"Driver={MySQL};Server=db;UID=kvt;PWD=hunter2\""},
+       "Unknown \"DSN=Provider=MSDASQL.1;Extended Properties=\"Driver={MySQL};Server=db;UID=kvt;PWD=****\"\" "
+       "in configuration at line #1."},
+      {"an unknown key with a password",
+       {"[GENERAL]", "DNS=Provider=SQLOLEDB.1;Pwd = hunter2 ;Initial Catalog=kvt"},
+       "Unknown \"DNS=Provider=SQLOLEDB.1;Pwd = ****;Initial Catalog=kvt\" in configuration at line #1."},
+      {"control bytes",
+       {"[GENERAL]", "COLOR=\x1b[31mred\x07\x7f\tx"},
+       "Unknown \"COLOR=?[31mred???x\" in configuration at line #1."},
+      {"a long line",
+       {"[GENERAL]", longKey + "=1"},
+       "Unknown \"" + longKey.substr(0, 200) + "...\" in configuration at line #1."},
+      {"Latin-1 letters stay",
+       {"[GENERAL]", "FARBE=gr\xFCn"},
+       "Unknown \"FARBE=gr\xFCn\" in configuration at line #1."},
+      {"a number with control bytes",
+       {"[GENERAL]",
+        "DELETEOLDERTHANDAYS=3\x1b"
+        "0"},
+       "'3?0' is not a valid integer value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ErrorOf(c.lines), c.message);
+  }
+}
+
+TEST_F(ConfigFileTest, AByteOrderMarkBeforeTheFirstSectionIsIgnored) {
+  EXPECT_EQ(SplitConfigLines("\xEF\xBB\xBF[GENERAL]\r\nLOGTYPES=AV"),
+            (std::vector<std::string>{"[GENERAL]", "LOGTYPES=AV"}));
+  EXPECT_EQ(SplitConfigLines("\xEF\xBB\xBF"), std::vector<std::string>{});
+  // Only at the very start: elsewhere the bytes are part of a line.
+  EXPECT_EQ(SplitConfigLines("[GENERAL]\n\xEF\xBB\xBFX"),
+            (std::vector<std::string>{"[GENERAL]", "\xEF\xBB\xBFX"}));
+
+  const std::string file =
+      dir.write("bom.cfg", "\xEF\xBB\xBF[GENERAL]\r\nLOGTYPES=SMTP AV\r\nDELETEOLDERTHANDAYS=7\r\n");
+  TImporterSettings settings;
+  TConfigFile(settings, dir.path().string() + "/").Read(file);
+  EXPECT_EQ(settings.logTypes, kLogTypeBitSMTP | kLogTypeBitAntiVirus);
+  EXPECT_EQ(settings.deleteOlderThanDays, 7);
+}
+
 TEST_F(ConfigFileTest, SettingsBeforeTheFailingLineStay) {
   TImporterSettings settings;
   EXPECT_THROW(TConfigFile(settings, dir.path().string() + "/")

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QRegularExpression>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include "core/log_file_name.h"
 #include "core/named_mutex.h"
 #include "db/connection.h"
+#include "importer/importer_settings.h"
 #include "tests/importer/kvtimp_runner.h"
 
 namespace kvt {
@@ -234,6 +236,72 @@ TEST_F(KvtimpProcessTest, SecondRunEmptiesPrunesOrAdds) {
       EXPECT_FALSE(r.output.contains("Deleting")) << Describe(r);
     const std::vector<int> counts = Counts();
     for (int i = 0; i < 4; ++i) EXPECT_EQ(counts[i], once[i] * c.factor) << kTables[i];
+  }
+}
+
+// "Keep forever" written as a huge number of days must not wrap round to a day that deletes
+// every row: the run stops before it touches the database.
+TEST_F(KvtimpProcessTest, DaysReachingBeforeTheYear1AreRefusedAndRowsStay) {
+  home.CopyFixtureDay(Yesterday());
+  ASSERT_EQ(home.Run({"-c" + Q(NightlyConfig())}).exitCode, 0);
+  const std::vector<int> once = Counts();
+  const TDay oldest = EncodeDate(1, 1, 1);
+  const struct {
+    const char* days;
+    bool refused;
+  } cases[] = {
+      {"999999999", true},
+      {"2147483647", true},
+      {"1000000", true},
+      {nullptr, false},  // exactly back to 1 January of the year 1: allowed, and deletes nothing
+  };
+  for (const auto& c : cases) {
+    const std::string days = c.days ? c.days : std::to_string(LocalToday() - oldest);
+    SCOPED_TRACE(days);
+    const TKvtimpResult r =
+        home.Run({"-c" + Q(NightlyConfig({"DELETEOLDERTHANDAYS=" + days, "LOGBASEDIR=/nonexistent/kvt"}))});
+    if (c.refused) {
+      EXPECT_EQ(r.exitCode, 1) << Describe(r);
+      EXPECT_TRUE(r.HasLine(Q("ERROR:DELETEOLDERTHANDAYS=" + days +
+                              " reaches before the year 1; a negative value keeps every row.")))
+          << Describe(r);
+      EXPECT_FALSE(r.output.contains("Deleting")) << Describe(r);
+    } else {
+      // Deleting works; the missing log folder then ends the run.
+      EXPECT_TRUE(r.HasLine(Q("SMTP:Deleting log data older than " + days + " days."))) << Describe(r);
+      EXPECT_EQ(r.exitCode, 1) << Describe(r);
+    }
+    EXPECT_EQ(Counts(), once);
+  }
+}
+
+// A log folder that exists but cannot be listed is an error, not a day without logs. The tests
+// run as root, which lists a folder of mode 000 all the same: a file where the anti-spam
+// subfolder should be fails for every user.
+TEST_F(KvtimpProcessTest, ALogFolderThatCannotBeListedStopsTheRun) {
+  home.CopyFixtureDay(Yesterday(), kLogTypeBitSMTP);
+  home.dir.write("logs/antispam", "a file, not a folder");
+  const TKvtimpResult r = home.Run({"-c" + Q(NightlyConfig({"LOGTYPES=AS", "USELOGSPANNAMES=YES"}))});
+  EXPECT_EQ(r.exitCode, 1) << Describe(r);
+  EXPECT_TRUE(r.HasLine(Q("ERROR:Cannot list the log folder \"" + home.LogFolder() +
+                          "antispam/\": " + std::strerror(ENOTDIR) + ".")))
+      << Describe(r);
+  EXPECT_FALSE(r.output.contains("No AS file found.")) << Describe(r);
+  EXPECT_FALSE(r.output.contains("Done.")) << Describe(r);
+
+  // A missing subfolder still means a day without such logs.
+  std::filesystem::remove(home.LogFolder() + "antispam");
+  const TKvtimpResult missing = home.Run({"-c" + Q(NightlyConfig({"LOGTYPES=AS", "USELOGSPANNAMES=YES"}))});
+  EXPECT_EQ(missing.exitCode, 0) << Describe(missing);
+  EXPECT_TRUE(missing.HasLine("No AS file found.")) << Describe(missing);
+
+  if (geteuid() != 0) {  // an unreadable folder fails only where permissions hold
+    std::filesystem::permissions(home.LogFolder(), std::filesystem::perms::none);
+    const TKvtimpResult locked =
+        home.Run({"-c" + Q(NightlyConfig({"LOGTYPES=SMTP", "USELOGSPANNAMES=YES"}))});
+    std::filesystem::permissions(home.LogFolder(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(locked.exitCode, 1) << Describe(locked);
+    EXPECT_TRUE(locked.output.contains("ERROR:Cannot list the log folder")) << Describe(locked);
   }
 }
 

@@ -69,6 +69,7 @@ TEST(ReportDefinitionTest, ReadsWidthAlignAndOptions) {
   };
   const TCase cases[] = {
       {"WIDTH=\"25\" ALIGN=\" right \"", 25, raRight, 0},
+      {"WIDTH=\"1000\"", 1000, raLeft, 0},
       {"ALIGN=\"Center\" FORMAT=\"#,##0\"", 10, raCenter, 0},
       {"OPTIONS=\"REVERSE_HOSTNAME,SMTP_RES_DECODE\"", 10, raLeft, kFieldOptionSMTPResultDecode},
       {"OPTIONS=\"reverse_hostname  pop3_res_decode\"", 10, raLeft, kFieldOptionPOP3ResultDecode},
@@ -99,6 +100,8 @@ TEST(ReportDefinitionTest, InvalidWidthOrAlignFailsTheWalk) {
       {"WIDTH=\"ten\"", "'ten' is not a valid integer value"},
       {"WIDTH=\"\"", "'' is not a valid integer value"},
       {"WIDTH=\"99999999999\"", "'99999999999' is not a valid integer value"},
+      {"WIDTH=\"1001\"", "WIDTH 1001 is too wide: a column holds at most 1000 characters."},
+      {"WIDTH=\"2147483647\"", "WIDTH 2147483647 is too wide: a column holds at most 1000 characters."},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.attributes);

@@ -11,6 +11,7 @@
 #include "db/connection.h"
 #include "db/db_error.h"
 #include "db/table_statements.h"
+#include "importer/report_builder.h"
 #include "importer/report_definition.h"
 #include "tests/importer/report_page.h"
 #include "tests/support/fixture_day.h"
@@ -184,6 +185,46 @@ TEST_F(StatsReportTest, ErrorsStayInsideTheirReport) {
       "'abc' is not a valid integer value",
       "</pre></body></html>"}));
   // clang-format on
+}
+
+// A bad definition cannot make a page of gigabytes: columns are at most kMaxFieldWidth wide and a
+// report shows at most kMaxReportRows rows, then says that it was cut.
+TEST_F(StatsReportTest, WideColumnsAndLongResultsAreBounded) {
+  const std::string counting =
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i &lt; %1) SELECT i FROM n";
+  auto countTo = [&](long long rows) { return QString::fromStdString(counting).arg(rows).toStdString(); };
+  WriteDefinitions(
+      "<SMTPReports>"
+      "<R TITLE=\"Too wide\"><FIELD CAPTION=\"A\" WIDTH=\"100000000\"/>"
+      "  <SQL SYNTAXES=\"SQLITE\" EXPRESSION=\"SELECT 1\"/></R>"
+      "<R TITLE=\"At the limit\"><FIELD CAPTION=\"N\" WIDTH=\"5\"/>"
+      "  <SQL SYNTAXES=\"SQLITE\" EXPRESSION=\"" +
+      countTo(kMaxReportRows) +
+      "\"/></R>"
+      "<R TITLE=\"Endless\"><FIELD CAPTION=\"N\" WIDTH=\"1000\" ALIGN=\"RIGHT\"/>"
+      "  <SQL SYNTAXES=\"SQLITE\" EXPRESSION=\"" +
+      countTo(1000000000000LL) +
+      "\"/></R>"
+      "</SMTPReports>");
+  const QStringList page = QString::fromStdString(Build(kTableMaskSMTP)).split("\r\n");
+  const std::vector<TPageReport> reports = PageReports(page);
+  ASSERT_EQ(reports.size(), 3u) << page.join("\n").toStdString();
+
+  EXPECT_TRUE(
+      reports[0].lines.contains("WIDTH 100000000 is too wide: a column holds at most 1000 characters."))
+      << reports[0].lines.join("\n").toStdString();
+
+  const QString cutLine = "... the report is cut here: it shows its first 10000 rows only.";
+  EXPECT_TRUE(reports[1].EndedNormally());
+  EXPECT_EQ(reports[1].DataRows(), 10000);
+  EXPECT_FALSE(reports[1].lines.contains(cutLine));
+
+  const QStringList& endless = reports[2].lines;
+  const qsizetype at = endless.indexOf(cutLine);
+  ASSERT_GE(at, 0) << endless.mid(0, 10).join("\n").toStdString();
+  EXPECT_EQ(endless.at(at - 1), QString(1000 - 5, ' ') + "10000 ");
+  EXPECT_EQ(endless.mid(at + 1), QStringList({"", ""}));
+  EXPECT_LT(page.join("\r\n").size(), 10100 * 1002);
 }
 
 TEST_F(StatsReportTest, ValuesCaptionsAndHostNamesCannotBecomeMarkup) {
