@@ -20,8 +20,8 @@ inline constexpr std::size_t kMaxLogTextSize = 64 * 1024 * 1024;
 //
 // Texts up to kMaxLibdeflateText bytes (nearly every session) are compressed by libdeflate,
 // longer ones by zlib: each is the faster of the two at level 9 for that length, and zlib's
-// inflate reads both. One encoder keeps its compressors for every session: setting one up costs
-// more than compressing a typical session. Not thread-safe; use one per thread.
+// inflate reads both. One encoder keeps its compressors for every session: setting them up per
+// session would add a sixth to the cost. Not thread-safe; use one per thread.
 class TLogTextEncoder {
  public:
   static constexpr std::size_t kMaxLibdeflateText = 6 * 1024;
