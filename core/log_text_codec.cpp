@@ -5,15 +5,20 @@
 #include <climits>
 #include <cstdint>
 
+#include <libdeflate.h>
+
 #include "core/kvt_error.h"
 
 namespace kvt {
 
 namespace {
 
+// The highest level of zlib's scale, as the stored form asks for.
+constexpr int kCompressionLevel = 9;
+
 constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// zlib counts in 32-bit units; larger texts go through in pieces of this size.
+// zlib counts in 32-bit units; larger inputs go through in pieces of this size.
 constexpr std::size_t kMaxZlibChunk = UINT_MAX / 2;
 
 std::size_t ZlibChunk(std::size_t remaining) { return std::min(remaining, kMaxZlibChunk); }
@@ -56,15 +61,22 @@ std::string DamageText(const z_stream& stream, int rc) {
   return "Stored log text is damaged (" + detail + ").";
 }
 
+std::string TooLongText() {
+  return "Stored log text is longer than " + std::to_string(kMaxLogTextSize / (1024 * 1024)) +
+         " MB when inflated; it is not read.";
+}
+
 std::string Inflate(std::string_view compressed) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) throw TError("Cannot start zlib decompression.");
-  std::string out(std::max<std::size_t>(compressed.size() * 4, 256), '\0');
+  // One byte more than the limit tells a text of exactly the limit from a longer one.
+  const std::size_t capacity = kMaxLogTextSize + 1;
+  std::string out(std::min(std::max<std::size_t>(compressed.size() * 4, 256), capacity), '\0');
   std::size_t inPos = 0;
   std::size_t outPos = 0;
   int rc = Z_OK;
   while (rc != Z_STREAM_END) {
-    if (outPos == out.size()) out.resize(out.size() * 2);
+    if (outPos == out.size()) out.resize(std::min(out.size() * 2, capacity));
     const std::size_t inChunk = ZlibChunk(compressed.size() - inPos);
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data() + inPos));
     stream.avail_in = static_cast<uInt>(inChunk);
@@ -74,6 +86,10 @@ std::string Inflate(std::string_view compressed) {
     rc = inflate(&stream, Z_NO_FLUSH);
     inPos += inChunk - stream.avail_in;
     outPos += outChunk - stream.avail_out;
+    if (outPos > kMaxLogTextSize) {
+      inflateEnd(&stream);
+      throw TError(TooLongText());
+    }
     // Without progress on either side the stream is truncated or broken.
     const bool stalled = rc == Z_BUF_ERROR && inPos == compressed.size() && outPos < out.size();
     if ((rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) || stalled) {
@@ -89,22 +105,48 @@ std::string Inflate(std::string_view compressed) {
 
 }  // namespace
 
-TLogTextEncoder::TLogTextEncoder() {
-  if (deflateInit(&stream_, Z_BEST_COMPRESSION) != Z_OK) throw TError("Cannot start zlib compression.");
+TLogTextEncoder::TLogTextEncoder() : compressor_(libdeflate_alloc_compressor(kCompressionLevel)) {
+  if (compressor_ == nullptr) throw TError("Cannot start the log text compression.");
 }
 
-TLogTextEncoder::~TLogTextEncoder() { deflateEnd(&stream_); }
+TLogTextEncoder::~TLogTextEncoder() {
+  libdeflate_free_compressor(compressor_);
+  if (streamReady_) deflateEnd(&stream_);
+}
 
 const std::string& TLogTextEncoder::Encode(std::string_view joinedLines) {
-  if (deflateReset(&stream_) != Z_OK) throw TError("Cannot reset zlib compression.");
-  compressed_.resize(std::max<std::size_t>(deflateBound(&stream_, joinedLines.size()), 64));
+  const std::size_t size =
+      joinedLines.size() <= kMaxLibdeflateText ? CompressShort(joinedLines) : CompressLong(joinedLines);
+  encoded_.clear();
+  AppendBase64(encoded_, compressed_.data(), size, false);
+  return encoded_;
+}
+
+std::size_t TLogTextEncoder::CompressShort(std::string_view text) {
+  const std::size_t bound = libdeflate_zlib_compress_bound(compressor_, text.size());
+  if (compressed_.size() < bound) compressed_.resize(bound);
+  const std::size_t size =
+      libdeflate_zlib_compress(compressor_, text.data(), text.size(), compressed_.data(), compressed_.size());
+  // The buffer holds the worst case, so no size means the library failed.
+  if (size == 0) throw TError("Log text compression failed.");
+  return size;
+}
+
+std::size_t TLogTextEncoder::CompressLong(std::string_view text) {
+  if (!streamReady_) {
+    if (deflateInit(&stream_, kCompressionLevel) != Z_OK) throw TError("Cannot start zlib compression.");
+    streamReady_ = true;
+  } else if (deflateReset(&stream_) != Z_OK) {
+    throw TError("Cannot reset zlib compression.");
+  }
+  compressed_.resize(std::max<std::size_t>(deflateBound(&stream_, text.size()), 64));
   std::size_t inPos = 0;
   std::size_t outPos = 0;
   for (;;) {
     if (outPos == compressed_.size()) compressed_.resize(compressed_.size() * 2);
-    const std::size_t inChunk = ZlibChunk(joinedLines.size() - inPos);
-    const bool lastChunk = inPos + inChunk == joinedLines.size();
-    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(joinedLines.data() + inPos));
+    const std::size_t inChunk = ZlibChunk(text.size() - inPos);
+    const bool lastChunk = inPos + inChunk == text.size();
+    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data() + inPos));
     stream_.avail_in = static_cast<uInt>(inChunk);
     stream_.next_out = compressed_.data() + outPos;
     stream_.avail_out = static_cast<uInt>(ZlibChunk(compressed_.size() - outPos));
@@ -112,12 +154,9 @@ const std::string& TLogTextEncoder::Encode(std::string_view joinedLines) {
     const int rc = deflate(&stream_, lastChunk ? Z_FINISH : Z_NO_FLUSH);
     inPos += inChunk - stream_.avail_in;
     outPos += outChunk - stream_.avail_out;
-    if (rc == Z_STREAM_END) break;
+    if (rc == Z_STREAM_END) return outPos;
     if (rc != Z_OK && rc != Z_BUF_ERROR) throw TError("zlib compression failed.");
   }
-  encoded_.clear();
-  AppendBase64(encoded_, compressed_.data(), outPos, false);
-  return encoded_;
 }
 
 std::string EncodeLogText(const std::vector<std::string>& rows) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -19,18 +20,27 @@ struct TRowError {
 
 // The lines of the last imports that could not be decoded. Analyzers only add; the import
 // window clears it before a run. Safe to use from several threads.
+//
+// It keeps the first kMaxEntries and only counts the rest, so a damaged gigabyte log cannot fill
+// memory or the import errors list; the activity log still gets every line.
 class TRowErrorList {
  public:
-  // Appends and writes "<type> log error on line <n> of file \"<file>\" (<message>)" at level Error.
+  static constexpr std::size_t kMaxEntries = 10000;
+
+  // Appends (or, past kMaxEntries, counts as dropped) and writes
+  // "<type> log error on line <n> of file \"<file>\" (<message>)" at level Error.
   void Add(int logType, std::int64_t lineNo, const std::string& message, const std::string& fileName);
+  // Empties the list and the dropped count.
   void Clear();
-  std::size_t Count() const;
+  std::size_t Count() const;  // entries kept
+  std::size_t DroppedCount() const;
   TRowError Item(std::size_t index) const;
   std::vector<TRowError> Items() const;
 
  private:
   mutable std::mutex lock_;
   std::vector<TRowError> items_;
+  std::size_t dropped_ = 0;
 };
 
 extern TRowErrorList RowErrors;

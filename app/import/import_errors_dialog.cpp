@@ -2,8 +2,10 @@
 
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -18,9 +20,12 @@ namespace {
 
 enum TColumn { colLogType, colError, colLine, colFileName };
 
+// The importer names files in the local 8-bit encoding of file names (QFile::encodeName).
+QString FileNameOf(const TRowError& error) { return QFile::decodeName(QByteArray::fromStdString(error.FileName)); }
+
 }  // namespace
 
-Tfrm_ImportErrors::Tfrm_ImportErrors(std::vector<TRowError> errors, QWidget* parent)
+Tfrm_ImportErrors::Tfrm_ImportErrors(std::vector<TRowError> errors, std::size_t droppedCount, QWidget* parent)
     : QDialog(parent), errors_(std::move(errors)) {
   setObjectName("frm_ImportErrors");
   setWindowTitle("Errors");
@@ -47,11 +52,12 @@ Tfrm_ImportErrors::Tfrm_ImportErrors(std::vector<TRowError> errors, QWidget* par
   for (const TRowError& error : errors_) {
     auto* row = new QTreeWidgetItem(lstErrors);
     row->setText(colLogType, QString::fromStdString(LogTypeName(error.LogType)));
-    row->setText(colError, QString::fromStdString(error.Message));
+    // Log text is bytes: one character per byte, as every text column stores it.
+    row->setText(colError, QString::fromLatin1(error.Message.data(), qsizetype(error.Message.size())));
     row->setToolTip(colError, row->text(colError));
     row->setText(colLine, QString::number(error.LineNo));
     row->setTextAlignment(colLine, Qt::AlignCenter);
-    row->setText(colFileName, QString::fromStdString(error.FileName));
+    row->setText(colFileName, FileNameOf(error));
     row->setToolTip(colFileName, row->text(colFileName));
   }
   lstErrors->header()->setStretchLastSection(true);
@@ -60,6 +66,13 @@ Tfrm_ImportErrors::Tfrm_ImportErrors(std::vector<TRowError> errors, QWidget* par
   lstErrors->resizeColumnToContents(colLine);
   lstErrors->setColumnWidth(colFileName, 300);
   lstErrors->viewport()->installEventFilter(this);
+
+  lbDropped = new QLabel(this);
+  lbDropped->setObjectName("lbDropped");
+  lbDropped->setText(LocalizedString(this, "sDroppedErrors",
+                                     "%1 more errors are not listed; the activity log has every error.")
+                         .arg(QLocale().toString(qulonglong(droppedCount))));
+  lbDropped->setVisible(droppedCount > 0);
 
   auto* buttons = new QDialogButtonBox(this);
   QPushButton* btClose = buttons->addButton("Close", QDialogButtonBox::RejectRole);
@@ -72,6 +85,7 @@ Tfrm_ImportErrors::Tfrm_ImportErrors(std::vector<TRowError> errors, QWidget* par
   layout->setSpacing(10);
   layout->addWidget(lbTitle);
   layout->addWidget(lstErrors, 1);
+  layout->addWidget(lbDropped);
   layout->addWidget(buttons);
   resize(680, 360);
 
@@ -83,7 +97,7 @@ void Tfrm_ImportErrors::lstErrorsDblClick() {
   QTreeWidgetItem* row = lstErrors->currentItem();
   if (row != nullptr && row->isSelected()) {
     const TRowError& error = errors_.at(static_cast<std::size_t>(lstErrors->indexOfTopLevelItem(row)));
-    const QString fileName = QString::fromStdString(error.FileName);
+    const QString fileName = FileNameOf(error);
     QString failure;
     {
       TWaitCursor wait;
@@ -108,8 +122,9 @@ bool Tfrm_ImportErrors::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void ShowImportErrors(QWidget* parent, const std::vector<TRowError>& errors, TOpenLogFunction openLog) {
-  Tfrm_ImportErrors dialog(errors, parent);
+void ShowImportErrors(QWidget* parent, const std::vector<TRowError>& errors, TOpenLogFunction openLog,
+                      std::size_t droppedCount) {
+  Tfrm_ImportErrors dialog(errors, droppedCount, parent);
   dialog.setOpenLogFunction(std::move(openLog));
   dialog.exec();
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QDialog>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
 #include "core/row_errors.h"
 
+class QLabel;
 class QTreeWidget;
 
 namespace kvt {
@@ -15,12 +17,15 @@ using TOpenLogFunction =
     std::function<void(const QString& fileName, qint64 lineNo, const std::vector<TRowError>& errors)>;
 
 // "Errors": the log lines an import could not decode, one row each (log type, error, line,
-// file). A double-click on a row hands its file and line to the log viewer, then closes.
+// file), and below them how many more the error list did not keep. Messages quote log bytes and
+// show them as Latin-1. A double-click on a row hands its file and line to the log viewer, then
+// closes.
 class Tfrm_ImportErrors : public QDialog {
   Q_OBJECT
 
  public:
-  explicit Tfrm_ImportErrors(std::vector<TRowError> errors, QWidget* parent = nullptr);
+  explicit Tfrm_ImportErrors(std::vector<TRowError> errors, std::size_t droppedCount = 0,
+                             QWidget* parent = nullptr);
 
   const std::vector<TRowError>& errors() const { return errors_; }
   void setOpenLogFunction(TOpenLogFunction openLog) { openLog_ = std::move(openLog); }
@@ -37,11 +42,14 @@ class Tfrm_ImportErrors : public QDialog {
 
  private:
   QTreeWidget* lstErrors = nullptr;
+  QLabel* lbDropped = nullptr;
   std::vector<TRowError> errors_;
   TOpenLogFunction openLog_;
 };
 
-// Shows the errors modally; openLog is called for a double-clicked row.
-void ShowImportErrors(QWidget* parent, const std::vector<TRowError>& errors, TOpenLogFunction openLog = {});
+// Shows the errors modally; openLog is called for a double-clicked row. droppedCount: the errors
+// not in the list, by default those RowErrors did not keep.
+void ShowImportErrors(QWidget* parent, const std::vector<TRowError>& errors, TOpenLogFunction openLog = {},
+                      std::size_t droppedCount = RowErrors.DroppedCount());
 
 }  // namespace kvt

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/log_file.h"
 #include "tests/support/temp_dir.h"
@@ -71,12 +73,36 @@ TEST_F(RowErrorsTest, TheLineNamesTheLogType) {
   EXPECT_EQ(RowErrors.Items().back().LogType, 9);
 }
 
-TEST_F(RowErrorsTest, ClearEmptiesTheList) {
-  RowErrors.Add(ltSMTP, 1, "m", "f");
-  RowErrors.Add(ltSMTP, 2, "m", "f");
+TEST_F(RowErrorsTest, KeepsTheFirstEntriesAndCountsTheRest) {
+  const auto max = static_cast<std::int64_t>(TRowErrorList::kMaxEntries);
+  for (std::int64_t line = 1; line <= max + 3; ++line) RowErrors.Add(ltPOP3, line, "Bad line", "p.log");
+
+  EXPECT_EQ(RowErrors.Count(), TRowErrorList::kMaxEntries);
+  EXPECT_EQ(RowErrors.DroppedCount(), 3u);
+  EXPECT_EQ(RowErrors.Items().front().LineNo, 1);
+  EXPECT_EQ(RowErrors.Items().back().LineNo, max);
+  EXPECT_EQ(lastLogLine(), "10:00:00: [Error] POP3 log error on line " + std::to_string(max + 3) +
+                               " of file \"p.log\" (Bad line)")
+      << "a dropped entry still reaches the activity log";
+
   RowErrors.Clear();
   EXPECT_EQ(RowErrors.Count(), 0u);
+  EXPECT_EQ(RowErrors.DroppedCount(), 0u);
   EXPECT_TRUE(RowErrors.Items().empty());
+  RowErrors.Add(ltSMTP, 7, "m", "f");
+  EXPECT_EQ(RowErrors.Count(), 1u) << "after Clear the list takes entries again";
+}
+
+TEST_F(RowErrorsTest, TheBoundHoldsWhenSeveralThreadsAdd) {
+  const std::size_t perThread = TRowErrorList::kMaxEntries / 2;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t)
+    threads.emplace_back([t, perThread] {
+      for (std::size_t i = 0; i < perThread; ++i) RowErrors.Add(t, std::int64_t(i) + 1, "m", "f");
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(RowErrors.Count(), TRowErrorList::kMaxEntries);
+  EXPECT_EQ(RowErrors.DroppedCount(), 3 * perThread - TRowErrorList::kMaxEntries);
 }
 
 }  // namespace

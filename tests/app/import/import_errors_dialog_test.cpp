@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QLocale>
 #include <QTreeWidget>
 
 namespace kvt {
@@ -53,6 +55,25 @@ TEST_F(ImportErrorsDialogTest, DoubleClickWithoutARowOnlyCloses) {
   dialog.lstErrorsDblClick();
   EXPECT_TRUE(openedFile.isEmpty());
   EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(ImportErrorsDialogTest, NoDroppedLineWhenTheListIsWhole) {
+  EXPECT_FALSE(dialog.findChild<QLabel*>("lbDropped")->isVisible());
+}
+
+TEST(ImportErrorsDialog, ShowsLogBytesAsLatin1AndTheCountOfDroppedErrors) {
+  // A quoted log line with the bytes E9 and FC: not UTF-8, so read as UTF-8 they would be lost.
+  const std::vector<TRowError> errors = {{ltPOP3, 4, "Unknown command \"R\xE9SET \xFC\"", "/logs/p20050101.log"}};
+  Tfrm_ImportErrors dialog(errors, 12345);
+  dialog.show();
+  const QTreeWidgetItem* row = dialog.findChild<QTreeWidget*>("lstErrors")->topLevelItem(0);
+  EXPECT_EQ(row->text(1), QString::fromUtf8("Unknown command \"R\u00E9SET \u00FC\""));
+  EXPECT_EQ(row->text(3), "/logs/p20050101.log");
+
+  const QLabel* dropped = dialog.findChild<QLabel*>("lbDropped");
+  ASSERT_NE(dropped, nullptr);
+  EXPECT_TRUE(dropped->isVisible());
+  EXPECT_EQ(dropped->text(), QLocale().toString(12345) + " more errors are not listed; the activity log has every error.");
 }
 
 }  // namespace
