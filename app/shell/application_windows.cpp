@@ -1,6 +1,7 @@
 #include "app/shell/window_factory.h"
 
 #include "app/import/import_window.h"
+#include "app/viewer/view_log_window.h"
 
 namespace kvt {
 
@@ -12,6 +13,7 @@ namespace kvt {
 // through setLogViewer.
 void RegisterApplicationWindows() {
   Tfrm_Import::RegisterWindow();
+  Tfrm_ViewLog::RegisterViewer();
 }
 
 }  // namespace kvt
