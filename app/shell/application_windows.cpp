@@ -2,6 +2,7 @@
 
 #include "app/import/import_window.h"
 #include "app/viewer/view_log_window.h"
+#include "app/wizard/kvtimp_configurator.h"
 
 namespace kvt {
 
@@ -14,6 +15,7 @@ namespace kvt {
 void RegisterApplicationWindows() {
   Tfrm_Import::RegisterWindow();
   Tfrm_ViewLog::RegisterViewer();
+  Tfrm_KVTIMPConfigurator::RegisterWindow();
 }
 
 }  // namespace kvt
