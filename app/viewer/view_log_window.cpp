@@ -262,7 +262,7 @@ void Tfrm_ViewLog::openLargeView(const QString& fileName) {
   auto* lbReadOnly = new QLabel(
       QStringLiteral("This log (%1 MB) is larger than %2 MB: it is shown read-only. Find, go to line, marks and "
                      "copying work as usual; editing does not.")
-          .arg(QFileInfo(fileName).size() >> 20)
+          .arg(QFileInfo(fileName).size() >> 20 > 0 ? QFileInfo(fileName).size() >> 20 : 1)
           .arg(QString::number(double(FullEditorLimit) / (1 << 20), 'g', 3)),
       this);
   lbReadOnly->setObjectName("lbReadOnly");

@@ -23,6 +23,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <climits>
 
 #include "app/shell/closable_panel.h"
@@ -126,6 +127,8 @@ void Tfrm_KVTIMPConfigurator::createControls() {
       sqlMemos_[std::size_t(i - 2)] = editor;
       bodyLayout->addWidget(editor);
     }
+    // The stated heights, or more where this platform's controls need it.
+    panel->setOpenedHeigth(std::max(specs[i].openedHeight, panel->closedHeight() + bodyLayout->sizeHint().height()));
     panel->setExpanded(false);
     connect(panel, &TClosablePanel::OnExpand, this, &Tfrm_KVTIMPConfigurator::pnlSQLBeforeDeleteXXXExpand);
     connect(panel, &TClosablePanel::OnCollapse, this, &Tfrm_KVTIMPConfigurator::pnlSQLBeforeDeleteXXXCollapse);
@@ -133,6 +136,16 @@ void Tfrm_KVTIMPConfigurator::createControls() {
     stackLayout->addWidget(panel);
   }
   stackLayout->addStretch(1);
+  // The panels' own minimum is their header: without this the scroll box would squeeze an open
+  // panel instead of scrolling.
+  const auto keepPanelHeights = [stack, stackLayout] {
+    stackLayout->invalidate();
+    stack->setMinimumHeight(stackLayout->sizeHint().height());
+  };
+  for (TClosablePanel* panel : panels_) {
+    connect(panel, &TClosablePanel::OnExpand, stack, keepPanelHeights, Qt::QueuedConnection);
+    connect(panel, &TClosablePanel::OnCollapse, stack, keepPanelHeights, Qt::QueuedConnection);
+  }
   sbWizard->setWidget(stack);
   pc->addTab(sbWizard, "Wizard");
 
@@ -147,6 +160,8 @@ void Tfrm_KVTIMPConfigurator::createControls() {
   mem->setLexer(highlighter_);
   mem->setMarginWidth(0, 0);
   mem->setMarginWidth(1, 0);
+  mem->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
+  mem->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
   mem->setEolMode(QsciScintilla::EolWindows);
   pc->addTab(mem, "Config");
   connect(pc, &QTabWidget::currentChanged, this, &Tfrm_KVTIMPConfigurator::pcChange);
@@ -288,6 +303,7 @@ QWidget* Tfrm_KVTIMPConfigurator::createStatisticsPanel() {
   txtPort->setObjectName("txtPort");
   txtPort->setRange(INT_MIN, INT_MAX);
   txtPort->setValue(25);
+  txtPort->setMaximumWidth(120);
   auto* serverLayout = new QFormLayout(grpMailServer);
   serverLayout->addRow("Host :", txtHost);
   serverLayout->addRow("Port :", txtPort);
@@ -338,6 +354,9 @@ QsciScintilla* Tfrm_KVTIMPConfigurator::createSQLEditor(const char* name) {
   editor->setLexer(sql);
   editor->setMarginWidth(0, 0);
   editor->setMarginWidth(1, 0);
+  // A horizontal scroll bar only for lines wider than the editor.
+  editor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
+  editor->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
   editor->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(editor, &QWidget::customContextMenuRequested, this,
           [this, editor](const QPoint& at) { pop->exec(editor->mapToGlobal(at)); });

@@ -26,6 +26,7 @@ TSynScannerLexer::TSynScannerLexer(const TSynScannerTables& tables, QObject* par
       setColor(defaultColor(style + offset), style + offset);
       setPaper(defaultPaper(style + offset), style + offset);
       setFont(defaultFont(style + offset), style + offset);
+      setEolFill(defaultEolFill(style + offset), style + offset);
     }
   }
 }
@@ -59,15 +60,28 @@ QString TSynScannerLexer::description(int style) const {
   return name;
 }
 
+TSynScannerLexer::TLineColour TSynScannerLexer::LineColourOfStyle(int style) {
+  if (style >= kMarkedStyleOffset && style < kMarkedStyleOffset + kAttributeCount) return lcMarked;
+  if (style >= kErrorStyleOffset && style < kErrorStyleOffset + kAttributeCount) return lcError;
+  return lcOwn;
+}
+
 QColor TSynScannerLexer::defaultColor(int style) const {
-  if (style >= kErrorStyleOffset) return Qt::white;
-  return Qt::black;
+  return LineColourOfStyle(style) == lcOwn ? QColor(Qt::black) : QColor(Qt::white);
 }
 
 QColor TSynScannerLexer::defaultPaper(int style) const {
-  if (style >= kMarkedStyleOffset) return Qt::blue;
-  if (style >= kErrorStyleOffset) return Qt::red;
+  switch (LineColourOfStyle(style)) {
+    case lcMarked: return Qt::blue;
+    case lcError: return Qt::red;
+    case lcOwn: break;
+  }
   return Qt::white;
+}
+
+bool TSynScannerLexer::defaultEolFill(int style) const {
+  // Special lines are coloured up to the window's edge.
+  return LineColourOfStyle(style) != lcOwn;
 }
 
 QFont TSynScannerLexer::defaultFont(int style) const {
@@ -75,7 +89,8 @@ QFont TSynScannerLexer::defaultFont(int style) const {
   font.setFamily(QStringLiteral("Courier New"));
   font.setStyleHint(QFont::Monospace);
   font.setPointSize(10);
-  const int base = style % kErrorStyleOffset;
+  const TLineColour colour = LineColourOfStyle(style);
+  const int base = colour == lcMarked ? style - kMarkedStyleOffset : colour == lcError ? style - kErrorStyleOffset : style;
   font.setItalic(base == stComment);
   font.setBold(base == stKey);
   return font;

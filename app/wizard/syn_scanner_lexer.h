@@ -27,6 +27,7 @@ class TSynScannerLexer : public QsciLexerCustom {
   TSynScannerLexer(const TSynScannerTables& tables, QObject* parent);
 
   static int StyleOf(TSynTokenKind kind);
+  static TLineColour LineColourOfStyle(int style);
   // The attribute names: "Comment", "Identifier", "Reserved word", ...
   QString description(int style) const override;
   void styleText(int start, int end) override;
@@ -34,6 +35,7 @@ class TSynScannerLexer : public QsciLexerCustom {
   QColor defaultColor(int style) const override;
   QColor defaultPaper(int style) const override;
   QFont defaultFont(int style) const override;
+  bool defaultEolFill(int style) const override;
 
   // The style of the editor's default-attribute query by index, or -1 when there is none.
   virtual int DefaultAttribute(int index) const;
