@@ -93,6 +93,10 @@ TEST_F(ViewLogWindowTest, ErrorLinesAreRedListedAndTheCaretStartsOnTheFirst) {
     EXPECT_TRUE(HasMarker(window, line, 1));
   }
   for (int line : {4, 5}) EXPECT_LT(StyleAtLine(window, line), TSynScannerLexer::kErrorStyleOffset) << line;
+  // Only error and marked lines are coloured: the rest of the editor stays white.
+  EXPECT_EQ(window.editor()->SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, QsciScintillaBase::STYLE_DEFAULT),
+            window.editor()->SendScintilla(QsciScintillaBase::SCI_STYLEGETBACK, TSynScannerLexer::stIdentifier));
+  EXPECT_TRUE(window.editor()->SendScintilla(QsciScintillaBase::SCI_STYLEGETEOLFILLED, TSynScannerLexer::kErrorStyleOffset));
   EXPECT_FALSE(window.Modified());
 
   // A double click on an item goes to its line.

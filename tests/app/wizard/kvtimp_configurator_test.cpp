@@ -8,14 +8,20 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QAction>
 #include <QFile>
+#include <QMdiSubWindow>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 
 #include "app/shell/closable_panel.h"
+#include "app/shell/main_window.h"
+#include "app/shell/window_factory.h"
+#include "app/shell/workspace_area.h"
 #include "core/log_file.h"
 #include "core/named_mutex.h"
 #include "tests/app/import/import_test_environment.h"
@@ -70,6 +76,52 @@ TEST_F(KVTIMPConfiguratorTest, AFreshWizardWritesTheDefaultText) {
                 "[STATS]\r\nHOST=127.0.0.1\r\nPORT=25\r\nMAILTO=\r\nMAILFROM=kvtimp@mailserver.internal\r\nLOGTYPES=\r\n\r\n"
                 "[SQLBEFOREDELETESMTP]\r\n\r\n[SQLBEFOREDELETEPOP3]\r\n\r\n[SQLBEFOREDELETEAS]\r\n\r\n"
                 "[SQLBEFOREDELETEAV]\r\n\r\n");
+}
+
+TEST_F(KVTIMPConfiguratorTest, TheMainWindowOpensANewWizardEachTime) {
+  Tfrm_KVTIMPConfigurator::RegisterWindow();
+  Tfrm_Main main(nullptr, false);
+  auto* entry = main.findChild<QAction*>("mnuKVTIMPWizard");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_TRUE(entry->isEnabled());
+  entry->trigger();
+  entry->trigger();
+  int wizards = 0;
+  for (QMdiSubWindow* frame : main.workspace()->subWindowList()) {
+    auto* opened = qobject_cast<Tfrm_KVTIMPConfigurator*>(frame->widget());
+    if (!opened) continue;
+    ++wizards;
+    EXPECT_TRUE(opened->Panels()[0]->isExpanded());
+  }
+  EXPECT_EQ(wizards, 2);
+  TWindowFactories::instance().unregisterWindow(Tfrm_KVTIMPConfigurator::kClassName);
+}
+
+TEST_F(KVTIMPConfiguratorTest, TheDataSourceButtonsReplaceTheConnectionString) {
+  {
+    TModalScript script{[](QWidget* modal) {
+      auto* dialog = qobject_cast<QDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->metaObject()->className(), std::string("kvt::Tfrm_DSNSQLite"));
+      dialog->reject();
+    }};
+    wizard.btBuiltInDSNClick();
+    EXPECT_EQ(wizard.Configuration().dsn, environment.connectionString()) << "cancelled";
+    EXPECT_EQ(script.unexpected, 0);
+  }
+
+  TModalScript advanced{[](QWidget* modal) {
+    auto* dialog = qobject_cast<QDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    auto* text = dialog->findChild<QPlainTextEdit*>();
+    ASSERT_NE(text, nullptr);
+    text->setPlainText("Provider=SQLite;Data Source=/elsewhere/kvt.db");
+    dialog->accept();
+  }};
+  wizard.btConfigureDSNClick();
+  EXPECT_EQ(advanced.unexpected, 0);
+  EXPECT_EQ(wizard.Configuration().dsn, "Provider=SQLite;Data Source=/elsewhere/kvt.db");
+  EXPECT_FALSE(environment.dataModule.cnn.IsOpen()) << "the application's connection is closed first";
 }
 
 TEST_F(KVTIMPConfiguratorTest, TheTabsConvertBothWays) {
