@@ -225,6 +225,8 @@ void Tfrm_ViewLog::createEditor() {
   mem->setMarginMarkerMask(kGlyphMargin, (1 << kMarkedMarker) | (1 << kErrorMarker));
   mem->setMarginMarkerMask(0, 0);
   mem->SendScintilla(QsciScintillaBase::SCI_SETRECTANGULARSELECTIONMODIFIER, QsciScintillaBase::SCMOD_ALT);
+  // Error and marked lines stay on their line numbers when edits move the text.
+  connect(mem, &QsciScintilla::linesChanged, this, &Tfrm_ViewLog::placeGlyphs);
   connect(mem, &QsciScintilla::marginClicked, this,
           [this](int, int line, Qt::KeyboardModifiers) { memGutterClick(line + 1); });
   mem->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -241,7 +243,15 @@ void Tfrm_ViewLog::loadIntoEditor(const QByteArray& bytes) {
   mem->setModified(false);
   mem->setCursorPosition(0, 0);
   mem->setMarginWidth(0, QString(std::max(4, int(QString::number(mem->lines()).size())) + 1, QLatin1Char('9')));
-  for (int i = 0; i < errorLines_.Count(); ++i) refreshLine(errorLines_[i]);
+  placeGlyphs();
+}
+
+void Tfrm_ViewLog::placeGlyphs() {
+  mem->markerDeleteAll(kMarkedMarker);
+  mem->markerDeleteAll(kErrorMarker);
+  for (std::int64_t line : markedLines_.Values())
+    if (!errorLines_.Contains(line)) mem->markerAdd(int(line - 1), kMarkedMarker);
+  for (std::int64_t line : errorLines_.Values()) mem->markerAdd(int(line - 1), kErrorMarker);
 }
 
 void Tfrm_ViewLog::openLargeView(const QString& fileName) {

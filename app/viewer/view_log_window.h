@@ -108,6 +108,8 @@ class Tfrm_ViewLog : public QWidget {
   void openLargeView(const QString& fileName);
   void saveFile();
   void refreshLine(std::int64_t line);
+  // The gutter images of every error and marked line, after loading and after edits.
+  void placeGlyphs();
   int glyphOf(std::int64_t line) const;
   void notFound();
   bool findInEditor(const QString& text, bool down, bool matchCase, bool wholeWord, bool fromSelectionStart);

@@ -99,6 +99,13 @@ TEST_F(ViewLogWindowTest, ErrorLinesAreRedListedAndTheCaretStartsOnTheFirst) {
   EXPECT_TRUE(window.editor()->SendScintilla(QsciScintillaBase::SCI_STYLEGETEOLFILLED, TSynScannerLexer::kErrorStyleOffset));
   EXPECT_FALSE(window.Modified());
 
+  // Glyphs stay on the line numbers when typing moves the text.
+  window.editor()->insertAt("new line\r\n", 0, 0);
+  EXPECT_TRUE(HasMarker(window, 3, 1));
+  EXPECT_FALSE(HasMarker(window, 4, 1));
+  EXPECT_GE(StyleAtLine(window, 3), TSynScannerLexer::kErrorStyleOffset);
+  window.editor()->setModified(false);
+
   // A double click on an item goes to its line.
   window.errorList()->setCurrentRow(0);
   window.lstErrorsDblClick();
