@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "core/kvt_error.h"
@@ -16,10 +17,41 @@ bool IsWordByte(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
 }
 
-void LowerAscii(char* data, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i)
-    if (data[i] >= 'A' && data[i] <= 'Z') data[i] = char(data[i] - 'A' + 'a');
-}
+unsigned char Folded(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
+
+// Finds a needle ignoring ASCII case without copying the text: Boyer-Moore-Horspool over folded
+// bytes, so most bytes of the text are skipped rather than compared.
+class TFoldedSearcher {
+ public:
+  explicit TFoldedSearcher(const QByteArray& needle) {
+    for (char c : needle) needle_.push_back(Folded(static_cast<unsigned char>(c)));
+    const std::size_t last = needle_.size() - 1;
+    std::array<std::size_t, 256> foldedSkip;
+    foldedSkip.fill(needle_.size());
+    for (std::size_t i = 0; i < last; ++i) foldedSkip[needle_[i]] = last - i;
+    for (int c = 0; c < 256; ++c) skip_[std::size_t(c)] = foldedSkip[Folded(static_cast<unsigned char>(c))];
+  }
+  const char* find(const char* begin, const char* end) const {
+    const std::size_t size = needle_.size();
+    const std::size_t last = size - 1;
+    const auto* text = reinterpret_cast<const unsigned char*>(begin);
+    const auto* stop = reinterpret_cast<const unsigned char*>(end);
+    while (std::size_t(stop - text) >= size) {
+      const unsigned char tail = text[last];
+      if (Folded(tail) == needle_[last]) {
+        std::size_t i = 0;
+        while (i < last && Folded(text[i]) == needle_[i]) ++i;
+        if (i == last) return reinterpret_cast<const char*>(text);
+      }
+      text += skip_[tail];
+    }
+    return nullptr;
+  }
+
+ private:
+  std::vector<unsigned char> needle_;
+  std::array<std::size_t, 256> skip_{};
+};
 
 // Reads a file's lines one by one from an offset, with the index's line-end rules.
 class TLineSplitter {
@@ -218,8 +250,8 @@ TLogFindResult TLogLineIndex::Find(const QByteArray& text, std::int64_t line, in
   std::int64_t origin = OffsetOfLine(line);
   if (origin < 0) origin = fileSize_;
   origin = std::min<std::int64_t>(origin + column, fileSize_);
-  QByteArray needle = text;
-  if (!options.matchCase) LowerAscii(needle.data(), std::size_t(needle.size()));
+  const QByteArray& needle = text;
+  const TFoldedSearcher folded(text);
 
   QFile file(fileName_);
   if (!file.open(QIODevice::ReadOnly)) return result;
@@ -231,8 +263,7 @@ TLogFindResult TLogLineIndex::Find(const QByteArray& text, std::int64_t line, in
     if (!file.seek(readFrom)) return -1;
     const qint64 got = file.read(buffer.data(), readTo - readFrom);
     if (got <= 0) return -1;
-    char* data = buffer.data();
-    if (!options.matchCase) LowerAscii(data, std::size_t(got));
+    const char* data = buffer.data();
     const std::int64_t windowStart = from - readFrom;
     const std::int64_t windowEnd = std::min<std::int64_t>(to - readFrom, got);
     std::int64_t best = -1;
@@ -240,7 +271,9 @@ TLogFindResult TLogLineIndex::Find(const QByteArray& text, std::int64_t line, in
     for (;;) {
       const auto remaining = std::size_t(data + windowEnd - cursor);
       if (std::int64_t(remaining) < needleSize) break;
-      const char* hit = static_cast<const char*>(memmem(cursor, remaining, needle.constData(), std::size_t(needleSize)));
+      const char* hit = options.matchCase ? static_cast<const char*>(memmem(cursor, remaining, needle.constData(),
+                                                                             std::size_t(needleSize)))
+                                          : folded.find(cursor, cursor + remaining);
       if (hit == nullptr) break;
       const std::int64_t at = hit - data;
       bool ok = true;

@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QStatusBar>
-#include <QStringDecoder>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -66,13 +65,10 @@ QPixmap GlyphImage(bool error) {
   return image;
 }
 
-// UTF-8 when the text decodes as such (a cut sequence at the end does not count), else Latin-1.
+// UTF-8 when the text is valid UTF-8 (a sequence cut at the end does not count), else Latin-1.
 bool LooksLikeUtf8(const QByteArray& bytes) {
   const qsizetype cut = bytes.lastIndexOf('\n');
-  const QByteArray whole = cut >= 0 && bytes.size() > 4 ? bytes.left(cut + 1) : bytes;
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-  const QString text = decoder.decode(whole);
-  return !decoder.hasError();
+  return QByteArrayView(bytes).first(cut >= 0 ? cut + 1 : bytes.size()).isValidUtf8();
 }
 
 class TUpdatesSuspended {
@@ -237,8 +233,11 @@ void Tfrm_ViewLog::createEditor() {
 
 void Tfrm_ViewLog::loadIntoEditor(const QByteArray& bytes) {
   const QByteArray text = utf8_ ? bytes : QString::fromLatin1(bytes).toUtf8();
+  // Loading is no edit: without undo collection the editor keeps no second copy of the text.
+  mem->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
   mem->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
   mem->SendScintilla(QsciScintillaBase::SCI_APPENDTEXT, uintptr_t(text.size()), text.constData());
+  mem->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 1UL);
   mem->SendScintilla(QsciScintillaBase::SCI_EMPTYUNDOBUFFER);
   mem->setModified(false);
   mem->setCursorPosition(0, 0);

@@ -32,9 +32,10 @@ class Tfrm_ViewLog : public QWidget {
   Q_OBJECT
 
  public:
-  // Up to this size the whole file goes into the editor: it keeps the text and one style byte per
-  // character (about twice the file) plus an undo copy of what is edited, so 64 MiB stays near
-  // 200 MB and loads in well under a second; larger logs are not edited by hand.
+  // Up to this size the whole file goes into the editor, which keeps the text and a style byte per
+  // character and briefly the file as read: a 47 MB log opens in about half a second at a peak
+  // near 280 MB (bench/log_viewer_bench), so 64 MiB stays well under a second and 400 MB. A 50 MB
+  // log is still edited in full; larger ones are day logs nobody edits by hand.
   static constexpr qint64 kFullEditorLimit = qint64(64) << 20;
   // The limit in force (tests lower it to open small files read-only).
   static inline qint64 FullEditorLimit = kFullEditorLimit;

@@ -133,6 +133,7 @@ void TSynScannerLexer::styleText(int start, int end) {
     const int stored = static_cast<int>(ed->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line - 1)));
     if (stored > 0) state = stored - 1;
   }
+  const long styledBefore = ed->SendScintilla(QsciScintillaBase::SCI_GETENDSTYLED);
   TSynScanner scanner(tables_);
   QByteArray text;
   startStyling(static_cast<int>(ed->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line))));
@@ -152,8 +153,9 @@ void TSynScannerLexer::styleText(int start, int end) {
     state = scanner.GetRange();
     const long previous = ed->SendScintilla(QsciScintillaBase::SCI_GETLINESTATE, static_cast<unsigned long>(line));
     ed->SendScintilla(QsciScintillaBase::SCI_SETLINESTATE, static_cast<unsigned long>(line), static_cast<long>(StoredState(state)));
-    // Past the asked range only while the state handed on changes.
-    if (line >= lastLine && previous == StoredState(state)) break;
+    // Past the asked range only while the state handed on changes what was styled before; lines
+    // never styled get their turn when the editor asks for them.
+    if (line >= lastLine && (previous == StoredState(state) || lineEnd >= styledBefore)) break;
   }
 }
 
