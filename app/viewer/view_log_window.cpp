@@ -299,7 +299,8 @@ void Tfrm_ViewLog::createPopupMenu(QWidget* owner) {
     connect(action, &QAction::triggered, this, [this, handler] { RunGuarded(this, [this, handler] { (this->*handler)(); }); });
     return action;
   };
-  add("popCopy", "Copy", &Tfrm_ViewLog::popCopyClick);
+  // The editor has its own Ctrl+C; the read-only view takes it from the menu.
+  add("popCopy", "Copy", &Tfrm_ViewLog::popCopyClick, large_ ? QKeySequence(QKeySequence::Copy) : QKeySequence());
   add("popCopyHighlighted", "Copy Highlighted", &Tfrm_ViewLog::popCopyHighlightedClick);
   popCut = add("popCut", "Cut", &Tfrm_ViewLog::popCutClick);
   popPaste = add("popPaste", "Paste", &Tfrm_ViewLog::popPasteClick);
