@@ -136,6 +136,12 @@ void TLargeLogView::mousePressEvent(QMouseEvent* event) {
   QAbstractScrollArea::mousePressEvent(event);
 }
 
+void TLargeLogView::mouseMoveEvent(QMouseEvent* event) {
+  if ((event->buttons() & Qt::LeftButton) && event->position().x() >= gutterWidth())
+    moveCaret(lineAt(int(event->position().y())), true);
+  QAbstractScrollArea::mouseMoveEvent(event);
+}
+
 void TLargeLogView::keyPressEvent(QKeyEvent* event) {
   const bool extend = event->modifiers() & Qt::ShiftModifier;
   const bool control = event->modifiers() & Qt::ControlModifier;

@@ -13,8 +13,8 @@ namespace kvt {
 
 // A read-only view of a log too large for the editor: it paints only the lines on screen, read
 // through a TLogLineIndex, coloured by the SMTP log scanner, with a gutter of line numbers and
-// glyphs. The caret is a line (and a column after a find); Shift+click or Shift+arrows select a
-// range of whole lines. Lines are counted from 0 here. User-interface thread only.
+// glyphs. The caret is a line (and a column after a find); a drag, Shift+click or Shift+arrows
+// select a range of whole lines. Lines are counted from 0 here. User-interface thread only.
 class TLargeLogView : public QAbstractScrollArea {
   Q_OBJECT
 
@@ -55,6 +55,7 @@ class TLargeLogView : public QAbstractScrollArea {
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
 

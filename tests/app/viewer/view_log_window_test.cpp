@@ -320,6 +320,12 @@ TEST_F(ViewLogWindowTest, ALargeFileOpensReadOnlyWithItsFirstLines) {
   EXPECT_EQ(window.CaretLine(), 42);
   window.popCopyClick();
   EXPECT_EQ(QApplication::clipboard()->text(), "line 42\r\n");
+  for (int i = 0; i < 2; ++i) {
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::ShiftModifier);
+    QApplication::sendEvent(&view, &down);
+  }
+  window.popCopyClick();
+  EXPECT_EQ(QApplication::clipboard()->text(), "line 42\r\nline 43\r\nline 44\r\n");
   for (QAction* action : window.popupMenu()->actions())
     if (action->objectName() == "popCut" || action->objectName() == "popPaste" || action->objectName() == "popReplace")
       EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
