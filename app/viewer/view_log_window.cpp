@@ -220,7 +220,6 @@ void Tfrm_ViewLog::createEditor() {
   mem->markerDefine(errorGlyph_, kErrorMarker);
   mem->setMarginMarkerMask(kGlyphMargin, (1 << kMarkedMarker) | (1 << kErrorMarker));
   mem->setMarginMarkerMask(0, 0);
-  mem->SendScintilla(QsciScintillaBase::SCI_SETRECTANGULARSELECTIONMODIFIER, QsciScintillaBase::SCMOD_ALT);
   // Error and marked lines stay on their line numbers when edits move the text.
   connect(mem, &QsciScintilla::linesChanged, this, &Tfrm_ViewLog::placeGlyphs);
   connect(mem, &QsciScintilla::marginClicked, this,
@@ -549,13 +548,15 @@ void Tfrm_ViewLog::popColumnSelectionModeClick() {
 }
 
 bool Tfrm_ViewLog::eventFilter(QObject* watched, QEvent* event) {
-  // Column selection: a drag with the left button selects a rectangle, as Alt+drag does.
+  // Column selection: a drag with the left button selects a rectangle, as Ctrl+drag does (the
+  // editor's rectangle modifier on this platform, where window managers keep Alt+drag).
   if (mem && watched == mem->viewport() && popColumnSelectionMode && popColumnSelectionMode->isChecked() &&
-      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
+      (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+       event->type() == QEvent::MouseButtonRelease)) {
     auto* mouse = static_cast<QMouseEvent*>(event);
-    if ((mouse->buttons() & Qt::LeftButton) && !(mouse->modifiers() & Qt::AltModifier)) {
+    if (((mouse->buttons() | mouse->button()) & Qt::LeftButton) && !(mouse->modifiers() & Qt::ControlModifier)) {
       QMouseEvent altered(mouse->type(), mouse->position(), mouse->scenePosition(), mouse->globalPosition(),
-                          mouse->button(), mouse->buttons(), mouse->modifiers() | Qt::AltModifier);
+                          mouse->button(), mouse->buttons(), mouse->modifiers() | Qt::ControlModifier);
       QApplication::sendEvent(watched, &altered);
       return true;
     }

@@ -243,6 +243,45 @@ TEST_F(ViewLogWindowTest, GoToLineKeepsTheColumnAndRefusesText) {
   EXPECT_EQ(script.unexpected, 0);
 }
 
+TEST_F(ViewLogWindowTest, ColumnSelectionModeSelectsRectangles) {
+  Tfrm_ViewLog& window = *open(dir.write("c.log", "abcdef\r\nghijkl\r\nmnopqr\r\n"));
+  window.resize(600, 400);
+  QsciScintilla& editor = *window.editor();
+  QApplication::processEvents();
+  auto pointOf = [&editor](int line, int column) {
+    const long position = editor.positionFromLineIndex(line, column);
+    return QPointF(editor.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, position),
+                   editor.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, position) + 2);
+  };
+  // Drags from line 1 to line 3; quick presses must not count as double clicks.
+  const int doubleClickInterval = QApplication::doubleClickInterval();
+  QApplication::setDoubleClickInterval(0);
+  auto drag = [&](int fromColumn, int toColumn) {
+    QMouseEvent press(QEvent::MouseButtonPress, pointOf(0, fromColumn), pointOf(0, fromColumn), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor.viewport(), &press);
+    QMouseEvent move(QEvent::MouseMove, pointOf(2, toColumn), pointOf(2, toColumn), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(editor.viewport(), &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, pointOf(2, toColumn), pointOf(2, toColumn), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(editor.viewport(), &release);
+    window.popCopyClick();
+    return std::make_pair(editor.SendScintilla(QsciScintillaBase::SCI_SELECTIONISRECTANGLE) != 0,
+                          QApplication::clipboard()->text());
+  };
+  QAction* mode = nullptr;
+  for (QAction* action : window.popupMenu()->actions())
+    if (action->objectName() == "popColumnSelectionMode") mode = action;
+  ASSERT_NE(mode, nullptr);
+  mode->trigger();
+  EXPECT_TRUE(mode->isChecked());
+  EXPECT_EQ(drag(2, 4), std::make_pair(true, QString("cd\nij\nop\n")));
+  mode->trigger();
+  EXPECT_EQ(drag(1, 3), std::make_pair(false, QString("bcdef\r\nghijkl\r\nmno")));
+  QApplication::setDoubleClickInterval(doubleClickInterval);
+}
+
 TEST_F(ViewLogWindowTest, SaveChangesIsAskedOnlyAfterTyping) {
   const std::string path = dir.write("e.log", NumberedLines(3));
   {
