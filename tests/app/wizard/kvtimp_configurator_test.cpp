@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include "app/shell/closable_panel.h"
+#include "app/shell/localizer.h"
 #include "app/shell/main_window.h"
 #include "app/shell/window_factory.h"
 #include "app/shell/workspace_area.h"
@@ -287,6 +288,40 @@ TEST_F(KVTIMPConfiguratorTest, ScheduleAsksAndPutsOneLineInTheCrontab) {
   wizard.tlbScheduleClick();
   ASSERT_EQ(script.texts.size(), 2);
   EXPECT_EQ(script.texts[1], "Errors occurred during execution.(Exit code 1)");
+}
+
+TEST_F(KVTIMPConfiguratorTest, TheLanguageFileCanGiveTheCronTimeFields) {
+  testing::TFakeCrontab crontab;
+  Tfrm_KVTIMPConfigurator::CrontabProgram = crontab.program;
+  Tfrm_KVTIMPConfigurator::ImporterProgramOverride = "/k";
+  struct TCase {
+    const char* fields;
+    std::string table;
+  };
+  const TCase cases[] = {{"30 2 * * 1-5", "30 2 * * 1-5 '/k'"}, {"01:00 /EVERY:M", ""}};
+  testing::TTempDir dir;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.fields);
+    {
+      QFile file(TLocalizer::languageFileName());
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(QByteArray(R"(<lang><FORMS><f ID="Tfrm_KVTIMPConfigurator"><STRINGS><s ID="sATCommandOptions" VALUE=")") +
+                 c.fields + R"("/></STRINGS></f></FORMS></lang>)");
+    }
+    ASSERT_EQ(TLocalizer::instance().loadLanguageFile(), "");
+    Tfrm_KVTIMPConfigurator localized;
+    EXPECT_EQ(localized.ATCommandOptions(), c.fields);
+    localized.SaveFile(QString::fromStdString(dir.file("night.cfg")));
+    if (c.table.empty()) {
+      EXPECT_THROW(localized.ScheduleImporter(), std::exception) << "no cron time fields: nothing is scheduled";
+      EXPECT_EQ(crontab.table().find(c.fields), std::string::npos);
+    } else {
+      localized.ScheduleImporter();
+      EXPECT_EQ(crontab.table().rfind(c.table, 0), 0u) << crontab.table();
+    }
+  }
+  QFile::remove(TLocalizer::languageFileName());
+  TLocalizer::instance().loadLanguageFile();
 }
 
 }  // namespace
