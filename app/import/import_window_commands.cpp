@@ -21,6 +21,7 @@
 #include "app/import/import_window.h"
 #include "app/import/manual_import.h"
 #include "app/shell/window_factory.h"
+#include "app/viewer/view_log_window.h"
 #include "app/import/year_planner.h"
 #include "core/kvt_error.h"
 #include "core/row_errors.h"
@@ -107,8 +108,8 @@ void Tfrm_Import::ImportDay(int tableMask, const QDate& day) {
   runImport(CalendarImportPlan(configuration, useSpanNames(), tableMask, DayNumberOf(day)));
   if (RowErrors.Count() > 0)
     ShowImportErrors(this, RowErrors.Items(),
-                     [this](const QString& fileName, qint64, const std::vector<TRowError>&) {
-                       RunGuarded(this, [this, &fileName] { OpenLogFile(window(), fileName); });
+                     [this](const QString& fileName, qint64, const std::vector<TRowError>& errors) {
+                       Tfrm_ViewLog::ShowLogFile(window(), fileName, errors);
                      });
 }
 

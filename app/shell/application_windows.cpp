@@ -1,6 +1,8 @@
 #include "app/shell/window_factory.h"
 
 #include "app/import/import_window.h"
+#include "app/viewer/view_log_window.h"
+#include "app/wizard/kvtimp_configurator.h"
 
 namespace kvt {
 
@@ -12,6 +14,8 @@ namespace kvt {
 // through setLogViewer.
 void RegisterApplicationWindows() {
   Tfrm_Import::RegisterWindow();
+  Tfrm_ViewLog::RegisterViewer();
+  Tfrm_KVTIMPConfigurator::RegisterWindow();
 }
 
 }  // namespace kvt

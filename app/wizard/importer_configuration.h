@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <array>
+
+#include "core/log_types.h"
+
+namespace kvt {
+
+// The importer configuration as the wizard's controls hold it, and its conversion to and from the
+// configuration text kvtimp reads. Widget-free; any thread.
+struct TImporterConfiguration {
+  enum TFileChoice { fcNone, fcToday, fcYesterday, fcFile };
+  // A sender address of our own for the report mail, at an internal domain.
+  static constexpr const char* kDefaultSender = "kvtimp@mailserver.internal";
+
+  // [GENERAL]
+  TSQLSyntax sqlSyntax = ssMSAccess;
+  QString dsn;
+  TFileChoice fileChoice = fcYesterday;
+  QString fileName;
+  QString baseLogDirectory;
+  std::array<bool, kLogTypeCount> logTypes{true, true, true, true};  // by TLogType
+  bool importLogDetails = true;
+  bool useSpanLogFilenames = false;
+  bool readOrlixSettings = false;
+  bool deleteDaysOlderThan = true;
+  int deleteDaysOlderThanDays = 7;
+  bool emptyTableBeforeImport = false;
+  // [STATS]
+  QString host = "127.0.0.1";
+  int port = 25;
+  QString mailTo;
+  QString mailFrom = kDefaultSender;
+  std::array<bool, kLogTypeCount> reportLogTypes{false, false, false, false};
+  // [SQLBEFOREDELETESMTP|POP3|AS|AV], by TLogType
+  std::array<QStringList, kLogTypeCount> sqlBeforeDelete;
+};
+
+// The configuration text, line by line (the caller joins the lines with CR LF). Throws TError
+// for a SQL syntax that has no name.
+QStringList WriteConfiguration(const TImporterConfiguration& configuration);
+
+// Applies a configuration text to configuration, line by line. Keys the text does not hold leave
+// their values; an SQL section header empties that section. Reading stops silently at the first
+// line that fails (a bad SQLSYNTAX, a PORT or DELETEOLDERTHANDAYS that is not an integer): what
+// was read before it stays applied and nothing is reported.
+void ReadConfiguration(const QStringList& lines, TImporterConfiguration& configuration);
+// The same from a file; a file that cannot be read changes nothing.
+void ReadConfigurationFile(const QString& fileName, TImporterConfiguration& configuration);
+// Lines of a text split at CR LF, LF or CR.
+QStringList ConfigurationLines(const QString& text);
+// Writes lines with CR LF ends, readable by the owner only (the text holds the connection
+// string). Throws TError with the file system's message.
+void SaveConfigurationText(const QString& fileName, const QStringList& lines);
+
+}  // namespace kvt

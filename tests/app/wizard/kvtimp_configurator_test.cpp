@@ -1,0 +1,328 @@
+#include "app/wizard/kvtimp_configurator.h"
+
+#include <gtest/gtest.h>
+
+#include <Qsci/qsciscintilla.h>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QAction>
+#include <QFile>
+#include <QMdiSubWindow>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "app/shell/closable_panel.h"
+#include "app/shell/localizer.h"
+#include "app/shell/main_window.h"
+#include "app/shell/window_factory.h"
+#include "app/shell/workspace_area.h"
+#include "core/log_file.h"
+#include "core/named_mutex.h"
+#include "tests/app/import/import_test_environment.h"
+#include "tests/app/modal_script.h"
+#include "tests/app/wizard/fake_crontab.h"
+
+namespace kvt {
+namespace {
+
+using testing::TModalScript;
+
+class KVTIMPConfiguratorTest : public ::testing::Test {
+ protected:
+  KVTIMPConfiguratorTest() {
+    // The importer mutex of this test and of the importer it starts, apart from any other run.
+    previousRuntimeDir_ = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtimeDir_.path().c_str());
+    QFile::remove(runConfig());
+    wizard.show();
+  }
+  ~KVTIMPConfiguratorTest() override {
+    Tfrm_KVTIMPConfigurator::ImporterProgramOverride.clear();
+    Tfrm_KVTIMPConfigurator::CrontabProgram = "crontab";
+    if (previousRuntimeDir_.isEmpty())
+      qunsetenv("XDG_RUNTIME_DIR");
+    else
+      qputenv("XDG_RUNTIME_DIR", previousRuntimeDir_);
+  }
+  template <typename T>
+  T* control(const char* name) {
+    T* found = wizard.findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+  static QString runConfig() { return QString::fromStdString(DataFolder()) + "run.~cfg"; }
+  static QString importer() { return QStringLiteral(KVT_BINARY_DIR "/importer/kvtimp"); }
+
+  testing::TTempDir runtimeDir_;
+  QByteArray previousRuntimeDir_;
+  testing::TImportEnvironment environment;  // SQLite data module with the fixture day
+  Tfrm_KVTIMPConfigurator wizard;
+};
+
+TEST_F(KVTIMPConfiguratorTest, AFreshWizardWritesTheDefaultText) {
+  EXPECT_EQ(wizard.windowTitle(), "KVTIMP config wizard");
+  wizard.ShowTab(false);
+  EXPECT_EQ(wizard.ConfigText(),
+            "[GENERAL]\r\nDSN=" + environment.connectionString() +
+                "\r\nFILENAME=YESTERDAY\r\nLOGBASEDIR=\r\n"
+                "IMPORTDETAILS=YES\r\nLOGTYPES=SMTP POP3 AS AV \r\nREADORLIXSETTINGS=NO\r\nUSELOGSPANNAMES=NO\r\n"
+                "DELETEOLDERTHANDAYS=7\r\nEMPTYTABLES=NO\r\nSQLSYNTAX=SQLite\r\n\r\n"
+                "[STATS]\r\nHOST=127.0.0.1\r\nPORT=25\r\nMAILTO=\r\nMAILFROM=kvtimp@mailserver.internal\r\nLOGTYPES=\r\n\r\n"
+                "[SQLBEFOREDELETESMTP]\r\n\r\n[SQLBEFOREDELETEPOP3]\r\n\r\n[SQLBEFOREDELETEAS]\r\n\r\n"
+                "[SQLBEFOREDELETEAV]\r\n\r\n");
+}
+
+TEST_F(KVTIMPConfiguratorTest, TheMainWindowOpensANewWizardEachTime) {
+  Tfrm_KVTIMPConfigurator::RegisterWindow();
+  Tfrm_Main main(nullptr, false);
+  auto* entry = main.findChild<QAction*>("mnuKVTIMPWizard");
+  ASSERT_NE(entry, nullptr);
+  EXPECT_TRUE(entry->isEnabled());
+  entry->trigger();
+  entry->trigger();
+  int wizards = 0;
+  for (QMdiSubWindow* frame : main.workspace()->subWindowList()) {
+    auto* opened = qobject_cast<Tfrm_KVTIMPConfigurator*>(frame->widget());
+    if (!opened) continue;
+    ++wizards;
+    EXPECT_TRUE(opened->Panels()[0]->isExpanded());
+  }
+  EXPECT_EQ(wizards, 2);
+  TWindowFactories::instance().unregisterWindow(Tfrm_KVTIMPConfigurator::kClassName);
+}
+
+TEST_F(KVTIMPConfiguratorTest, TheDataSourceButtonsReplaceTheConnectionString) {
+  {
+    TModalScript script{[](QWidget* modal) {
+      auto* dialog = qobject_cast<QDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->metaObject()->className(), std::string("kvt::Tfrm_DSNSQLite"));
+      dialog->reject();
+    }};
+    wizard.btBuiltInDSNClick();
+    EXPECT_EQ(wizard.Configuration().dsn, environment.connectionString()) << "cancelled";
+    EXPECT_EQ(script.unexpected, 0);
+  }
+
+  TModalScript advanced{[](QWidget* modal) {
+    auto* dialog = qobject_cast<QDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    auto* text = dialog->findChild<QPlainTextEdit*>();
+    ASSERT_NE(text, nullptr);
+    text->setPlainText("Provider=SQLite;Data Source=/elsewhere/kvt.db");
+    dialog->accept();
+  }};
+  wizard.btConfigureDSNClick();
+  EXPECT_EQ(advanced.unexpected, 0);
+  EXPECT_EQ(wizard.Configuration().dsn, "Provider=SQLite;Data Source=/elsewhere/kvt.db");
+  EXPECT_FALSE(environment.dataModule.cnn.IsOpen()) << "the application's connection is closed first";
+}
+
+TEST_F(KVTIMPConfiguratorTest, TheTabsConvertBothWays) {
+  control<QCheckBox>("chkDeleteDaysOlderThan")->setChecked(false);
+  control<QCheckBox>("chkPOP3")->setChecked(false);
+  control<QRadioButton>("optFileToday")->setChecked(true);
+  wizard.ShowTab(false);
+  EXPECT_FALSE(wizard.ConfigText().contains("DELETEOLDERTHANDAYS"));
+  EXPECT_TRUE(wizard.ConfigText().contains("\r\nFILENAME=TODAY\r\nLOGBASEDIR=\r\nIMPORTDETAILS=YES\r\nLOGTYPES=SMTP AS AV \r\n"));
+
+  QString text = wizard.ConfigText();
+  text.replace("FILENAME=TODAY", "FILENAME=today").replace("PORT=25", "PORT=2525");
+  text.replace("[SQLBEFOREDELETEAS]\r\n", "[SQLBEFOREDELETEAS]\r\nDELETE FROM antispam\r\n\r\n; no\r\n");
+  wizard.SetConfigText(text);
+  wizard.ShowTab(true);
+  EXPECT_TRUE(control<QRadioButton>("optFileFilename")->isChecked());
+  EXPECT_EQ(control<QLineEdit>("txtFilename")->text(), "today");
+  EXPECT_EQ(control<QSpinBox>("txtPort")->value(), 2525);
+  EXPECT_FALSE(control<QCheckBox>("chkDeleteDaysOlderThan")->isChecked()) << "no line: left as it was";
+  EXPECT_EQ(control<QsciScintilla>("memSQLBeforeDeleteAS")->text(), "DELETE FROM antispam\r\n");
+
+  // Text typed on "Config" is replaced when the tab is entered again.
+  wizard.SetConfigText("garbage");
+  wizard.ShowTab(false);
+  EXPECT_TRUE(wizard.ConfigText().startsWith("[GENERAL]\r\n"));
+  EXPECT_TRUE(wizard.ConfigText().contains("[SQLBEFOREDELETEAS]\r\nDELETE FROM antispam\r\n\r\n"));
+}
+
+TEST_F(KVTIMPConfiguratorTest, OnePanelIsOpenAtATimeWithABoldCaption) {
+  const auto panels = wizard.Panels();
+  EXPECT_TRUE(panels[0]->isExpanded());
+  EXPECT_EQ(wizard.ActiveSQLMemo(), nullptr);
+  panels[3]->setExpanded(true);
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(panels[std::size_t(i)]->isExpanded(), i == 3);
+    EXPECT_EQ(panels[std::size_t(i)]->font().bold(), i == 3);
+  }
+  EXPECT_FALSE(panels[3]->body()->font().bold()) << "the controls keep the regular font";
+  EXPECT_EQ(wizard.ActiveSQLMemo(), control<QsciScintilla>("memSQLBeforeDeletePOP3"));
+  QApplication::clipboard()->setText("DELETE FROM pop3");
+  wizard.popPasteClick();
+  EXPECT_EQ(control<QsciScintilla>("memSQLBeforeDeletePOP3")->text(), "DELETE FROM pop3");
+  panels[3]->setExpanded(false);
+  EXPECT_FALSE(panels[3]->font().bold());
+  wizard.popPasteClick();
+  EXPECT_EQ(control<QsciScintilla>("memSQLBeforeDeletePOP3")->text(), "DELETE FROM pop3") << "no open SQL panel";
+}
+
+TEST_F(KVTIMPConfiguratorTest, OpenAndSaveOnBothTabs) {
+  testing::TTempDir dir;
+  const QString file = QString::fromStdString(dir.write("in.cfg", "[STATS]\r\nHOST=mx.internal\r\n"));
+  wizard.OpenFile(file);
+  EXPECT_EQ(control<QLineEdit>("txtHost")->text(), "mx.internal");
+  EXPECT_TRUE(wizard.SavedConfigFile().isEmpty());
+
+  const QString saved = QString::fromStdString(dir.file("out.cfg"));
+  wizard.SaveFile(saved);
+  EXPECT_EQ(wizard.SavedConfigFile(), saved);
+  EXPECT_NE(testing::ReadFileBytes(saved.toStdString()).find("\r\nHOST=mx.internal\r\n"), std::string::npos);
+
+  wizard.ShowTab(false);
+  wizard.OpenFile(file);
+  EXPECT_EQ(wizard.ConfigText(), "[STATS]\r\nHOST=mx.internal\r\n");
+  wizard.SetConfigText("[STATS]\r\nHOST=typed\r\n");
+  wizard.SaveFile(saved);
+  EXPECT_EQ(testing::ReadFileBytes(saved.toStdString()), "[STATS]\r\nHOST=typed\r\n");
+}
+
+TEST_F(KVTIMPConfiguratorTest, ChangingTheSqlSyntaxEmptiesTheConnectionString) {
+  auto* syntax = control<QComboBox>("cmbSQLSyntax");
+  EXPECT_EQ(syntax->currentIndex(), int(ssSQLite));
+  EXPECT_EQ(control<QLineEdit>("txtDSN")->text(), environment.connectionString());
+  wizard.cmbSQLSyntaxChange(ssMySQL);
+  EXPECT_EQ(CurrentSQLSyntax, ssMySQL);
+  EXPECT_TRUE(control<QLineEdit>("txtDSN")->text().isEmpty());
+  // Reading a syntax does not change the application's.
+  wizard.ReadConfiguration(QStringList{"[GENERAL]", "SQLSYNTAX=MSSQLServer", "DSN=Password=secret;Data Source=x"});
+  EXPECT_EQ(syntax->currentIndex(), int(ssMSSQLServer));
+  EXPECT_EQ(CurrentSQLSyntax, ssMySQL);
+  EXPECT_FALSE(control<QLineEdit>("txtDSN")->text().contains("secret")) << "the password is not shown";
+  EXPECT_EQ(wizard.Configuration().dsn, "Password=secret;Data Source=x");
+  CurrentSQLSyntax = ssSQLite;
+}
+
+TEST_F(KVTIMPConfiguratorTest, RunRefusesWithoutTheImporterOrWhileItRuns) {
+  Tfrm_KVTIMPConfigurator::ImporterProgramOverride = "/no/such/folder/kvtimp";
+  try {
+    wizard.Run();
+    FAIL();
+  } catch (const std::exception& error) {
+    EXPECT_STREQ(error.what(), "Unable to find \"/no/such/folder/kvtimp\" executable.");
+  }
+  Tfrm_KVTIMPConfigurator::ImporterProgramOverride = importer();
+  NamedMutex running("Tavelin:KVTIMP");
+  ASSERT_TRUE(running.TryLock());
+  TModalScript script{TModalScript::Accept()};
+  wizard.tlbRunClick();
+  EXPECT_EQ(script.texts, QStringList{"\"kvtimp\" is already runnning."});
+  EXPECT_FALSE(QFile::exists(runConfig()));
+  EXPECT_EQ(wizard.ImporterProcess(), nullptr);
+}
+
+TEST_F(KVTIMPConfiguratorTest, RunStartsTheImporterAndShowsItsOutput) {
+  Tfrm_KVTIMPConfigurator::ImporterProgramOverride = importer();
+  wizard.ReadConfiguration(QStringList{
+      "[GENERAL]", "FILENAME=" + QString::fromStdString(environment.logFolder()) + "s20070131.log",
+      "LOGTYPES=SMTP", "IMPORTDETAILS=NO"});
+  control<QCheckBox>("chkDeleteDaysOlderThan")->setChecked(false);
+  ASSERT_EQ(environment.count("smtp"), 0);
+
+  QEventLoop loop;
+  int exitCode = -2;
+  QObject::connect(&wizard, &Tfrm_KVTIMPConfigurator::importerFinished, &loop, [&](int code) {
+    exitCode = code;
+    loop.quit();
+  });
+  QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+  wizard.Run();
+  EXPECT_TRUE(QFile::exists(runConfig()));
+  EXPECT_NE(wizard.ImporterProcess(), nullptr);
+  loop.exec();
+  EXPECT_EQ(exitCode, 0) << wizard.RunOutput().toStdString();
+  EXPECT_TRUE(wizard.RunOutput().startsWith("kvtimp -c" + runConfig()));
+  EXPECT_TRUE(wizard.RunOutput().contains("Done.")) << wizard.RunOutput().toStdString();
+  EXPECT_TRUE(wizard.RunOutput().endsWith("kvtimp ended with exit code 0.\n"));
+  EXPECT_GT(environment.count("smtp"), 0);
+  EXPECT_NE(testing::ReadFileBytes(runConfig().toStdString()).find("\r\nLOGTYPES=SMTP \r\n"), std::string::npos);
+}
+
+TEST_F(KVTIMPConfiguratorTest, ScheduleAsksAndPutsOneLineInTheCrontab) {
+  testing::TFakeCrontab crontab;
+  Tfrm_KVTIMPConfigurator::CrontabProgram = crontab.program;
+  Tfrm_KVTIMPConfigurator::ImporterProgramOverride = "/opt/kvt/kvtimp";
+  {
+    TModalScript script{TModalScript::Accept()};
+    wizard.tlbScheduleClick();
+    EXPECT_EQ(script.texts, QStringList{"You must create and save a import configuration before."});
+  }
+  testing::TTempDir dir;
+  const QString saved = QString::fromStdString(dir.file("night.cfg"));
+  wizard.SaveFile(saved);
+  {
+    TModalScript script{TModalScript::Press(QMessageBox::No)};
+    wizard.tlbScheduleClick();
+    EXPECT_EQ(script.captions, QStringList{"Scheduled importation"});
+    EXPECT_EQ(script.texts,
+              QStringList{"KVT will create a \"kvtimp\" scheduled execution every night at 01:00.\n\nContinue?"});
+    EXPECT_EQ(crontab.table(), "");
+  }
+  for (int i = 0; i < 2; ++i) {
+    TModalScript script{TModalScript::Press(QMessageBox::Yes), TModalScript::Accept()};
+    wizard.tlbScheduleClick();
+    ASSERT_EQ(script.texts.size(), 2);
+    EXPECT_TRUE(script.texts[1].startsWith("KVT successfully created the scheduled execution."));
+    EXPECT_EQ(script.unexpected, 0);
+  }
+  EXPECT_EQ(crontab.table(), "0 1 * * * '/opt/kvt/kvtimp' '-c" + saved.toStdString() + "' #KVT nightly import of '" +
+                                 saved.toStdString() + "'\n");
+
+  crontab.failWith(1);
+  TModalScript script{TModalScript::Press(QMessageBox::Yes), TModalScript::Accept()};
+  wizard.tlbScheduleClick();
+  ASSERT_EQ(script.texts.size(), 2);
+  EXPECT_EQ(script.texts[1], "Errors occurred during execution.(Exit code 1)");
+}
+
+TEST_F(KVTIMPConfiguratorTest, TheLanguageFileCanGiveTheCronTimeFields) {
+  testing::TFakeCrontab crontab;
+  Tfrm_KVTIMPConfigurator::CrontabProgram = crontab.program;
+  Tfrm_KVTIMPConfigurator::ImporterProgramOverride = "/k";
+  struct TCase {
+    const char* fields;
+    std::string table;
+  };
+  const TCase cases[] = {{"30 2 * * 1-5", "30 2 * * 1-5 '/k'"}, {"01:00 /EVERY:M", ""}};
+  testing::TTempDir dir;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.fields);
+    {
+      QFile file(TLocalizer::languageFileName());
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(QByteArray(R"(<lang><FORMS><f ID="Tfrm_KVTIMPConfigurator"><STRINGS><s ID="sATCommandOptions" VALUE=")") +
+                 c.fields + R"("/></STRINGS></f></FORMS></lang>)");
+    }
+    ASSERT_EQ(TLocalizer::instance().loadLanguageFile(), "");
+    Tfrm_KVTIMPConfigurator localized;
+    EXPECT_EQ(localized.ATCommandOptions(), c.fields);
+    localized.SaveFile(QString::fromStdString(dir.file("night.cfg")));
+    if (c.table.empty()) {
+      EXPECT_THROW(localized.ScheduleImporter(), std::exception) << "no cron time fields: nothing is scheduled";
+      EXPECT_EQ(crontab.table().find(c.fields), std::string::npos);
+    } else {
+      localized.ScheduleImporter();
+      EXPECT_EQ(crontab.table().rfind(c.table, 0), 0u) << crontab.table();
+    }
+  }
+  QFile::remove(TLocalizer::languageFileName());
+  TLocalizer::instance().loadLanguageFile();
+}
+
+}  // namespace
+}  // namespace kvt
