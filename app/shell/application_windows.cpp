@@ -10,8 +10,8 @@ namespace kvt {
 //   TWindowFactories::instance().registerWindow({"Tfrm_Globale", [] { return new Tfrm_Globale; }});
 // The classes the main window opens: Tfrm_Import, Tfrm_IPStatistics, Tfrm_DomainStatistics,
 // Tfrm_UserStatistics, Tfrm_Globale, Tfrm_SMTPSearch, Tfrm_POP3Search, Tfrm_Duration, Tfrm_SQL
-// (pressesButton false), Tfrm_Tuning, Tfrm_KVTIMPConfigurator (mdiChild false); the log viewer
-// through setLogViewer.
+// (pressesButton false), Tfrm_Tuning, Tfrm_KVTIMPConfigurator (a new window each time); the log
+// viewer through setLogViewer.
 void RegisterApplicationWindows() {
   Tfrm_Import::RegisterWindow();
   Tfrm_ViewLog::RegisterViewer();
