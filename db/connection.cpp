@@ -12,6 +12,7 @@
 
 #include "db/connection_string.h"
 #include "db/db_error.h"
+#include "db/sql_dialect.h"
 #include "db/sqlite_statement.h"
 
 namespace kvt {
@@ -45,22 +46,6 @@ QString errorText(const QSqlError& error) {
 
 [[noreturn]] void failStatement(const QSqlError& error, const QString& sql) {
   fail(errorText(error) + QStringLiteral("\nSQL: ") + statementForMessage(sql));
-}
-
-// The dialect's statements after every connect: the settings the other statements rely on.
-QStringList afterConnectStatements(TSQLSyntax syntax) {
-  switch (syntax) {
-    case ssMySQL:
-      return {QStringLiteral("SET SESSION sql_mode=\"REAL_AS_FLOAT\"")};
-    case ssMSSQLServer:
-      return {QStringLiteral("SET DATEFORMAT DMY")};
-    case ssSQLite:
-      // WAL and a busy timeout let KVT and kvtimp use one file at the same time.
-      return {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=NORMAL"),
-              QStringLiteral("PRAGMA busy_timeout=10000")};
-    default:
-      return {};
-  }
 }
 
 // What the open failed on, for the message; an ODBC text is shown without its password.
@@ -156,7 +141,7 @@ class Connection::Worker {
       closeDatabase();
       fail(message);
     }
-    for (const QString& statement : afterConnectStatements(dialect)) {
+    for (const QString& statement : AfterConnectStatements(dialect, target.timeoutSeconds)) {
       QString message;
       {
         QSqlQuery query(db_);
