@@ -54,11 +54,11 @@ class ImportWindowTest : public ::testing::Test {
   TImportEnvironment environment;
 };
 
-TEST_F(ImportWindowTest, AFreshInstallationShowsTheDefaultServerWithLogDetails) {
+TEST_F(ImportWindowTest, AFreshInstallationShowsTheServerMainWithLogDetails) {
   Tfrm_Import window;
   auto* server = Control<QComboBox>(window, "cmbServer");
   ASSERT_EQ(server->count(), 1);
-  EXPECT_EQ(server->currentText(), "default");
+  EXPECT_EQ(server->currentText(), "main");
   EXPECT_TRUE(Control<QCheckBox>(window, "chkImportLogDetails")->isChecked());
   EXPECT_FALSE(Control<QCheckBox>(window, "chkUseSpanLogFilenames")->isChecked());
   EXPECT_EQ(Control<QLineEdit>(window, "txtBaseLogDir")->text(), "");
@@ -127,7 +127,7 @@ TEST_F(ImportWindowTest, DroppingAServerSelectsTheFirstAndWritesTheFile) {
   DM().WriteSetting("LastUsedServer", "mx2");
   Tfrm_Import window;
   window.btDropServerClick();
-  EXPECT_EQ(Control<QComboBox>(window, "cmbServer")->currentText(), "default");
+  EXPECT_EQ(Control<QComboBox>(window, "cmbServer")->currentText(), "main");
   EXPECT_FALSE(ConfigText().contains("mx2"));
 }
 
