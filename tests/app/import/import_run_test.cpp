@@ -20,6 +20,7 @@ namespace {
 
 using testing::TImportEnvironment;
 using testing::TModalScript;
+using testing::WaitForRefresh;
 
 const char* const kTables[kLogTypeCount] = {"smtp", "pop3", "antispam", "antivirus"};
 const char* const kDateColumns[kLogTypeCount] = {"lg_Date", "pop_Date", "as_Date", "av_Date"};
@@ -38,6 +39,7 @@ class ImportRunTest : public ::testing::Test {
     environment.writeConfiguration();
     window = std::make_unique<Tfrm_Import>();
     window->findChild<TYearPlanner*>("plnr")->setYear(2007);
+    WaitForRefresh(*window);
   }
 
   // The rows of each table on a day.
@@ -75,12 +77,14 @@ class ImportRunTest : public ::testing::Test {
     file.close();
     window = std::make_unique<Tfrm_Import>();
     window->findChild<TYearPlanner*>("plnr")->setYear(2007);
+    WaitForRefresh(*window);
   }
 
   void selectServer(const QString& server) {
     auto* box = window->findChild<QComboBox*>("cmbServer");
     box->setCurrentIndex(box->findText(server));
     ASSERT_EQ(box->currentText(), server);
+    WaitForRefresh(*window);
   }
 
   // The fixture day imported the way the command-line importer does, into a database of its own.
@@ -103,6 +107,7 @@ class ImportRunTest : public ::testing::Test {
     TModalScript script{CloseImportErrors()};
     window->plnrPopup(day);
     window->popImportClick(logType);
+    WaitForRefresh(*window);
     EXPECT_EQ(script.unexpected, 0) << script.texts.join("; ").toStdString();
   }
 
@@ -236,6 +241,7 @@ TEST_F(ImportRunTest, DeleteDayRemovesThatDayOfEveryTableAfterAYes) {
 
   TModalScript script{TModalScript::Press(QMessageBox::Yes)};
   window->popDeleteDayClick();
+  WaitForRefresh(*window);
   EXPECT_EQ(dayRows(2007, 1, 31), (std::array<long long, kLogTypeCount>{}));
   EXPECT_EQ(dayRows(2007, 2, 1), february);
   EXPECT_FALSE(window->ImportedDays()[ltSMTP].Contains(EncodeDate(2007, 1, 31)));
@@ -293,6 +299,7 @@ TEST_F(ImportRunTest, ReimportingAndDeletingTheDayOfOneServerKeepTheOtherServers
     window->plnrPopup(QDate(2007, 1, 31));
     window->popDeleteDayClick();
   }
+  WaitForRefresh(*window);
   EXPECT_EQ(serverDayRows("mx2", 2007, 1, 31), (std::array<long long, kLogTypeCount>{}));
   EXPECT_EQ(serverDayRows("main", 2007, 1, 31), reference);
   EXPECT_FALSE(window->ImportedDays()[ltSMTP].Contains(day));

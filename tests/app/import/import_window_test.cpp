@@ -25,6 +25,7 @@ namespace {
 using testing::ReadFileBytes;
 using testing::TImportEnvironment;
 using testing::TModalScript;
+using testing::WaitForRefresh;
 
 template <typename T>
 T* Control(QWidget& window, const char* name) {
@@ -203,6 +204,7 @@ TEST_F(ImportWindowTest, TheDataSourceFieldMasksThePassword) {
 TEST_F(ImportWindowTest, StatusPanelsShowTheRowCounts) {
   environment.dataModule.cnn.Execute("INSERT INTO pop3 (pop_Server) VALUES ('x')");
   Tfrm_Import window;
+  WaitForRefresh(window);
   EXPECT_EQ(Control<QLabel>(window, "pnlStatus0")->text(), " SMTP rows: 0");
   EXPECT_EQ(Control<QLabel>(window, "pnlStatus1")->text(), " POP3 rows: 1");
   EXPECT_EQ(Control<QLabel>(window, "pnlStatus3")->text(), " AV rows: 0");
@@ -212,6 +214,7 @@ TEST_F(ImportWindowTest, ACalendarThatCannotBeReadShowsTheErrorInItsPanel) {
   environment.dataModule.cnn.Execute("DROP TABLE antispam");
   environment.writeConfiguration();
   Tfrm_Import window;
+  WaitForRefresh(window);
   ASSERT_EQ(Control<QTabWidget>(window, "pgcImport")->currentIndex(), Tfrm_Import::kCalendarPage);
   auto* error = Control<QLabel>(window, "pnlError");
   EXPECT_FALSE(error->isHidden());
@@ -228,6 +231,7 @@ TEST_F(ImportWindowTest, ThePopupOffersWhatTheDayHas) {
   Tfrm_Import window;
   auto* planner = window.findChild<QWidget*>("plnr");
   planner->setProperty("year", 2007);
+  WaitForRefresh(window);
 
   const TDay day = EncodeDate(2007, 1, 31);
   EXPECT_TRUE(window.ImportedDays()[ltSMTP].Contains(day));
