@@ -282,6 +282,7 @@ void Tfrm_Import::RefreshRowCounts() {
   static const char* const kCaptions[kLogTypeCount] = {
       " SMTP rows: ", " POP3 rows: ", " AS rows: ", " AV rows: "};
   if (!TDM::Exists() || !DM().cnn.IsOpen()) {
+    ++countsRequest_;  // counts still on their way belong to the connection that went
     lbTablesHint->hide();
     for (int logType = 0; logType < kLogTypeCount; ++logType)
       pnlStatus[logType]->setText(QLatin1String(kCaptions[logType]) + QStringLiteral("-"));

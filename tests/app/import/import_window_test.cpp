@@ -186,6 +186,9 @@ TEST_F(ImportWindowTest, TheSyntaxBoxListsSQLiteAndAChangeClearsTheDataSource) {
   EXPECT_EQ(window.DSNText(), "");
   EXPECT_EQ(Control<QLineEdit>(window, "txtDSN")->text(), "");
   EXPECT_FALSE(DM().cnn.IsOpen());
+  WaitForRefresh(window);
+  EXPECT_EQ(Control<QLabel>(window, "pnlStatus0")->text(), " SMTP rows: -")
+      << "the counts asked for on the old connection are not shown";
   EXPECT_EQ(OpenUserSettings()->value("SQLsyntax").toInt(), int(ssMySQL));
   CurrentSQLSyntax = ssSQLite;
 }
