@@ -1,21 +1,26 @@
 // How responsive the import window stays while the calendar imports a big day: generates a day
 // of SMTP log, imports it into SQLite from Tfrm_Import exactly as the calendar's popup does, and
 // measures the longest stall of the GUI event loop (the largest gap between two ticks of a 5 ms
-// timer) next to the import time.
+// timer, up to the end of the refresh that follows the import) next to the import time.
+// end_stall_ms is the gap around the end of the import itself.
 //
 //   gui_import_bench [LINES] [--details]       default 1000000 lines, details off
+//   gui_import_bench --idle SECONDS            the same meter on an idle event loop: the stalls
+//                                              the machine itself causes (a busy machine's floor)
 #include <QApplication>
 #include <QDate>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "app/import/configuration_depot.h"
-#include "app/shell/data_module.h"
 #include "app/import/import_window.h"
+#include "app/shell/data_module.h"
 #include "bench/log_generator.h"
 #include "core/log_file.h"
 #include "db/table_statements.h"
@@ -25,9 +30,12 @@ using namespace kvt;
 int main(int argc, char** argv) {
   long long lines = 1000000;
   bool details = false;
+  double idleSeconds = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--details") == 0)
       details = true;
+    else if (std::strcmp(argv[i], "--idle") == 0 && i + 1 < argc)
+      idleSeconds = std::atof(argv[++i]);
     else
       lines = std::atoll(argv[i]);
   }
@@ -37,6 +45,24 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
   QApplication app(argc, argv);
   TLogFile::Configure("gui_import_bench", home.path().toStdString() + "/");
+
+  if (idleSeconds > 0) {
+    QElapsedTimer clock;
+    qint64 lastTick = -1;
+    qint64 longestStall = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+      const qint64 now = clock.elapsed();
+      if (lastTick >= 0) longestStall = std::max(longestStall, now - lastTick);
+      lastTick = now;
+    });
+    clock.start();
+    ticker.start(5);
+    QTimer::singleShot(int(idleSeconds * 1000), &app, &QApplication::quit);
+    app.exec();
+    std::printf("idle_seconds=%.1f longest_gui_stall_ms=%lld\n", idleSeconds, longestStall);
+    return 0;
+  }
 
   const TDay day = EncodeDate(2007, 1, 31);
   TGeneratorOptions options;
@@ -64,22 +90,40 @@ int main(int argc, char** argv) {
   qint64 lastTick = -1;
   qint64 longestStall = 0;
   qint64 longestStallAt = 0;
-  QTimer ticker;
-  QObject::connect(&ticker, &QTimer::timeout, [&] {
+  const auto tick = [&] {
     const qint64 now = clock.elapsed();
     if (lastTick >= 0 && now - lastTick > longestStall) {
       longestStall = now - lastTick;
       longestStallAt = lastTick;
     }
     lastTick = now;
+  };
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    tick();
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
   });
 
   double seconds = 0;
+  qint64 importEndedAt = 0;
+  qint64 refreshStall = 0;
   QTimer::singleShot(0, [&] {
     clock.start();
     ticker.start(5);
     window.ImportDay(kTableMaskSMTP, QDate(2007, 1, 31));
+    // What ImportDay did on this thread after its last tick, and then the refresh of the
+    // calendar and the counts that follows the import, until its answers have arrived.
+    importEndedAt = lastTick;
+    tick();
+    refreshStall = clock.elapsed() - importEndedAt;
+    QEventLoop refresh;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (!window.RefreshPending()) refresh.quit();
+    });
+    poll.start(1);
+    refresh.exec();
+    tick();
     seconds = clock.elapsed() / 1000.0;
     ticker.stop();
     app.quit();
@@ -89,7 +133,8 @@ int main(int argc, char** argv) {
   const long long rows = dataModule.cnn.Query("SELECT Count(*) FROM smtp").rows.at(0).value(0).toLongLong();
   std::printf(
       "lines=%lld details=%s rows=%lld import_seconds=%.2f lines_per_s=%.0f longest_gui_stall_ms=%lld "
-      "stall_started_at_ms=%lld\n",
-      lines, details ? "on" : "off", rows, seconds, lines / seconds, longestStall, longestStallAt);
+      "stall_started_at_ms=%lld end_stall_ms=%lld\n",
+      lines, details ? "on" : "off", rows, seconds, lines / seconds, longestStall, longestStallAt,
+      refreshStall);
   return rows > 0 ? 0 : 1;
 }

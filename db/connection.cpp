@@ -14,6 +14,7 @@
 
 #include "db/connection_string.h"
 #include "db/db_error.h"
+#include "db/sql_dialect.h"
 #include "db/sqlite_statement.h"
 
 namespace kvt {
@@ -47,22 +48,6 @@ QString errorText(const QSqlError& error) {
 
 [[noreturn]] void failStatement(const QSqlError& error, const QString& sql) {
   fail(errorText(error) + QStringLiteral("\nSQL: ") + statementForMessage(sql));
-}
-
-// The dialect's statements after every connect: the settings the other statements rely on.
-QStringList afterConnectStatements(TSQLSyntax syntax) {
-  switch (syntax) {
-    case ssMySQL:
-      return {QStringLiteral("SET SESSION sql_mode=\"REAL_AS_FLOAT\"")};
-    case ssMSSQLServer:
-      return {QStringLiteral("SET DATEFORMAT DMY")};
-    case ssSQLite:
-      // WAL and a busy timeout let KVT and kvtimp use one file at the same time.
-      return {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=NORMAL"),
-              QStringLiteral("PRAGMA busy_timeout=10000")};
-    default:
-      return {};
-  }
 }
 
 // What the open failed on, for the message; an ODBC text is shown without its password, and a
@@ -163,12 +148,13 @@ class Connection::Worker {
       closeDatabase();
       fail(message);
     }
+    timeoutSeconds = target.timeoutSeconds;
     opened = true;
   }
 
   // A failing statement closes the database: later statements rely on these settings.
   void runAfterConnectStatements(TSQLSyntax dialect) {
-    for (const QString& statement : afterConnectStatements(dialect)) {
+    for (const QString& statement : AfterConnectStatements(dialect, timeoutSeconds)) {
       QString message;
       {
         QSqlQuery query(database());
@@ -190,6 +176,8 @@ class Connection::Worker {
     QSqlDatabase::removeDatabase(connectionName_);
   }
 
+  // The open target's bound on waits, for the after-connect statements. Worker thread only.
+  int timeoutSeconds = kDefaultTimeoutSeconds;
   // Read from any thread.
   std::atomic<bool> opened{false};
   std::atomic<int> syntax{CurrentSQLSyntax};

@@ -16,6 +16,9 @@ namespace {
 
 constexpr char kMask[] = "****";
 constexpr int kSqliteBusyTimeoutMs = 10000;
+constexpr int kMaxTimeoutSeconds = 86400;
+// A network read may take the whole lock wait and the answer's way back.
+constexpr int kNetworkMarginSeconds = 10;
 
 // One key=value part of a connection string, with where its value stands in the text so that
 // MaskPassword can replace it without touching anything else.
@@ -277,6 +280,39 @@ QStringList iniSectionNames(const QByteArray& text) {
   return names;
 }
 
+int timeoutSeconds(const std::vector<TPart>& parts) {
+  const QString text = valueOf(parts, QString::fromLatin1(kTimeoutKey).toUpper());
+  if (text.isEmpty()) return kDefaultTimeoutSeconds;
+  bool ok = false;
+  const int seconds = text.toInt(&ok);
+  if (!ok || seconds < 1 || seconds > kMaxTimeoutSeconds)
+    fail(
+        QStringLiteral("The timeout \"%1\" in the connection string is not a number of seconds from 1 to %2.")
+            .arg(text)
+            .arg(kMaxTimeoutSeconds));
+  return seconds;
+}
+
+void appendOption(QString& options, const QString& option) {
+  if (!options.isEmpty()) options += ';';
+  options += option;
+}
+
+// Without these a connection waits as long as the network or the server lets it: a day for a
+// MySQL table lock, for ever for a server that stopped answering.
+void addTimeoutOptions(TConnectionTarget& target, int seconds) {
+  target.timeoutSeconds = seconds;
+  const int network = seconds + kNetworkMarginSeconds;
+  if (target.driver == "QMYSQL") {
+    appendOption(target.connectOptions, QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(seconds));
+    appendOption(target.connectOptions, QStringLiteral("MYSQL_OPT_READ_TIMEOUT=%1").arg(network));
+    appendOption(target.connectOptions, QStringLiteral("MYSQL_OPT_WRITE_TIMEOUT=%1").arg(network));
+  } else if (target.driver == "QODBC") {
+    appendOption(target.connectOptions, QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(seconds));
+    appendOption(target.connectOptions, QStringLiteral("SQL_ATTR_CONNECTION_TIMEOUT=%1").arg(network));
+  }
+}
+
 // The driver list is a function: asking unixODBC starts a process, which only SQL Server and
 // Access strings need.
 TConnectionTarget translate(const QString& connectionString,
@@ -313,6 +349,7 @@ TConnectionTarget translate(const QString& connectionString,
             .arg(provider));
   }
   target.provider = provider;
+  addTimeoutOptions(target, timeoutSeconds(parts));
   if (!QSqlDatabase::isDriverAvailable(target.driver))
     fail(QStringLiteral("Database provider \"%1\" needs the Qt database driver %2, which is not installed "
                         "(package %3).")

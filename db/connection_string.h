@@ -5,6 +5,14 @@
 
 namespace kvt {
 
+// The connection-string key that bounds the waits of a MySQL or ODBC connection, in whole
+// seconds from 1 to 86400 (60 when absent): connecting, each network read or write (a few
+// seconds more, so that a lock wait ends with its own error rather than a lost connection) and
+// a MySQL table lock. SQLite keeps its busy timeout of 10 seconds. Example:
+//   Provider=MSDASQL.1;Timeout=30;Extended Properties="Driver={MySQL ODBC 3.51 Driver};..."
+inline constexpr const char* kTimeoutKey = "Timeout";
+inline constexpr int kDefaultTimeoutSeconds = 60;
+
 // What a stored ADO connection string means on this platform.
 struct TConnectionTarget {
   QString provider;        // as written in the string ("SQLite", "MSDASQL.1", ...)
@@ -16,6 +24,8 @@ struct TConnectionTarget {
   QString user;
   QString password;
   QString connectOptions;  // Qt driver options ("UNIX_SOCKET=...", ...)
+  // The longest wait of the session for a table lock, in seconds (see kTimeoutKey).
+  int timeoutSeconds = kDefaultTimeoutSeconds;
 };
 
 // Translates an ADO connection string:
@@ -25,8 +35,10 @@ struct TConnectionTarget {
 //   Provider=MSDASQL... with any other ODBC text (DSN=..., Driver=...)   -> QODBC with that text
 //   Provider=SQLOLEDB...  (Data Source, Initial Catalog, User ID, Password) -> QODBC via FreeTDS
 //   Provider=Microsoft.Jet.OLEDB... (Data Source=<file.mdb>)             -> QODBC with an Access driver
+// The MySQL and ODBC targets carry the driver's timeout options (see kTimeoutKey).
 // Throws TDbError naming the provider when it is unknown or cannot be used here (Integrated
-// Security, no Access driver registered, a Qt driver that is not installed).
+// Security, no Access driver registered, a Qt driver that is not installed), or for a bad port
+// or timeout.
 TConnectionTarget TranslateConnectionString(const QString& connectionString);
 // The same with the given list of registered ODBC driver names instead of asking unixODBC.
 TConnectionTarget TranslateConnectionString(const QString& connectionString, const QStringList& odbcDrivers);

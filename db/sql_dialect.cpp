@@ -49,6 +49,23 @@ TSQLSyntax strToSQLSyntax(const QString& word) {
   return syntax;
 }
 
+QStringList AfterConnectStatements(TSQLSyntax syntax, int lockWaitSeconds) {
+  switch (syntax) {
+    case ssMySQL:
+      // The server's own default lets LOCK TABLES wait a day for another session.
+      return {QStringLiteral("SET SESSION sql_mode=\"REAL_AS_FLOAT\""),
+              QStringLiteral("SET SESSION lock_wait_timeout=%1").arg(lockWaitSeconds)};
+    case ssMSSQLServer:
+      return {QStringLiteral("SET DATEFORMAT DMY")};
+    case ssSQLite:
+      // WAL and a busy timeout let KVT and kvtimp use one file at the same time.
+      return {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=NORMAL"),
+              QStringLiteral("PRAGMA busy_timeout=10000")};
+    default:
+      return {};
+  }
+}
+
 QString QuotedSQLString(const QString& text, TSQLSyntax syntax) {
   QString escaped = text;
   if (syntax == ssMySQL) escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "core/log_types.h"
 
@@ -23,6 +24,11 @@ QString SQLSyntaxToStr(TSQLSyntax syntax);
 // "strToSQLSyntax:SQLSyntax value is non a valid value." for an unknown word: a damaged query
 // list must not silently move its queries to another dialect.
 TSQLSyntax strToSQLSyntax(const QString& word);
+
+// The dialect's statements after every connect: the settings the other statements rely on
+// (MySQL: sql_mode REAL_AS_FLOAT and a table lock waiting at most lockWaitSeconds; MSSQLServer:
+// DATEFORMAT DMY; SQLite: WAL journal, synchronous NORMAL, busy timeout).
+QStringList AfterConnectStatements(TSQLSyntax syntax, int lockWaitSeconds);
 
 // text as a string literal of the dialect, quotes included. "'" is doubled in every dialect and
 // MySQL also doubles backslashes (its escape character), so no value can end the literal early.

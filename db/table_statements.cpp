@@ -5,6 +5,7 @@
 
 #include "core/kvt_error.h"
 #include "core/value_encoders.h"
+#include "db/db_error.h"
 #include "db/sql_dialect.h"
 #include "db/sql_executor.h"
 
@@ -240,6 +241,7 @@ const TIndex kAntiVirusIndexes[] = {{"idxAntivirusDate", "av_Date"},
 struct TLogTable {
   const char* name;
   const char* dateColumn;
+  const char* serverColumn;
   std::span<const TColumn> columns;
   std::span<const TIndex> mySqlKeys;  // declared inside CREATE TABLE after the primary key
   std::span<const TIndex> indexes;    // separate statements of the other dialects
@@ -248,10 +250,10 @@ struct TLogTable {
 
 // Indexed by TLogType.
 const TLogTable kLogTables[kLogTypeCount] = {
-    {"smtp", "lg_Date", kSmtpColumns, kSmtpMySqlKeys, kSmtpIndexes, nullptr},
-    {"pop3", "pop_Date", kPop3Columns, kPop3MySqlKeys, kPop3Indexes, "PRIMARY KEY  (pop_AI)"},
-    {"antispam", "as_Date", kAntiSpamColumns, kAntiSpamMySqlKeys, kAntiSpamIndexes, nullptr},
-    {"antivirus", "av_Date", kAntiVirusColumns, kAntiVirusMySqlKeys, kAntiVirusIndexes, nullptr},
+    {"smtp", "lg_Date", "lg_Server", kSmtpColumns, kSmtpMySqlKeys, kSmtpIndexes, nullptr},
+    {"pop3", "pop_Date", "pop_Server", kPop3Columns, kPop3MySqlKeys, kPop3Indexes, "PRIMARY KEY  (pop_AI)"},
+    {"antispam", "as_Date", "as_Server", kAntiSpamColumns, kAntiSpamMySqlKeys, kAntiSpamIndexes, nullptr},
+    {"antivirus", "av_Date", "av_Server", kAntiVirusColumns, kAntiVirusMySqlKeys, kAntiVirusIndexes, nullptr},
 };
 
 const TLogTable* LogTable(TSQLSyntax syntax, TLogType logType) {
@@ -267,6 +269,16 @@ QString SqlDate(TDay day, TSQLSyntax syntax) { return QString::fromStdString(Dat
 QString DeleteFrom(TSQLSyntax syntax, const TLogTable& table) {
   return (syntax == ssMSAccess ? QStringLiteral("DELETE * FROM ") : QStringLiteral("DELETE FROM ")) +
          Latin1(table.name);
+}
+
+// " AND <server column>=<literal>", nothing for every server. The value is cut to the column's
+// width as the sinks store it, and escaped as a literal of the dialect.
+QString ServerCondition(TSQLSyntax syntax, TLogType logType, const std::optional<QString>& server) {
+  if (!server) return {};
+  const TLogTable& table = kLogTables[logType];
+  const int width = TextColumnWidths(logType, {table.serverColumn}).front();
+  return QStringLiteral(" AND %1=").arg(Latin1(table.serverColumn)) +
+         QuotedSQLString(width > 0 ? server->left(width) : *server, syntax);
 }
 
 QString CreateTableText(TSQLSyntax syntax, const TLogTable& table) {
@@ -352,7 +364,8 @@ QStringList UnlockLogTablesStatement(TSQLSyntax syntax) {
   return {};
 }
 
-QStringList DeleteLogDayStatements(TSQLSyntax syntax, int tableMask, TDay day) {
+QStringList DeleteLogDayStatements(TSQLSyntax syntax, int tableMask, TDay day,
+                                   const std::optional<QString>& server) {
   if (!HasStatements(syntax)) return {};
   const QString date = SqlDate(day, syntax);
   QStringList statements;
@@ -360,20 +373,22 @@ QStringList DeleteLogDayStatements(TSQLSyntax syntax, int tableMask, TDay day) {
     if (!(tableMask & (1 << logType))) continue;
     const TLogTable& table = kLogTables[logType];
     statements << DeleteFrom(syntax, table) + QStringLiteral(" WHERE ") + Latin1(table.dateColumn) +
-                      QLatin1Char('=') + date;
+                      QLatin1Char('=') + date + ServerCondition(syntax, TLogType(logType), server);
   }
   return statements;
 }
 
-QStringList DeleteLogYearStatements(TSQLSyntax syntax, int year) {
+QStringList DeleteLogYearStatements(TSQLSyntax syntax, int year, const std::optional<QString>& server) {
   if (!HasStatements(syntax)) return {};
   const QString first = SqlDate(EncodeDate(year, 1, 1), syntax);
   const QString last = SqlDate(EncodeDate(year, 12, 31), syntax);
   QStringList statements;
-  for (const TLogTable& table : kLogTables) {
+  for (int logType = 0; logType < kLogTypeCount; ++logType) {
+    const TLogTable& table = kLogTables[logType];
     const QString column = Latin1(table.dateColumn);
     statements << DeleteFrom(syntax, table) + QStringLiteral(" WHERE %1>=").arg(column) + first +
-                      QStringLiteral(" AND %1<=").arg(column) + last;
+                      QStringLiteral(" AND %1<=").arg(column) + last +
+                      ServerCondition(syntax, TLogType(logType), server);
   }
   return statements;
 }
@@ -429,19 +444,25 @@ void EmptyLogTable(TSqlExecutor& executor, TLogType logType) {
 }
 
 void LockLogTable(TSqlExecutor& executor, TLogType logType) {
-  ExecuteAll(executor, LockLogTableStatement(executor.Syntax(), logType));
+  try {
+    ExecuteAll(executor, LockLogTableStatement(executor.Syntax(), logType));
+  } catch (const TDbError& error) {
+    // Typically another session holds the table until the connection's lock wait ran out.
+    throw TDbError("The table \"" + LogTableName(logType) +
+                   "\" could not be locked for the import: " + error.what());
+  }
 }
 
 void UnlockLogTables(TSqlExecutor& executor) {
   ExecuteAll(executor, UnlockLogTablesStatement(executor.Syntax()));
 }
 
-void DeleteLogDay(TSqlExecutor& executor, int tableMask, TDay day) {
-  ExecuteAll(executor, DeleteLogDayStatements(executor.Syntax(), tableMask, day));
+void DeleteLogDay(TSqlExecutor& executor, int tableMask, TDay day, const std::optional<QString>& server) {
+  ExecuteAll(executor, DeleteLogDayStatements(executor.Syntax(), tableMask, day, server));
 }
 
-void DeleteLogYear(TSqlExecutor& executor, int year) {
-  ExecuteAll(executor, DeleteLogYearStatements(executor.Syntax(), year));
+void DeleteLogYear(TSqlExecutor& executor, int year, const std::optional<QString>& server) {
+  ExecuteAll(executor, DeleteLogYearStatements(executor.Syntax(), year, server));
 }
 
 void DeleteLogsOlderThan(TSqlExecutor& executor, TLogType logType, int days) {

@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,10 +35,13 @@ QStringList EmptyLogTableStatement(TSQLSyntax syntax, TLogType logType);
 // dialects import without a lock.
 QStringList LockLogTableStatement(TSQLSyntax syntax, TLogType logType);
 QStringList UnlockLogTablesStatement(TSQLSyntax syntax);
-// One statement per table selected in tableMask, in table order.
-QStringList DeleteLogDayStatements(TSQLSyntax syntax, int tableMask, TDay day);
-// One statement per table for 1 January to 31 December of year.
-QStringList DeleteLogYearStatements(TSQLSyntax syntax, int year);
+// One statement per table selected in tableMask, in table order. With a server only that
+// server's rows go (" AND lg_Server='main'"); without one (nullopt), every server's.
+QStringList DeleteLogDayStatements(TSQLSyntax syntax, int tableMask, TDay day,
+                                   const std::optional<QString>& server = std::nullopt);
+// One statement per table for 1 January to 31 December of year; server as above.
+QStringList DeleteLogYearStatements(TSQLSyntax syntax, int year,
+                                    const std::optional<QString>& server = std::nullopt);
 // today minus days, the oldest day whose rows DeleteLogsOlderThan keeps. Throws TError when that
 // day lies outside the years 1-9999 (a "keep forever" count of days), so nothing wraps.
 TDay OldestDayKept(int days, TDay today);
@@ -51,10 +56,12 @@ QStringList InsertDomainStatement(TSQLSyntax syntax, const QString& domain);
 void CreateLogTables(TSqlExecutor& executor);
 void DropLogTable(TSqlExecutor& executor, TLogType logType);
 void EmptyLogTable(TSqlExecutor& executor, TLogType logType);
+// Throws TDbError "The table \"smtp\" could not be locked for the import: <driver message>".
 void LockLogTable(TSqlExecutor& executor, TLogType logType);
 void UnlockLogTables(TSqlExecutor& executor);
-void DeleteLogDay(TSqlExecutor& executor, int tableMask, TDay day);
-void DeleteLogYear(TSqlExecutor& executor, int year);
+void DeleteLogDay(TSqlExecutor& executor, int tableMask, TDay day,
+                  const std::optional<QString>& server = std::nullopt);
+void DeleteLogYear(TSqlExecutor& executor, int year, const std::optional<QString>& server = std::nullopt);
 // Counts the days back from the machine's local date.
 void DeleteLogsOlderThan(TSqlExecutor& executor, TLogType logType, int days);
 

@@ -55,6 +55,7 @@ TImportPlan CalendarImportPlan(const TConfigurationItem& configuration, bool spa
   TImportPlan plan;
   plan.deleteTableMask = tableMask & kTableMaskAll;
   plan.deleteDay = day;
+  plan.deleteServer = configuration.Name;
   const int flags = ConfigurationImportFlags(configuration) | (spanNames ? kImportSpanFileNames : 0);
   for (int logType = 0; logType < kLogTypeCount; ++logType) {
     if (!(tableMask & (1 << logType))) continue;

@@ -19,9 +19,10 @@ QStringList SpanLogFiles(const QString& baseLogDir, TLogType logType, TDay day);
 // ".logz": what "Import / All" imports.
 int PresentTableMask(const QString& baseLogDir, TDay day, bool spanNames);
 
-// The calendar import of the day for the tables in tableMask: the day's rows deleted first,
-// then per type in table order the expected file, or with span names every span file of the
-// day. The import flags come from the configuration; spanNames also sets the span flag.
+// The calendar import of the day for the tables in tableMask: the day's rows of the
+// configuration's server deleted first, then per type in table order the expected file, or with
+// span names every span file of the day. The import flags come from the configuration;
+// spanNames also sets the span flag.
 TImportPlan CalendarImportPlan(const TConfigurationItem& configuration, bool spanNames, int tableMask,
                                TDay day);
 

@@ -19,10 +19,12 @@ const char* TrueFalse(bool value) { return value ? "True" : "False"; }
 
 TConfigurationDepot::TConfigurationDepot() {
   TConfigurationItem item;
-  item.Name = QStringLiteral("default");
+  item.Name = QStringLiteral("main");
   item.ImportLogDetails = true;
   items_.push_back(item);
 }
+
+QString TConfigurationDepot::StoredServerName(const QString& name) { return name.left(kServerNameLength); }
 
 QString TConfigurationDepot::DefaultFileName() {
   return QString::fromStdString(DataFolder()) + QString::fromLatin1(kFileName);
@@ -38,14 +40,16 @@ const TConfigurationItem& TConfigurationDepot::Item(int index) const {
 }
 
 int TConfigurationDepot::IndexOf(const QString& name) const {
+  const QString stored = StoredServerName(name);
   for (int i = 0; i < Count(); ++i)
-    if (items_[static_cast<std::size_t>(i)].Name.compare(name, Qt::CaseInsensitive) == 0) return i;
+    if (StoredServerName(items_[static_cast<std::size_t>(i)].Name).compare(stored, Qt::CaseInsensitive) == 0)
+      return i;
   return -1;
 }
 
 int TConfigurationDepot::Add(const QString& name) {
   TConfigurationItem item;
-  item.Name = name;
+  item.Name = StoredServerName(name);
   items_.push_back(item);
   return Count() - 1;
 }
@@ -94,7 +98,7 @@ void TConfigurationDepot::Read(const QString& fileName) {
     }
     if (!current) continue;  // nothing before the first section counts
     if (key == QLatin1String("NAME"))
-      current->Name = value;
+      current->Name = StoredServerName(value);
     else if (key == QLatin1String("BASELOGDIR"))
       current->BaseLogDir = value;
     else if (key == QLatin1String("IMPORTLOGDETAILS"))

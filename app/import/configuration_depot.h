@@ -5,6 +5,9 @@
 
 namespace kvt {
 
+// The characters the server column of the log tables holds (lg_Server, pop_Server, ...).
+constexpr int kServerNameLength = 4;
+
 // One mail server as the import window knows it.
 struct TConfigurationItem {
   QString Name;                      // at most 4 characters; the server column of imported rows
@@ -19,8 +22,14 @@ class TConfigurationDepot {
  public:
   static constexpr const char* kFileName = "config.cfg";
 
-  // A new depot holds the one configuration "default" that imports log details.
+  // A new depot holds the one configuration "main" (the server column's default, as kvtimp
+  // names its server) that imports log details.
   TConfigurationDepot();
+
+  // A name as the server column stores it: its first kServerNameLength characters. A longer
+  // name of an older file ("default") is shown and matched in this form ("defa"), the form its
+  // imported rows carry.
+  static QString StoredServerName(const QString& name);
 
   // "<data folder>config.cfg".
   static QString DefaultFileName();
@@ -29,7 +38,8 @@ class TConfigurationDepot {
   // Throws TError "List index out of bounds (<index>)" outside 0..Count()-1.
   TConfigurationItem& Item(int index);
   const TConfigurationItem& Item(int index) const;
-  // The index of the configuration named name (any letter case), -1 when there is none.
+  // The index of the configuration named name (any letter case, compared in the stored form),
+  // -1 when there is none.
   int IndexOf(const QString& name) const;
   // A new configuration with both options off; returns its index.
   int Add(const QString& name);
@@ -38,7 +48,8 @@ class TConfigurationDepot {
 
   // Replaces the file with six lines per configuration. Throws TError when it cannot be written.
   void Write(const QString& fileName) const;
-  // Only when the file exists: clears the depot and reads it. Throws TError
+  // Only when the file exists: clears the depot and reads it, each name in its stored form.
+  // Throws TError
   // "Unsupported configuration: <line>" for an unknown key inside a section.
   void Read(const QString& fileName);
 

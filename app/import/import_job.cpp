@@ -25,12 +25,32 @@ TImportJob::TImportJob(Connection& connection, TImportPlan plan)
 
 void TImportJob::Run() {
   throwIfCancelled();
-  if (plan_.deleteTableMask != 0) DeleteLogDay(connection_, plan_.deleteTableMask, plan_.deleteDay);
+  if (plan_.deleteTableMask != 0)
+    DeleteLogDay(connection_, plan_.deleteTableMask, plan_.deleteDay, plan_.deleteServer);
   for (const TImportStep& step : plan_.steps) importStep(step);
 }
 
 void TImportJob::importStep(const TImportStep& step) {
   throwIfCancelled();
+  if (step.flags & kImportEmptyTable) EmptyLogTable(connection_, step.logType);
+  LockLogTable(connection_, step.logType);
+  try {
+    analyzeStep(step);
+  } catch (...) {
+    // MySQL must not keep the table locked; SQLite commits what was stored before the failure.
+    // The import's own error is the one to report.
+    try {
+      UnlockLogTables(connection_);
+    } catch (const std::exception&) {
+    }
+    throw;
+  }
+  UnlockLogTables(connection_);
+}
+
+void TImportJob::analyzeStep(const TImportStep& step) {
+  // Both end inside the table bracket, also on error: the sink's last blocks are stored and
+  // its threads joined before the caller's UNLOCK TABLES or COMMIT, never after it.
   const std::unique_ptr<TRowSink> sink = MakeRowSink(connection_);
   const std::unique_ptr<TLogAnalyzer> analyzer = MakeLogAnalyzer(step.logType, *sink);
   // Row texts are Latin-1 (one byte a character), so the name is stored as typed.
@@ -44,24 +64,21 @@ void TImportJob::importStep(const TImportStep& step) {
     return !cancelled_;
   };
 
-  if (step.flags & kImportEmptyTable) EmptyLogTable(connection_, step.logType);
-  LockLogTable(connection_, step.logType);
   try {
     for (const TImportFile& file : step.files) {
       analyzer->LogDate = file.day;
       importFile(*analyzer, file);
     }
   } catch (...) {
-    // MySQL must not keep the table locked; SQLite commits what was stored before the failure.
-    // The import's own error is the one to report.
+    // The rows taken before the failure are stored, as a cancel stores them; a second failure
+    // of the sink itself adds nothing to the first.
     try {
-      UnlockLogTables(connection_);
-    } catch (const std::exception&) {
+      sink->finish();
+    } catch (...) {
     }
     rowsBeforeStep_ += sink->rowsStored();
     throw;
   }
-  UnlockLogTables(connection_);
   rowsBeforeStep_ += sink->rowsStored();
 }
 

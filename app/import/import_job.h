@@ -46,6 +46,8 @@ class TImportJob {
 
  private:
   void importStep(const TImportStep& step);
+  // The step's analyzer and row sink over its files, inside the table bracket.
+  void analyzeStep(const TImportStep& step);
   void importFile(TLogAnalyzer& analyzer, const TImportFile& file);
   void throwIfCancelled() const;
   void report();

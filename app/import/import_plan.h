@@ -35,6 +35,8 @@ struct TImportPlan {
   // day is always imported from scratch; 0 deletes nothing.
   int deleteTableMask = 0;
   TDay deleteDay = 0;
+  // Only this server's rows of the day go: several servers may share the tables.
+  QString deleteServer;
   std::vector<TImportStep> steps;
 };
 

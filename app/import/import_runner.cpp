@@ -1,5 +1,8 @@
 #include "app/import/import_runner.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QThread>
 #include <memory>
 
@@ -8,6 +11,11 @@
 #include "core/kvt_error.h"
 
 namespace kvt {
+
+namespace {
+// Nice value of the import's own thread (per thread on Linux); on an idle core it runs as fast.
+constexpr int kWorkerNiceness = 10;
+}  // namespace
 
 void RunImportJob(QWidget* parent, TImportJob& job) {
   TImportProgressDialog dialog(parent);
@@ -22,6 +30,9 @@ void RunImportJob(QWidget* parent, TImportJob& job) {
   QObject::connect(&dialog, &TImportProgressDialog::cancelRequested, &dialog, [&job] { job.Cancel(); });
 
   std::unique_ptr<QThread> worker(QThread::create([&job, &error, &failed] {
+    // The analysis keeps a core busy next to the connection's threads: the window's thread
+    // goes first, so the progress and the window stay smooth on a machine with few cores.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNiceness);
     try {
       job.Run();
     } catch (const std::exception& e) {

@@ -282,12 +282,12 @@ void Tfrm_Import::RefreshRowCounts() {
   static const char* const kCaptions[kLogTypeCount] = {
       " SMTP rows: ", " POP3 rows: ", " AS rows: ", " AV rows: "};
   if (!TDM::Exists() || !DM().cnn.IsOpen()) {
+    ++countsRequest_;  // counts still on their way belong to the connection that went
     lbTablesHint->hide();
     for (int logType = 0; logType < kLogTypeCount; ++logType)
       pnlStatus[logType]->setText(QLatin1String(kCaptions[logType]) + QStringLiteral("-"));
     return;
   }
-  const TWaitCursor wait;
   bool tablesMissing = false;
   try {
     const QStringList tables = DM().cnn.Tables();
@@ -297,9 +297,15 @@ void Tfrm_Import::RefreshRowCounts() {
   } catch (const std::exception&) {
   }
   lbTablesHint->setVisible(tablesMissing);
-  const auto counts = CountLogRows(DM().cnn);
-  for (int logType = 0; logType < kLogTypeCount; ++logType)
-    pnlStatus[logType]->setText(QLatin1String(kCaptions[logType]) + QLocale().toString(counts[logType]));
+  // Counting a big table takes a while: the window keeps running meanwhile.
+  const int request = ++countsRequest_;
+  ++pendingQueries_;
+  CountLogRows(DM().cnn, this, [this, request](const std::array<long long, kLogTypeCount>& counts) {
+    --pendingQueries_;
+    if (request != countsRequest_) return;  // a newer count is on its way
+    for (int logType = 0; logType < kLogTypeCount; ++logType)
+      pnlStatus[logType]->setText(QLatin1String(kCaptions[logType]) + QLocale().toString(counts[logType]));
+  });
 }
 
 void Tfrm_Import::ScanLogFolder() {
@@ -309,20 +315,29 @@ void Tfrm_Import::ScanLogFolder() {
 }
 
 void Tfrm_Import::LoadImportedDays() {
-  const TWaitCursor wait;
   pnlError->hide();
-  QString error;
+  const int request = ++daysRequest_;
+  const auto show = [this](const TLogDayLists& days, const QString& error) {
+    imported = days;
+    if (!error.isEmpty()) {
+      pnlError->setText(error);
+      pnlError->show();
+    }
+    updatePlanner();
+  };
   try {
+    const TWaitCursor wait;
     DM().EnsureConnected();
-    error = kvt::LoadImportedDays(DM().cnn, plnr->year(), cmbServer->currentText(), imported);
   } catch (const std::exception& e) {
-    for (TDayList& list : imported) list.Clear();
-    error = QString::fromUtf8(e.what());
+    show({}, QString::fromUtf8(e.what()));
+    return;
   }
-  if (!error.isEmpty()) {
-    pnlError->setText(error);
-    pnlError->show();
-  }
+  ++pendingQueries_;
+  kvt::LoadImportedDays(DM().cnn, plnr->year(), cmbServer->currentText(), this,
+                        [this, request, show](const TLogDayLists& days, const QString& error) {
+                          --pendingQueries_;
+                          if (request == daysRequest_) show(days, error);  // else a newer one comes
+                        });
 }
 
 void Tfrm_Import::refreshCalendar() {

@@ -84,11 +84,15 @@ class Tfrm_Import : public QWidget {
   void ImportDay(int tableMask, const QDate& day);
   // Opens the shared connection with the connection string shown, when it is closed.
   void EnsureConnected();
-  // Counts of the four tables in status panels 0 to 3 (only while connected).
+  // Counts of the four tables in status panels 0 to 3 (only while connected). The counts are
+  // asked for asynchronously: the panels change when they arrive.
   void RefreshRowCounts();
   void ScanLogFolder();
-  // The imported days of the planner's year; a failure shows in the calendar's error panel.
+  // The imported days of the planner's year, asked for asynchronously; the planner is repainted
+  // when they arrive, and a failure shows in the calendar's error panel.
   void LoadImportedDays();
+  // True while counts or imported days asked for have not arrived yet.
+  bool RefreshPending() const { return pendingQueries_ > 0; }
   // The connection string shown (and kept) by the window; a change closes the connection.
   void setDSNText(const QString& text);
 
@@ -127,6 +131,10 @@ class Tfrm_Import : public QWidget {
   QString dsnText_;
   QDate popupDay_;
   bool importing_ = false;
+  // Requests of imported days and counts: only the newest one's answer is shown.
+  int daysRequest_ = 0;
+  int countsRequest_ = 0;
+  int pendingQueries_ = 0;
 
   // Localized messages.
   QString sImportAborted = QStringLiteral("Import process cancelled by user.");

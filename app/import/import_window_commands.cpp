@@ -96,8 +96,8 @@ void Tfrm_Import::ImportDay(int tableMask, const QDate& day) {
   struct TRefresh {
     Tfrm_Import* window;
     ~TRefresh() {
-      window->LoadImportedDays();
       window->RefreshRowCounts();
+      window->LoadImportedDays();
       window->updatePlanner();
     }
   } refresh{this};
@@ -204,10 +204,12 @@ void Tfrm_Import::popDeleteDayClick() {
     question.replace(QStringLiteral("%d"), QLocale().toString(popupDay_, QLocale::ShortFormat));
     if (!ask(QString(), question, QMessageBox::Question)) return;
     const TWaitCursor wait;
-    DM().DeleteLogDay(kTableMaskAll, popupDay_);
+    DM().EnsureConnected();
+    // The server on show only: another server's rows of the day stay.
+    DeleteLogDay(DM().cnn, kTableMaskAll, DayNumberOf(popupDay_), CurrentConfiguration().Name);
+    RefreshRowCounts();
     LoadImportedDays();
     updatePlanner();
-    RefreshRowCounts();
   });
 }
 
@@ -216,11 +218,11 @@ void Tfrm_Import::popDeleteAllClick() {
     if (!ask(QString(), sDeleteWholeYear, QMessageBox::Question)) return;
     const TWaitCursor wait;
     DM().EnsureConnected();
-    // The year on show, whichever day was clicked.
-    DeleteLogYear(DM().cnn, plnr->year());
+    // The year on show, whichever day was clicked, of the server on show.
+    DeleteLogYear(DM().cnn, plnr->year(), CurrentConfiguration().Name);
+    RefreshRowCounts();
     LoadImportedDays();
     updatePlanner();
-    RefreshRowCounts();
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QVariant>
+#include <memory>
 
 #include "app/shell/data_module.h"
 #include "core/value_encoders.h"
@@ -21,49 +22,68 @@ constexpr TDateColumn kDateColumns[kLogTypeCount] = {{"smtp", "lg_Date", "lg_Ser
                                                      {"antispam", "as_Date", "as_Server"},
                                                      {"antivirus", "av_Date", "av_Server"}};
 
+// What the four queries of one request gather on the context's thread until the last answers.
+struct TImportedDaysRead {
+  TLogDayLists imported;
+  QString error;
+  int answered = 0;
+  std::function<void(const TLogDayLists&, const QString&)> done;
+};
+
+struct TRowCountsRead {
+  std::array<long long, kLogTypeCount> counts{};
+  int answered = 0;
+  std::function<void(const std::array<long long, kLogTypeCount>&)> done;
+};
+
 }  // namespace
 
-QString LoadImportedDays(Connection& connection, int year, const QString& serverName,
-                         TLogDayLists& imported) {
-  for (TDayList& list : imported) list.Clear();
+void LoadImportedDays(Connection& connection, int year, const QString& serverName, QObject* context,
+                      std::function<void(const TLogDayLists& imported, const QString& error)> done) {
   const TSQLSyntax syntax = connection.Syntax();
   const QString first = QString::fromStdString(DateLiteral(EncodeDate(year, 1, 1), syntax));
   const QString last = QString::fromStdString(DateLiteral(EncodeDate(year, 12, 31), syntax));
-  try {
-    for (int logType = 0; logType < kLogTypeCount; ++logType) {
-      const TDateColumn& c = kDateColumns[logType];
-      const QString date = QLatin1String(c.date);
-      QString sql = QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %1>=%3 AND %1<=%4")
-                        .arg(date, QLatin1String(c.table), first, last);
-      QVariantList params;
-      // Several servers may share the database; the calendar shows the one selected.
-      if (!serverName.isEmpty()) {
-        sql += QStringLiteral(" AND %1=?").arg(QLatin1String(c.server));
-        params << serverName;
-      }
-      for (const QVariantList& row : connection.Query(sql, params).rows) {
-        const QDate day = row.value(0).toDate();
-        if (day.isValid()) imported[logType].Add(DayNumberOf(day));
-      }
+  auto read = std::make_shared<TImportedDaysRead>();
+  read->done = std::move(done);
+  for (int logType = 0; logType < kLogTypeCount; ++logType) {
+    const TDateColumn& c = kDateColumns[logType];
+    const QString date = QLatin1String(c.date);
+    QString sql = QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %1>=%3 AND %1<=%4")
+                      .arg(date, QLatin1String(c.table), first, last);
+    QVariantList params;
+    // Several servers may share the database; the calendar shows the one selected.
+    if (!serverName.isEmpty()) {
+      sql += QStringLiteral(" AND %1=?").arg(QLatin1String(c.server));
+      params << serverName;
     }
-  } catch (const std::exception& error) {
-    return QString::fromUtf8(error.what());
+    // The connection answers in the order asked, so the last answer ends the request.
+    connection.QueryAsync(sql, params, context,
+                          [read, logType](const TQueryResult& result, const QString& error) {
+                            if (read->error.isEmpty() && !error.isEmpty()) read->error = error;
+                            if (read->error.isEmpty()) {
+                              for (const QVariantList& row : result.rows) {
+                                const QDate day = row.value(0).toDate();
+                                if (day.isValid()) read->imported[logType].Add(DayNumberOf(day));
+                              }
+                            }
+                            if (++read->answered == kLogTypeCount) read->done(read->imported, read->error);
+                          });
   }
-  return {};
 }
 
-std::array<long long, kLogTypeCount> CountLogRows(Connection& connection) {
-  std::array<long long, kLogTypeCount> counts{};
+void CountLogRows(Connection& connection, QObject* context,
+                  std::function<void(const std::array<long long, kLogTypeCount>& counts)> done) {
+  auto read = std::make_shared<TRowCountsRead>();
+  read->done = std::move(done);
   for (int logType = 0; logType < kLogTypeCount; ++logType) {
-    try {
-      const TQueryResult result = connection.Query(QStringLiteral("SELECT Count(*) FROM ") +
-                                                   QLatin1String(kDateColumns[logType].table));
-      if (!result.rows.empty()) counts[logType] = result.rows.front().value(0).toLongLong();
-    } catch (const std::exception&) {
-      counts[logType] = 0;
-    }
+    connection.QueryAsync(
+        QStringLiteral("SELECT Count(*) FROM ") + QLatin1String(kDateColumns[logType].table), {}, context,
+        [read, logType](const TQueryResult& result, const QString& error) {
+          if (error.isEmpty() && !result.rows.empty())
+            read->counts[logType] = result.rows.front().value(0).toLongLong();
+          if (++read->answered == kLogTypeCount) read->done(read->counts);
+        });
   }
-  return counts;
 }
 
 }  // namespace kvt

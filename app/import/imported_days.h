@@ -2,20 +2,27 @@
 
 #include <QString>
 #include <array>
+#include <functional>
 
 #include "app/import/day_list.h"
+
+class QObject;
 
 namespace kvt {
 
 class Connection;
 
 // The days of year already in each log table for the server (any server when serverName is
-// empty). The lists are cleared first. Returns "" or the message of the first failing query;
-// the lists then hold what was read before it.
-QString LoadImportedDays(Connection& connection, int year, const QString& serverName, TLogDayLists& imported);
+// empty), read by four asynchronous queries, so the caller's event loop keeps running while
+// the database counts. done runs on context's thread with the lists and "" or the message of
+// the first failing query; the lists then hold what was read before it. Nothing runs when
+// context is gone by then. Any thread.
+void LoadImportedDays(Connection& connection, int year, const QString& serverName, QObject* context,
+                      std::function<void(const TLogDayLists& imported, const QString& error)> done);
 
-// "SELECT Count(*) FROM <table>" for smtp, pop3, antispam and antivirus; a table whose count
-// fails counts 0.
-std::array<long long, kLogTypeCount> CountLogRows(Connection& connection);
+// "SELECT Count(*) FROM <table>" for smtp, pop3, antispam and antivirus, asynchronously like
+// LoadImportedDays; a table whose count fails counts 0.
+void CountLogRows(Connection& connection, QObject* context,
+                  std::function<void(const std::array<long long, kLogTypeCount>& counts)> done);
 
 }  // namespace kvt

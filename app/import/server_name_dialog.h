@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "app/import/configuration_depot.h"
+
 class QLineEdit;
 
 namespace kvt {
@@ -12,7 +14,7 @@ class TServerNameDialog : public QDialog {
   Q_OBJECT
 
  public:
-  static constexpr int kMaxNameLength = 4;
+  static constexpr int kMaxNameLength = kServerNameLength;
 
   TServerNameDialog(const QString& proposal, QWidget* parent = nullptr);
 

@@ -15,6 +15,9 @@ class ConnectionMySqlTest : public testing::TMariaDbTest {};
 TEST_F(ConnectionMySqlTest, SetsTheSqlModeAfterConnecting) {
   EXPECT_EQ(connection->Query(QStringLiteral("SELECT @@SESSION.sql_mode")).rows.at(0).at(0).toString(),
             QStringLiteral("REAL_AS_FLOAT"));
+  EXPECT_EQ(connection->Query(QStringLiteral("SELECT @@SESSION.lock_wait_timeout")).rows.at(0).at(0).toInt(),
+            60)
+      << "a table lock waits a minute, not the server's day";
   EXPECT_EQ(connection->Syntax(), ssMySQL);
 }
 

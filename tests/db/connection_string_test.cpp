@@ -10,6 +10,11 @@ namespace kvt {
 namespace {
 
 const QStringList kNoOdbcDrivers;
+// The waits every MySQL and ODBC connection is given without a Timeout key: 60 s, and 10 s more
+// for a network read or write.
+constexpr const char* kMySqlWaits =
+    "MYSQL_OPT_CONNECT_TIMEOUT=60;MYSQL_OPT_READ_TIMEOUT=70;MYSQL_OPT_WRITE_TIMEOUT=70";
+constexpr const char* kOdbcWaits = "SQL_ATTR_LOGIN_TIMEOUT=60;SQL_ATTR_CONNECTION_TIMEOUT=70";
 const QStringList kOdbcDrivers = {QStringLiteral("FreeTDS"), QStringLiteral("MDBTools")};
 
 struct TTranslateCase {
@@ -38,32 +43,40 @@ TEST(TranslateConnectionStringTest, TranslatesEachProvider) {
       {"MySQL over MSDASQL",
        "Provider=MSDASQL.1;Persist Security Info=False;Extended Properties=\"Driver={MySQL ODBC 3.51 "
        "Driver};Server=localhost;Port=3306;Database=kvt;UID=root;PWD=secret;Option=3\"",
-       kNoOdbcDrivers, Target("QMYSQL", "kvt", "localhost", 3306, "root", "secret")},
+       kNoOdbcDrivers, Target("QMYSQL", "kvt", "localhost", 3306, "root", "secret", kMySqlWaits)},
       {"MySQL over a unix socket",
        "Provider=MSDASQL.1;Extended Properties=\"Driver={MySQL ODBC 5.1 Driver};Socket=/run/my.sock;"
        "Database=kvt_test;UID=root;PWD=\"",
-       kNoOdbcDrivers, Target("QMYSQL", "kvt_test", "", -1, "root", "", "UNIX_SOCKET=/run/my.sock")},
+       kNoOdbcDrivers,
+       Target("QMYSQL", "kvt_test", "", -1, "root", "",
+              "UNIX_SOCKET=/run/"
+              "my.sock;MYSQL_OPT_CONNECT_TIMEOUT=60;MYSQL_OPT_READ_TIMEOUT=70;MYSQL_OPT_WRITE_TIMEOUT=70")},
       {"MySQL password in braces and doubled quotes",
        "Provider=MSDASQL.1;Extended Properties=\"Driver={MariaDB ODBC 3.1 Driver};Server=db;"
        "UID=u;PWD={se;c\"\"r}}et};Database=kvt\"",
-       kNoOdbcDrivers, Target("QMYSQL", "kvt", "db", -1, "u", "se;c\"r}et")},
+       kNoOdbcDrivers, Target("QMYSQL", "kvt", "db", -1, "u", "se;c\"r}et", kMySqlWaits)},
       {"ODBC data source name", "Provider=MSDASQL.1;Extended Properties=\"DSN=kvtdsn;UID=me;PWD=pw\"",
-       kNoOdbcDrivers, Target("QODBC", "kvtdsn;UID=me;PWD=pw")},
+       kNoOdbcDrivers, Target("QODBC", "kvtdsn;UID=me;PWD=pw", "", -1, "", "", kOdbcWaits)},
       {"ODBC driver text",
        "Provider=MSDASQL.1;Extended Properties=\"Driver={PostgreSQL Unicode};Server=h;Database=d\"",
-       kNoOdbcDrivers, Target("QODBC", "Driver={PostgreSQL Unicode};Server=h;Database=d")},
+       kNoOdbcDrivers,
+       Target("QODBC", "Driver={PostgreSQL Unicode};Server=h;Database=d", "", -1, "", "", kOdbcWaits)},
       {"ODBC data source of the data-link form",
        "Provider=MSDASQL.1;Password=pw;Persist Security Info=True;User ID=me;Data Source=kvtdsn",
-       kNoOdbcDrivers, Target("QODBC", "kvtdsn;UID=me;PWD=pw")},
-      {"ODBC text without a provider", "DSN=kvtdsn", kNoOdbcDrivers, Target("QODBC", "kvtdsn")},
+       kNoOdbcDrivers, Target("QODBC", "kvtdsn;UID=me;PWD=pw", "", -1, "", "", kOdbcWaits)},
+      {"ODBC text without a provider", "DSN=kvtdsn", kNoOdbcDrivers,
+       Target("QODBC", "kvtdsn", "", -1, "", "", kOdbcWaits)},
       {"SQL Server through FreeTDS",
        "Provider=SQLOLEDB.1;Password=x;Persist Security Info=True;User ID=sa;Initial Catalog=kvt;"
        "Data Source=server",
-       kOdbcDrivers, Target("QODBC", "Driver={FreeTDS};Server=server;Database=kvt;UID=sa;PWD=x")},
+       kOdbcDrivers,
+       Target("QODBC", "Driver={FreeTDS};Server=server;Database=kvt;UID=sa;PWD=x", "", -1, "", "",
+              kOdbcWaits)},
       {"SQL Server with a port and a password needing braces",
        "Provider=SQLOLEDB.1;Password=\"a;b\";User ID=sa;Initial Catalog=kvt;Data Source=db.example,1433",
        kOdbcDrivers,
-       Target("QODBC", "Driver={FreeTDS};Server=db.example;Port=1433;Database=kvt;UID=sa;PWD={a;b}")},
+       Target("QODBC", "Driver={FreeTDS};Server=db.example;Port=1433;Database=kvt;UID=sa;PWD={a;b}", "", -1,
+              "", "", kOdbcWaits)},
       {"SQL Server with Windows authentication",
        "Provider=SQLOLEDB.1;Integrated Security=SSPI;Persist Security Info=False;Initial Catalog=kvt;"
        "Data Source=server",
@@ -77,7 +90,7 @@ TEST(TranslateConnectionStringTest, TranslatesEachProvider) {
        "FreeTDS"},
       {"Access file with an Access driver",
        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\kvt.mdb;Persist Security Info=False", kOdbcDrivers,
-       Target("QODBC", "Driver={MDBTools};DBQ=C:\\kvt.mdb")},
+       Target("QODBC", "Driver={MDBTools};DBQ=C:\\kvt.mdb", "", -1, "", "", kOdbcWaits)},
       {"Access file without an Access driver",
        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\kvt.mdb;Persist Security Info=False",
        {"FreeTDS"},
@@ -88,6 +101,26 @@ TEST(TranslateConnectionStringTest, TranslatesEachProvider) {
       {"SQLite quoted file name, provider in lower case",
        "provider = sqlite ; data source=\"/tmp/a;b \"\"c\"\".db\"", kNoOdbcDrivers,
        Target("QSQLITE", "/tmp/a;b \"c\".db", "", -1, "", "", "QSQLITE_BUSY_TIMEOUT=10000")},
+      {"MySQL with a timeout",
+       "Provider=MSDASQL.1;Timeout=5;Extended Properties=\"Driver={MySQL ODBC 3.51 Driver};Database=kvt\"",
+       kNoOdbcDrivers,
+       Target("QMYSQL", "kvt", "", -1, "", "",
+              "MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_READ_TIMEOUT=15;MYSQL_OPT_WRITE_TIMEOUT=15")},
+      {"ODBC text with a timeout", "DSN=kvtdsn;timeout = 120", kNoOdbcDrivers,
+       Target("QODBC", "kvtdsn;timeout = 120", "", -1, "", "",
+              "SQL_ATTR_LOGIN_TIMEOUT=120;SQL_ATTR_CONNECTION_TIMEOUT=130")},
+      {"SQLite keeps its busy timeout", "Provider=SQLite;Data Source=a.db;Timeout=5", kNoOdbcDrivers,
+       Target("QSQLITE", "a.db", "", -1, "", "", "QSQLITE_BUSY_TIMEOUT=10000")},
+      {"a timeout that is no number of seconds",
+       "Provider=MSDASQL.1;Timeout=1m;Extended Properties=\"Driver={MySQL ODBC 3.51 Driver};Database=kvt\"",
+       kNoOdbcDrivers,
+       {},
+       "The timeout \"1m\" in the connection string is not a number of seconds from 1 to 86400."},
+      {"a timeout of 0",
+       "Provider=MSDASQL.1;Timeout=0;Extended Properties=\"DSN=x\"",
+       kNoOdbcDrivers,
+       {},
+       "\"0\""},
       {"SQLite without a file", "Provider=SQLite", kNoOdbcDrivers, {}, "names no database file"},
       {"MySQL with a bad port",
        "Provider=MSDASQL.1;Extended Properties=\"Driver={MySQL ODBC 3.51 Driver};Port=33o6;Database=kvt\"",
@@ -129,6 +162,14 @@ TEST(TranslateConnectionStringTest, TranslatesEachProvider) {
     EXPECT_EQ(target.password, c.expected.password);
     EXPECT_EQ(target.connectOptions, c.expected.connectOptions);
   }
+}
+
+TEST(TranslateConnectionStringTest, TheTimeoutBoundsTheLockWait) {
+  const QString mysql = QStringLiteral(
+      "Provider=MSDASQL.1;Extended Properties=\"Driver={MySQL ODBC 3.51 Driver};Database=kvt\"");
+  EXPECT_EQ(TranslateConnectionString(mysql, kNoOdbcDrivers).timeoutSeconds, 60);
+  EXPECT_EQ(TranslateConnectionString(QStringLiteral("Timeout=7;") + mysql, kNoOdbcDrivers).timeoutSeconds,
+            7);
 }
 
 TEST(TranslateConnectionStringTest, KeepsTheProviderAsWritten) {

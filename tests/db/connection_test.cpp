@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 
+#include "db/connection_string.h"
 #include "db/db_error.h"
 #include "tests/support/error_message.h"
 #include "tests/support/temp_dir.h"
@@ -406,6 +407,21 @@ TEST(ConnectionOpenTest, AFailedSettingStatementLeavesTheConnectionClosed) {
   });
   EXPECT_NE(message.find("SET DATEFORMAT DMY"), std::string::npos) << message;
   EXPECT_FALSE(connection.IsOpen());
+}
+
+TEST(ConnectionOpenTest, AnOdbcConnectionOpensWithItsTimeouts) {
+  // The SQLite ODBC driver stands in for any ODBC driver: it takes the login and connection
+  // timeouts every ODBC target carries.
+  if (!RegisteredOdbcDrivers().contains(QStringLiteral("SQLite3"))) GTEST_SKIP() << "no SQLite3 ODBC driver";
+  testing::TTempDir dir;
+  const QString connectionString =
+      QStringLiteral("Driver={SQLite3};Database=") + QString::fromStdString(dir.file("odbc.db"));
+  ASSERT_TRUE(
+      TranslateConnectionString(connectionString).connectOptions.contains("SQL_ATTR_CONNECTION_TIMEOUT"));
+  Connection connection;
+  connection.Open(connectionString, ssMSAccess);
+  connection.Execute(QStringLiteral("CREATE TABLE t (id INTEGER)"));
+  EXPECT_EQ(connection.Tables(), QStringList{"t"});
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <string>
 
 #include "core/date_time.h"
 #include "db/connection.h"
 #include "db/db_error.h"
+#include "db/sql_dialect.h"
 #include "db/table_statements.h"
+#include "tests/support/error_message.h"
 #include "tests/support/mariadb_server.h"
 
 namespace kvt {
@@ -13,6 +16,7 @@ namespace {
 
 const TLogType kLogTypes[] = {ltSMTP, ltPOP3, ltAntiSpam, ltAntiVirus};
 const char* const kDateColumns[] = {"lg_Date", "pop_Date", "as_Date", "av_Date"};
+const char* const kServerColumns[] = {"lg_Server", "pop_Server", "as_Server", "av_Server"};
 
 // The MySQL texts run unchanged on MariaDB, on a fresh database per test, created the way the
 // import window does it: drop each table ignoring errors, then create all four.
@@ -118,6 +122,48 @@ TEST_F(TableStatementsMySqlTest, ImportsUnderAWriteLock) {
 
   EXPECT_EQ(Count(ltSMTP), 0);
   EXPECT_EQ(Days(ltPOP3), QStringList({"2007-01-02"}));
+}
+
+TEST_F(TableStatementsMySqlTest, ALockHeldByAnotherSessionFailsAfterTheTimeoutNamingTheTable) {
+  connection->Execute("LOCK TABLES smtp WRITE");
+  Connection importer;
+  importer.Open(QStringLiteral("Timeout=2;") + connectionString, ssMySQL);
+  EXPECT_EQ(importer.Query("SELECT @@SESSION.lock_wait_timeout").rows.at(0).at(0).toInt(), 2);
+
+  QElapsedTimer waited;
+  waited.start();
+  const std::string message = testing::ErrorMessageOf<TDbError>([&] { LockLogTable(importer, ltSMTP); });
+  // Without the bound it would wait for the server's default: a day.
+  EXPECT_LT(waited.elapsed(), 60000);
+  EXPECT_NE(message.find("The table \"smtp\" could not be locked for the import: Lock wait timeout exceeded"),
+            std::string::npos)
+      << message;
+  EXPECT_TRUE(importer.IsOpen()) << "the lock wait ends before the network wait";
+
+  connection->Execute("UNLOCK TABLES");
+  LockLogTable(importer, ltSMTP);
+  UnlockLogTables(importer);
+}
+
+TEST_F(TableStatementsMySqlTest, DeletesTheDayOfOneServerWithItsNameEscaped) {
+  for (const char* server : {"main", "a'\\"}) {
+    for (TLogType logType : kLogTypes) {
+      connection->Execute(QStringLiteral("INSERT INTO %1(%2,%3) VALUES('2007-01-31',%4)")
+                              .arg(Table(logType), kDateColumns[logType], kServerColumns[logType],
+                                   QuotedSQLString(server, ssMySQL)));
+    }
+  }
+  DeleteLogDay(*connection, kTableMaskAll, EncodeDate(2007, 1, 31), QStringLiteral("a'\\"));
+  DeleteLogYear(*connection, 2006, QStringLiteral("main"));
+  for (TLogType logType : kLogTypes) {
+    SCOPED_TRACE(LogTableName(logType));
+    const TQueryResult rows =
+        connection->Query(QStringLiteral("SELECT %1 FROM %2").arg(kServerColumns[logType], Table(logType)));
+    ASSERT_EQ(rows.rows.size(), 1u);
+    EXPECT_EQ(rows.rows[0].at(0).toString(), "main");
+  }
+  DeleteLogYear(*connection, 2007, QStringLiteral("main"));
+  for (TLogType logType : kLogTypes) EXPECT_EQ(Count(logType), 0);
 }
 
 TEST_F(TableStatementsMySqlTest, DomainsKeepQuotesAndBackslashes) {

@@ -11,10 +11,10 @@ namespace {
 using testing::ReadFileBytes;
 using testing::TTempDir;
 
-TEST(ConfigurationDepotTest, ANewDepotHoldsTheDefaultServerWithDetails) {
+TEST(ConfigurationDepotTest, ANewDepotHoldsTheServerMainWithDetails) {
   const TConfigurationDepot depot;
   ASSERT_EQ(depot.Count(), 1);
-  EXPECT_EQ(depot.Item(0).Name, "default");
+  EXPECT_EQ(depot.Item(0).Name, "main") << "the server column's default, as kvtimp names its server";
   EXPECT_EQ(depot.Item(0).BaseLogDir, "");
   EXPECT_TRUE(depot.Item(0).ImportLogDetails);
   EXPECT_FALSE(depot.Item(0).UseSpanLogFilenames);
@@ -24,7 +24,7 @@ TEST(ConfigurationDepotTest, NamesAreFoundWhateverTheirCaseAndNewItemsStartWitho
   TConfigurationDepot depot;
   const int index = depot.Add("srv1");
   EXPECT_EQ(depot.IndexOf("SRV1"), index);
-  EXPECT_EQ(depot.IndexOf("Default"), 0);
+  EXPECT_EQ(depot.IndexOf("Main"), 0);
   EXPECT_EQ(depot.IndexOf("srv2"), -1);
   EXPECT_FALSE(depot.Item(index).ImportLogDetails);
   EXPECT_FALSE(depot.Item(index).UseSpanLogFilenames);
@@ -41,7 +41,7 @@ TEST(ConfigurationDepotTest, WritesSixLinesPerServerAndReadsThemBack) {
   depot.Write(fileName);
 
   EXPECT_EQ(ReadFileBytes(fileName.toStdString()),
-            "[Configuration]\r\nName=default\r\nBaseLogDir=/var/log/orlix/\r\nImportLogDetails=True\r\n"
+            "[Configuration]\r\nName=main\r\nBaseLogDir=/var/log/orlix/\r\nImportLogDetails=True\r\n"
             "UseSpanLogFilenames=False\r\n\r\n"
             "[Configuration]\r\nName=mx2\r\nBaseLogDir=\r\nImportLogDetails=False\r\n"
             "UseSpanLogFilenames=True\r\n\r\n");
@@ -61,7 +61,7 @@ TEST(ConfigurationDepotTest, AMissingFileKeepsTheDepot) {
   TConfigurationDepot depot;
   depot.Read(QString::fromStdString(temp.file("none.cfg")));
   ASSERT_EQ(depot.Count(), 1);
-  EXPECT_EQ(depot.Item(0).Name, "default");
+  EXPECT_EQ(depot.Item(0).Name, "main");
 }
 
 struct TReadCase {
@@ -89,6 +89,8 @@ const TReadCase kReadCases[] = {
      false, false, nullptr},
     {"an unknown key fails with the whole line", "[Configuration]\nName=a\n  Colour = blue\n", 0, nullptr,
      false, false, "Unsupported configuration:   Colour = blue"},
+    {"a name longer than the server column is read in its stored form", "[Configuration]\nName=default\n", 1,
+     "defa", false, false, nullptr},
     {"a line without '=' is a key of its own", "[Configuration]\nName=a\njunk\n", 0, nullptr, false, false,
      "Unsupported configuration: junk"},
 };
@@ -115,6 +117,15 @@ TEST(ConfigurationDepotTest, ReadRules) {
     EXPECT_EQ(depot.Item(0).ImportLogDetails, c.details0);
     EXPECT_EQ(depot.Item(0).UseSpanLogFilenames, c.span0);
   }
+}
+
+TEST(ConfigurationDepotTest, ALongNameIsFoundByItsStoredFormAndByItself) {
+  const TTempDir temp;
+  TConfigurationDepot depot;
+  depot.Read(QString::fromStdString(temp.write("config.cfg", "[Configuration]\nName=default\n")));
+  EXPECT_EQ(depot.IndexOf("defa"), 0);
+  EXPECT_EQ(depot.IndexOf("DEFAULT"), 0) << "a last used server saved by an older version";
+  EXPECT_EQ(depot.IndexOf("def"), -1);
 }
 
 TEST(ConfigurationDepotTest, ReadsWindowsLineEnds) {

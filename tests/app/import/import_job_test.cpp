@@ -93,6 +93,26 @@ TEST_F(ImportJobTest, AFailingFileEndsTheRunWithItsErrorAndReleasesTheTable) {
   expectNoOpenTransaction();
 }
 
+TEST_F(ImportJobTest, AStepThatFailsMidFileStoresTheRowsItTookBeforeReleasingTheTable) {
+  // Past the sink's first block of 2000 rows, so rows wait both in the background stage and in
+  // the sink.
+  TImportJob job(connection, SmtpPlan(longSmtpLog(200)));
+  long long accepted = 0;
+  job.OnProgress = [&accepted](const TImportProgress& progress) {
+    accepted = progress.rowsStored;
+    if (progress.rowsStored > 2000) throw TError("The disk went away.");
+  };
+  try {
+    job.Run();
+    ADD_FAILURE() << "the run did not fail";
+  } catch (const TError& error) {
+    EXPECT_STREQ(error.what(), "The disk went away.");
+  }
+  ASSERT_GT(accepted, 2000);
+  EXPECT_EQ(smtpRows(), accepted) << "every row taken is stored inside the import's transaction";
+  expectNoOpenTransaction();
+}
+
 TEST_F(ImportJobTest, TheRunnerImportsOnAWorkerAndReportsACancelInTheCallersThread) {
   const QString file = QString::fromStdString(testing::FixtureDayFolder() + "s20070131.log");
   TImportJob job(connection, SmtpPlan(file));
@@ -111,15 +131,22 @@ TEST_F(ImportJobTest, TheRunnerImportsOnAWorkerAndReportsACancelInTheCallersThre
   EXPECT_EQ(smtpRows(), once);
 }
 
-TEST_F(ImportJobTest, ACalendarPlanDeletesTheDayFirst) {
+TEST_F(ImportJobTest, ACalendarPlanDeletesTheDayOfItsServerFirst) {
   const QString file = QString::fromStdString(testing::FixtureDayFolder() + "s20070131.log");
   TImportJob(connection, SmtpPlan(file)).Run();
+  TImportPlan other = SmtpPlan(file);
+  other.steps[0].serverName = "mx2";
+  TImportJob(connection, other).Run();
+  const long long once = smtpRows() / 2;
+
   TImportPlan plan = SmtpPlan(file);
   plan.deleteTableMask = kTableMaskSMTP;
   plan.deleteDay = testing::FixtureDay();
-  const long long once = smtpRows();
+  plan.deleteServer = "main";
   TImportJob(connection, plan).Run();
-  EXPECT_EQ(smtpRows(), once);
+  EXPECT_EQ(smtpRows(), 2 * once);
+  EXPECT_EQ(connection.Query("SELECT Count(*) FROM smtp WHERE lg_Server='mx2'").rows[0][0].toLongLong(),
+            once);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QListWidget>
 #include <QRadioButton>
 
@@ -19,6 +20,7 @@ namespace {
 
 using testing::TImportEnvironment;
 using testing::TModalScript;
+using testing::WaitForRefresh;
 
 const char* const kTables[kLogTypeCount] = {"smtp", "pop3", "antispam", "antivirus"};
 const char* const kDateColumns[kLogTypeCount] = {"lg_Date", "pop_Date", "as_Date", "av_Date"};
@@ -37,6 +39,7 @@ class ImportRunTest : public ::testing::Test {
     environment.writeConfiguration();
     window = std::make_unique<Tfrm_Import>();
     window->findChild<TYearPlanner*>("plnr")->setYear(2007);
+    WaitForRefresh(*window);
   }
 
   // The rows of each table on a day.
@@ -46,6 +49,42 @@ class ImportRunTest : public ::testing::Test {
     for (int t = 0; t < kLogTypeCount; ++t)
       rows[t] = environment.count(kTables[t], QStringLiteral("%1='%2'").arg(kDateColumns[t], date));
     return rows;
+  }
+
+  // The rows of each table on a day that carry server.
+  std::array<long long, kLogTypeCount> serverDayRows(const QString& server, int year, int month, int day) {
+    std::array<long long, kLogTypeCount> rows{};
+    const QString date = QDate(year, month, day).toString(Qt::ISODate);
+    const char* const serverColumns[kLogTypeCount] = {"lg_Server", "pop_Server", "as_Server", "av_Server"};
+    for (int t = 0; t < kLogTypeCount; ++t)
+      rows[t] = environment.count(
+          kTables[t],
+          QStringLiteral("%1='%2' AND %3='%4'").arg(kDateColumns[t], date, serverColumns[t], server));
+    return rows;
+  }
+
+  // A new window on "config.cfg" with the given servers, all reading the fixture's log folder.
+  void reopenWith(const QStringList& servers) {
+    window.reset();
+    // Written by hand: an older file may hold names longer than the server column.
+    QString text;
+    for (const QString& server : servers)
+      text += "[Configuration]\r\nName=" + server +
+              "\r\nBaseLogDir=" + QString::fromStdString(environment.logFolder()) + "\r\n\r\n";
+    QFile file(TConfigurationDepot::DefaultFileName());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    file.close();
+    window = std::make_unique<Tfrm_Import>();
+    window->findChild<TYearPlanner*>("plnr")->setYear(2007);
+    WaitForRefresh(*window);
+  }
+
+  void selectServer(const QString& server) {
+    auto* box = window->findChild<QComboBox*>("cmbServer");
+    box->setCurrentIndex(box->findText(server));
+    ASSERT_EQ(box->currentText(), server);
+    WaitForRefresh(*window);
   }
 
   // The fixture day imported the way the command-line importer does, into a database of its own.
@@ -68,6 +107,7 @@ class ImportRunTest : public ::testing::Test {
     TModalScript script{CloseImportErrors()};
     window->plnrPopup(day);
     window->popImportClick(logType);
+    WaitForRefresh(*window);
     EXPECT_EQ(script.unexpected, 0) << script.texts.join("; ").toStdString();
   }
 
@@ -201,6 +241,7 @@ TEST_F(ImportRunTest, DeleteDayRemovesThatDayOfEveryTableAfterAYes) {
 
   TModalScript script{TModalScript::Press(QMessageBox::Yes)};
   window->popDeleteDayClick();
+  WaitForRefresh(*window);
   EXPECT_EQ(dayRows(2007, 1, 31), (std::array<long long, kLogTypeCount>{}));
   EXPECT_EQ(dayRows(2007, 2, 1), february);
   EXPECT_FALSE(window->ImportedDays()[ltSMTP].Contains(EncodeDate(2007, 1, 31)));
@@ -223,6 +264,55 @@ TEST_F(ImportRunTest, DeleteAllRemovesTheYearOnShow) {
   EXPECT_EQ(dayRows(2007, 1, 31), (std::array<long long, kLogTypeCount>{}));
   EXPECT_EQ(dayRows(2008, 1, 1), kept);
   EXPECT_EQ(dayRows(2006, 12, 31), kept);
+}
+
+TEST_F(ImportRunTest, AStoredServerNameLongerThanTheColumnShowsAndMatchesItsStoredForm) {
+  const auto reference = referenceRows();
+  reopenWith({"default"});
+  EXPECT_EQ(window->findChild<QComboBox*>("cmbServer")->currentText(), "defa");
+  importDayFromCalendar(QDate(2007, 1, 31));
+  EXPECT_EQ(serverDayRows("defa", 2007, 1, 31), reference);
+  for (int t = 0; t < kLogTypeCount; ++t)
+    EXPECT_TRUE(window->ImportedDays()[t].Contains(EncodeDate(2007, 1, 31))) << kTables[t];
+
+  importDayFromCalendar(QDate(2007, 1, 31));
+  EXPECT_EQ(dayRows(2007, 1, 31), reference) << "the re-import deleted the day of \"defa\" first";
+}
+
+TEST_F(ImportRunTest, ReimportingAndDeletingTheDayOfOneServerKeepTheOtherServersRows) {
+  const auto reference = referenceRows();
+  const TDay day = EncodeDate(2007, 1, 31);
+  reopenWith({"main", "mx2"});
+  importDayFromCalendar(QDate(2007, 1, 31));
+  selectServer("mx2");
+  EXPECT_FALSE(window->ImportedDays()[ltSMTP].Contains(day)) << "the planner shows the server on show";
+  importDayFromCalendar(QDate(2007, 1, 31));
+  EXPECT_EQ(serverDayRows("main", 2007, 1, 31), reference);
+  EXPECT_EQ(serverDayRows("mx2", 2007, 1, 31), reference);
+
+  importDayFromCalendar(QDate(2007, 1, 31), ltPOP3);
+  EXPECT_EQ(serverDayRows("main", 2007, 1, 31), reference);
+  EXPECT_EQ(serverDayRows("mx2", 2007, 1, 31), reference);
+
+  {
+    TModalScript script{TModalScript::Press(QMessageBox::Yes)};
+    window->plnrPopup(QDate(2007, 1, 31));
+    window->popDeleteDayClick();
+  }
+  WaitForRefresh(*window);
+  EXPECT_EQ(serverDayRows("mx2", 2007, 1, 31), (std::array<long long, kLogTypeCount>{}));
+  EXPECT_EQ(serverDayRows("main", 2007, 1, 31), reference);
+  EXPECT_FALSE(window->ImportedDays()[ltSMTP].Contains(day));
+
+  importDayFromCalendar(QDate(2007, 1, 31));
+  selectServer("main");
+  EXPECT_TRUE(window->ImportedDays()[ltSMTP].Contains(day));
+  {
+    TModalScript script{TModalScript::Press(QMessageBox::Yes)};
+    window->popDeleteAllClick();
+  }
+  EXPECT_EQ(serverDayRows("main", 2007, 1, 31), (std::array<long long, kLogTypeCount>{}));
+  EXPECT_EQ(serverDayRows("mx2", 2007, 1, 31), reference);
 }
 
 TEST_F(ImportRunTest, CreateTablesAsksOnlyWhenTablesExist) {

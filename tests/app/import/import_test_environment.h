@@ -1,11 +1,16 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 #include <filesystem>
 #include <string>
 
 #include "app/import/configuration_depot.h"
+#include "app/import/import_window.h"
 #include "app/shell/data_module.h"
 #include "core/log_types.h"
 #include "db/table_statements.h"
@@ -13,6 +18,16 @@
 #include "tests/support/temp_dir.h"
 
 namespace kvt::testing {
+
+// Lets the window's event loop run until the counts and imported days it asked for have
+// arrived.
+inline void WaitForRefresh(const Tfrm_Import& window) {
+  QElapsedTimer waited;
+  waited.start();
+  while (window.RefreshPending() && waited.elapsed() < 30000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_FALSE(window.RefreshPending()) << "the refresh did not arrive";
+}
 
 // What the import window tests stand on: a data module on a fresh SQLite file with the four log
 // tables, a log folder holding the fixture day (31 January 2007), and "config.cfg" naming that

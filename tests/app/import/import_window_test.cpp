@@ -25,6 +25,7 @@ namespace {
 using testing::ReadFileBytes;
 using testing::TImportEnvironment;
 using testing::TModalScript;
+using testing::WaitForRefresh;
 
 template <typename T>
 T* Control(QWidget& window, const char* name) {
@@ -54,11 +55,11 @@ class ImportWindowTest : public ::testing::Test {
   TImportEnvironment environment;
 };
 
-TEST_F(ImportWindowTest, AFreshInstallationShowsTheDefaultServerWithLogDetails) {
+TEST_F(ImportWindowTest, AFreshInstallationShowsTheServerMainWithLogDetails) {
   Tfrm_Import window;
   auto* server = Control<QComboBox>(window, "cmbServer");
   ASSERT_EQ(server->count(), 1);
-  EXPECT_EQ(server->currentText(), "default");
+  EXPECT_EQ(server->currentText(), "main");
   EXPECT_TRUE(Control<QCheckBox>(window, "chkImportLogDetails")->isChecked());
   EXPECT_FALSE(Control<QCheckBox>(window, "chkUseSpanLogFilenames")->isChecked());
   EXPECT_EQ(Control<QLineEdit>(window, "txtBaseLogDir")->text(), "");
@@ -127,7 +128,7 @@ TEST_F(ImportWindowTest, DroppingAServerSelectsTheFirstAndWritesTheFile) {
   DM().WriteSetting("LastUsedServer", "mx2");
   Tfrm_Import window;
   window.btDropServerClick();
-  EXPECT_EQ(Control<QComboBox>(window, "cmbServer")->currentText(), "default");
+  EXPECT_EQ(Control<QComboBox>(window, "cmbServer")->currentText(), "main");
   EXPECT_FALSE(ConfigText().contains("mx2"));
 }
 
@@ -185,6 +186,9 @@ TEST_F(ImportWindowTest, TheSyntaxBoxListsSQLiteAndAChangeClearsTheDataSource) {
   EXPECT_EQ(window.DSNText(), "");
   EXPECT_EQ(Control<QLineEdit>(window, "txtDSN")->text(), "");
   EXPECT_FALSE(DM().cnn.IsOpen());
+  WaitForRefresh(window);
+  EXPECT_EQ(Control<QLabel>(window, "pnlStatus0")->text(), " SMTP rows: -")
+      << "the counts asked for on the old connection are not shown";
   EXPECT_EQ(OpenUserSettings()->value("SQLsyntax").toInt(), int(ssMySQL));
   CurrentSQLSyntax = ssSQLite;
 }
@@ -203,6 +207,7 @@ TEST_F(ImportWindowTest, TheDataSourceFieldMasksThePassword) {
 TEST_F(ImportWindowTest, StatusPanelsShowTheRowCounts) {
   environment.dataModule.cnn.Execute("INSERT INTO pop3 (pop_Server) VALUES ('x')");
   Tfrm_Import window;
+  WaitForRefresh(window);
   EXPECT_EQ(Control<QLabel>(window, "pnlStatus0")->text(), " SMTP rows: 0");
   EXPECT_EQ(Control<QLabel>(window, "pnlStatus1")->text(), " POP3 rows: 1");
   EXPECT_EQ(Control<QLabel>(window, "pnlStatus3")->text(), " AV rows: 0");
@@ -212,6 +217,7 @@ TEST_F(ImportWindowTest, ACalendarThatCannotBeReadShowsTheErrorInItsPanel) {
   environment.dataModule.cnn.Execute("DROP TABLE antispam");
   environment.writeConfiguration();
   Tfrm_Import window;
+  WaitForRefresh(window);
   ASSERT_EQ(Control<QTabWidget>(window, "pgcImport")->currentIndex(), Tfrm_Import::kCalendarPage);
   auto* error = Control<QLabel>(window, "pnlError");
   EXPECT_FALSE(error->isHidden());
@@ -228,6 +234,7 @@ TEST_F(ImportWindowTest, ThePopupOffersWhatTheDayHas) {
   Tfrm_Import window;
   auto* planner = window.findChild<QWidget*>("plnr");
   planner->setProperty("year", 2007);
+  WaitForRefresh(window);
 
   const TDay day = EncodeDate(2007, 1, 31);
   EXPECT_TRUE(window.ImportedDays()[ltSMTP].Contains(day));
