@@ -1,6 +1,8 @@
 #include "app/shell/window_factory.h"
 
 #include "app/import/import_window.h"
+#include "app/reports/pop3_search_window.h"
+#include "app/reports/smtp_search_window.h"
 
 namespace kvt {
 
@@ -12,6 +14,8 @@ namespace kvt {
 // through setLogViewer.
 void RegisterApplicationWindows() {
   Tfrm_Import::RegisterWindow();
+  Tfrm_SMTPSearch::RegisterWindow();
+  Tfrm_POP3Search::RegisterWindow();
 }
 
 }  // namespace kvt
