@@ -106,12 +106,13 @@ Tfrm_POP3Search::Tfrm_POP3Search(QWidget* parent) : Tfrm_Base(parent) {
   mem->setPlaceholderText(QStringLiteral("The log of the selected session"));
   Splitter1->setStretchFactor(0, 4);
   Splitter1->setStretchFactor(1, 1);
-  auto* middle = new QSplitter(Qt::Horizontal, this);
-  middle->addWidget(Splitter1);
+  auto* middle = new QHBoxLayout;
+  middle->setContentsMargins(0, 0, 0, 0);
+  middle->setSpacing(4);
+  middle->addWidget(Splitter1, 1);
   middle->addWidget(lstOptions);
-  middle->setStretchFactor(0, 1);
   body()->addWidget(pnlTop);
-  body()->addWidget(middle, 1);
+  body()->addLayout(middle, 1);
 
   attachGrid(grd);
   ConfigureSearchColumns(*q, kColumns);
@@ -170,17 +171,17 @@ void Tfrm_POP3Search::AddConditions(TWHEREStrings& where) { Query().AddCondition
 void Tfrm_POP3Search::RunQuery() {
   const TPOP3SearchQuery query = Query();
   setStatement(query.Statement());
+  aggregate_ = query.AggregateStatement();
   totalsKnown = false;
   FoundRows = 0;
   MailSizeTotal = 0;
   setStatusText(QString());
   Tfrm_Base::RunQuery();
-  runTotals();
 }
 
 void Tfrm_POP3Search::runTotals() {
   const unsigned run = ++totalsRun_;
-  DM().cnn.QueryAsync(Query().AggregateStatement(), {}, this,
+  DM().cnn.QueryAsync(aggregate_, {}, this,
                       [this, run](const TQueryResult& result, const QString& error) {
                         if (run != totalsRun_) return;
                         if (!error.isEmpty()) {
@@ -200,11 +201,11 @@ void Tfrm_POP3Search::qAfterOpen() {
   q->setFormatter(QStringLiteral("pop_Duration"), [](const QVariant& v) {
     return v.isNull() ? QString() : DurationToString(v.toLongLong());
   });
-  if (!columnsArranged_) {
-    ArrangeColumns(*grd, *q, kColumns, kHiddenColumns);
-    columnsArranged_ = true;
-  }
+  // A new result resets the grid's columns.
+  ArrangeColumns(*grd, *q, kColumns, kHiddenColumns);
   Tfrm_Base::qAfterOpen();
+  // The aggregate goes after the first chunk, so the first rows never wait for it.
+  if (!isResort()) runTotals();
   if (q->rowCount() > 0) grd->setCurrentIndex(q->index(0, grd->horizontalHeader()->logicalIndex(0)));
   qAfterScroll();
   if (totalsKnown) setStatusText(FoundRowsText(FoundRows));

@@ -61,8 +61,8 @@ class Tfrm_POP3Search : public Tfrm_Base {
 
   std::optional<TChosenGroup> AccountGroup_;
   QStringList accounts_;
-  bool columnsArranged_ = false;
   unsigned totalsRun_ = 0;
+  QString aggregate_;  // of the last run, with the run's filters
 };
 
 }  // namespace kvt

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -89,13 +90,13 @@ Tfrm_SMTPSearch::Tfrm_SMTPSearch(QWidget* parent) : Tfrm_Base(parent) {
   Splitter1->insertWidget(0, grd->container());
   Splitter1->setStretchFactor(0, 4);
   Splitter1->setStretchFactor(1, 1);
-  auto* middle = new QSplitter(Qt::Horizontal, this);
-  middle->addWidget(Splitter1);
+  auto* middle = new QHBoxLayout;
+  middle->setContentsMargins(0, 0, 0, 0);
+  middle->setSpacing(4);
+  middle->addWidget(Splitter1, 1);
   middle->addWidget(pnlRight);
-  middle->setStretchFactor(0, 1);
-  middle->setStretchFactor(1, 0);
   body()->addWidget(pnlTop);
-  body()->addWidget(middle, 1);
+  body()->addLayout(middle, 1);
 
   attachGrid(grd);
   ConfigureSearchColumns(*q, kColumns);
@@ -212,6 +213,7 @@ void Tfrm_SMTPSearch::buildCodeList() {
   }
   lstOptions = new TReasonCodeList(codes, descriptions, true, pnlRight);
   lstOptions->setFixedWidth(120);
+  pnlRight->setFixedWidth(120);
   auto* layout = new QVBoxLayout(pnlRight);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
@@ -265,18 +267,18 @@ void Tfrm_SMTPSearch::AddConditions(TWHEREStrings& where) { Query().AddCondition
 void Tfrm_SMTPSearch::RunQuery() {
   const TSMTPSearchQuery query = Query();
   setStatement(query.Statement());
+  aggregate_ = query.AggregateStatement();
   totalsKnown = false;
   FoundRows = 0;
   MailSizeTotal = 0;
   setStatusText(QString());
   Tfrm_Base::RunQuery();
-  runTotals();
 }
 
 // Count and sum come from the aggregate statement with the same WHERE, beside the rows.
 void Tfrm_SMTPSearch::runTotals() {
   const unsigned run = ++totalsRun_;
-  DM().cnn.QueryAsync(Query().AggregateStatement(), {}, this,
+  DM().cnn.QueryAsync(aggregate_, {}, this,
                       [this, run](const TQueryResult& result, const QString& error) {
                         if (run != totalsRun_) return;
                         if (!error.isEmpty()) {
@@ -296,11 +298,11 @@ void Tfrm_SMTPSearch::qAfterOpen() {
   q->setFormatter(QStringLiteral("lg_Duration"), [](const QVariant& v) {
     return v.isNull() ? QString() : DurationToString(v.toLongLong());
   });
-  if (!columnsArranged_) {
-    ArrangeColumns(*grd, *q, kColumns, kHiddenColumns);
-    columnsArranged_ = true;
-  }
+  // A new result resets the grid's columns.
+  ArrangeColumns(*grd, *q, kColumns, kHiddenColumns);
   Tfrm_Base::qAfterOpen();
+  // The aggregate goes after the first chunk, so the first rows never wait for it.
+  if (!isResort()) runTotals();
   if (q->rowCount() > 0) grd->setCurrentIndex(q->index(0, grd->horizontalHeader()->logicalIndex(0)));
   qAfterScroll();
   if (totalsKnown) setStatusText(FoundRowsText(FoundRows));

@@ -94,8 +94,8 @@ class Tfrm_SMTPSearch : public Tfrm_Base {
   std::optional<TChosenGroup> ToGroup_;
   std::map<QToolButton*, std::pair<QStringList, QLineEdit*>> pickLists_;
   std::map<QToolButton*, QString> pickColumns_;
-  bool columnsArranged_ = false;
   unsigned totalsRun_ = 0;
+  QString aggregate_;  // of the last run, with the run's filters
 };
 
 }  // namespace kvt
