@@ -111,7 +111,9 @@ void Tfrm_List::changeEvent(QEvent* event) {
   } else if (wasActive_ && isVisible()) {
     // The user went elsewhere; the window's own message boxes do not count.
     QWidget* active = QApplication::activeWindow();
-    if (!active || (active != this && !isAncestorOf(active))) reject();
+    bool own = false;
+    for (QWidget* w = active; w && !own; w = w->parentWidget()) own = w == this;
+    if (active && !own) reject();
   }
 }
 

@@ -52,9 +52,10 @@ bool Tfrm_Memo::eventFilter(QObject* watched, QEvent* event) {
 void Tfrm_Memo::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() != QEvent::ActivationChange) return;
+  // Another window of the program taking the focus closes it (switching programs does not).
   if (isActiveWindow())
     wasActive_ = true;
-  else if (wasActive_ && isVisible())
+  else if (wasActive_ && isVisible() && QApplication::activeWindow())
     close();
 }
 
