@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,7 +21,9 @@
 #include "app/reports/total_db_grid.h"
 #include "reports/account_groups.h"
 #include "reports/chunked_result_model.h"
+#include "app/reports/memo_window.h"
 #include "tests/app/modal_script.h"
+#include "tests/app/one_request_server.h"
 #include "tests/app/reports/report_test_environment.h"
 
 namespace kvt {
@@ -215,6 +218,69 @@ TEST_F(SMTPSearchWindowTest, CancelStopsARunningSearch) {
   EXPECT_FALSE(window->isRunning());
   EXPECT_TRUE(child<QToolButton>("btRun")->isEnabled());
   EXPECT_EQ(window->statusText(), "Cancelled.");
+}
+
+}  // namespace
+}  // namespace kvt
+
+namespace kvt {
+namespace {
+
+TEST(SMTPSearchRowCommandsTest, WhoIsMenuAndRowCommandsUseTheCurrentRow) {
+  TReportEnvironment env;
+  testing::TOneRequestServer whois("\r\n", QByteArray("answer for the address\r\n"));
+  env.dataModule.WhoIs.LoadConfigText("[IPWHOIS]\nName=Local\nURL=https://ip.example/?q=$VAR$\nWhoIs=127.0.0.1\n"
+                                      "[IPWHOIS]\nName=WebOnly\nURL=https://web.example/$VAR$\n");
+  env.dataModule.WhoIs.SetWhoIsPort(whois.port());
+  QList<QUrl> opened;
+  env.dataModule.WhoIs.SetUrlOpener([&](const QUrl& url) {
+    opened << url;
+    return true;
+  });
+  QStringList started;
+  env.dataModule.WhoIs.SetProgramStarter([&](const QString& program, const QStringList& arguments) {
+    started << program + " " + arguments.join(' ');
+    return true;
+  });
+  env.dataModule.WhoIs.SetTerminalProgram("term");
+  Tfrm_SMTPSearch window;
+  window.InitDateRange();
+  window.show();
+  auto* menu = window.findChild<QMenu*>("popGrid");
+  QStringList services;
+  for (QAction* action : menu->actions())
+    if (action->menu()) services << action->text();
+  EXPECT_EQ(services, (QStringList{"Local", "WebOnly"}));
+  QAction* local = menu->actions().at(menu->actions().size() - 2);
+  ASSERT_EQ(local->menu()->actions().size(), 2);
+  EXPECT_EQ(local->menu()->actions().at(0)->text(), "W&eb");
+  EXPECT_EQ(local->menu()->actions().at(1)->text(), "W&hoIs");
+
+  // Without a result nothing happens.
+  window.findChild<QAction*>("popGoToIPURL")->trigger();
+  EXPECT_TRUE(opened.isEmpty());
+
+  window.findChild<QLineEdit*>("txtFromDomain")->setText("northwind.cz");
+  window.findChild<QToolButton*>("btRun")->click();
+  ASSERT_TRUE(WaitFor([&] { return !window.isRunning() && window.totalsKnown; }));
+  const QString ip = window.currentValue("lg_FromIP");
+  ASSERT_FALSE(ip.isEmpty());
+  window.findChild<QAction*>("popGoToIPURL")->trigger();
+  window.findChild<QAction*>("popGoToSenderDomain")->trigger();
+  local->menu()->actions().at(0)->trigger();
+  ASSERT_EQ(opened.size(), 3);
+  EXPECT_EQ(opened[0].toString(), "http://" + ip);
+  EXPECT_EQ(opened[1].toString(), "http://www.northwind.cz");
+  EXPECT_EQ(opened[2].toString(), "https://ip.example/?q=" + ip);
+  window.findChild<QAction*>("popTelnet")->trigger();
+  ASSERT_EQ(started.size(), 1);
+  EXPECT_TRUE(started[0].contains(ip)) << started[0].toStdString();
+
+  local->menu()->actions().at(1)->trigger();
+  EXPECT_EQ(whois.request, (ip + "\r\n").toLatin1());
+  Tfrm_Memo* memo = window.findChild<Tfrm_Memo*>();
+  ASSERT_TRUE(memo);
+  EXPECT_TRUE(memo->text().contains("answer for the address"));
 }
 
 }  // namespace
