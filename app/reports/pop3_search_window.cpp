@@ -19,6 +19,7 @@
 #include "app/reports/total_db_grid.h"
 #include "app/shell/data_module.h"
 #include "app/shell/error_box.h"
+#include "app/shell/help_system.h"
 #include "app/shell/localizer.h"
 #include "app/shell/window_factory.h"
 #include "reports/chunked_result_model.h"
@@ -55,6 +56,7 @@ void Tfrm_POP3Search::RegisterWindow() {
 Tfrm_POP3Search::Tfrm_POP3Search(QWidget* parent) : Tfrm_Base(parent) {
   setObjectName(QStringLiteral("frm_POP3Search"));
   setWindowTitle(QStringLiteral("Mail search"));
+  help::SetHelpContext(this, kHelpContext);
   FieldPrefix = QStringLiteral("pop");
   TableName = QStringLiteral("pop3");
   tlbIPList->setToolTip(QStringLiteral("IP list"));

@@ -24,6 +24,7 @@
 #include "app/reports/total_db_grid.h"
 #include "app/shell/data_module.h"
 #include "app/shell/error_box.h"
+#include "app/shell/help_system.h"
 #include "app/shell/localizer.h"
 #include "app/shell/window_factory.h"
 #include "reports/chunked_result_model.h"
@@ -73,6 +74,7 @@ void Tfrm_SMTPSearch::RegisterWindow() {
 Tfrm_SMTPSearch::Tfrm_SMTPSearch(QWidget* parent) : Tfrm_Base(parent) {
   setObjectName(QStringLiteral("frm_SMTPSearch"));
   setWindowTitle(QStringLiteral("Mail search"));
+  help::SetHelpContext(this, kHelpContext);
   buildFilterPanel();
   buildCodeList();
   grd = new TTotalDBGrid(this);
