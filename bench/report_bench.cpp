@@ -99,6 +99,11 @@ int main(int argc, char** argv) {
   const long long total = dataModule.cnn.Query("SELECT max(lg_AI) FROM smtp").rows.at(0).at(0).toLongLong();
   std::printf("database %s, smtp rows up to key %lld\n", qPrintable(database), total);
 
+  // One untimed pass over the table, so every figure below meets the same (warm) page cache.
+  QProcess warmUp;
+  warmUp.start("sqlite3", {database, "SELECT COUNT(*),SUM(lg_Size/1024.0) FROM smtp"});
+  warmUp.waitForFinished(-1);
+
   Tfrm_SMTPSearch window;
   window.InitDateRange();
   window.resize(1400, 860);
