@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <cstdio>
 #include <cstring>
@@ -30,10 +31,13 @@ using namespace kvt;
 
 namespace {
 
+// Sleeps in the event loop (a busy loop would take a core from the database thread).
 bool waitFor(const std::function<bool()>& cond, int timeoutMs = 600000) {
   QElapsedTimer timer;
   timer.start();
-  while (!cond() && timer.elapsed() < timeoutMs) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  QTimer tick;
+  tick.start(2);
+  while (!cond() && timer.elapsed() < timeoutMs) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   return cond();
 }
 
