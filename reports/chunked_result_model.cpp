@@ -16,9 +16,11 @@ namespace kvt {
 // destroyed only inside Connection::Run.
 struct TChunkedResultModel::TCursor {
   QString statement;
+  std::shared_ptr<Connection> connection;  // set by the first request
   std::unique_ptr<QSqlQuery> query;
   std::atomic<sqlite3*> sqlite{nullptr};
   std::atomic<bool> cancelled{false};
+  std::atomic<qlonglong> mysqlThread{0};  // the MySQL connection's id, for KILL QUERY
   bool exhausted = false;  // worker thread only: every row was read
 };
 
@@ -58,6 +60,20 @@ TChunkedResultModel::~TChunkedResultModel() {
   pool_.waitForDone();
 }
 
+std::shared_ptr<Connection> TChunkedResultModel::cursorConnection() {
+  if (connection_.Syntax() != ssMySQL) {
+    // Not owned: the shared connection outlives the model.
+    return std::shared_ptr<Connection>(&connection_, [](Connection*) {});
+  }
+  const QString connectionString = connection_.ConnectionString();
+  if (!own_ || own_->ConnectionString() != connectionString || !own_->IsOpen()) {
+    auto own = std::make_shared<Connection>();
+    own->Open(connectionString, ssMySQL);
+    own_ = std::move(own);
+  }
+  return own_;
+}
+
 void TChunkedResultModel::open(const QString& statement) {
   dropCursor();
   beginResetModel();
@@ -86,6 +102,8 @@ void TChunkedResultModel::cancel() {
   if (cursor_ && running_) {
     cursor_->cancelled = true;
     if (sqlite3* handle = cursor_->sqlite.load()) sqlite3_interrupt(handle);
+    if (const qlonglong thread = cursor_->mysqlThread.load())
+      connection_.ExecuteAsync(QStringLiteral("KILL QUERY %1").arg(thread));  // from another connection
   }
   close();
 }
@@ -96,7 +114,8 @@ void TChunkedResultModel::dropCursor() {
   running_ = false;
   if (!cursor_) return;
   std::shared_ptr<TCursor> cursor = std::move(cursor_);
-  Connection* connection = &connection_;
+  std::shared_ptr<Connection> connection = cursor->connection;
+  if (!connection) return;  // never started
   pool_.start([connection, cursor] {
     if (!cursor->query) return;
     try {
@@ -112,7 +131,18 @@ void TChunkedResultModel::requestChunk() {
   if (!cursor_ || running_) return;
   running_ = true;
   std::shared_ptr<TCursor> cursor = cursor_;
-  Connection* connection = &connection_;
+  std::shared_ptr<Connection> connection;
+  try {
+    if (!cursor->connection) cursor->connection = cursorConnection();
+    connection = cursor->connection;
+  } catch (const std::exception& e) {
+    running_ = false;
+    atEnd_ = true;
+    cursor_.reset();
+    const QString error = QString::fromUtf8(e.what());
+    QMetaObject::invokeMethod(this, [this, error] { emit failed(error); }, Qt::QueuedConnection);
+    return;
+  }
   const int count = chunkSize_;
   const unsigned generation = generation_;
   pool_.start([this, connection, cursor, count, generation] {
@@ -129,10 +159,13 @@ void TChunkedResultModel::requestChunk() {
         }
         if (!cursor->query) {
           cursor->sqlite = sqliteHandle(db);
+          if (db.driverName() == QLatin1String("QMYSQL")) {
+            QSqlQuery id(db);
+            if (id.exec(QStringLiteral("SELECT CONNECTION_ID()")) && id.next())
+              cursor->mysqlThread = id.value(0).toLongLong();
+          }
           cursor->query = std::make_unique<QSqlQuery>(db);
-          // MySQL streams a forward-only result and blocks the connection until it is read;
-          // a stored result leaves the shared connection free between chunks.
-          cursor->query->setForwardOnly(db.driverName() != QLatin1String("QMYSQL"));
+          cursor->query->setForwardOnly(true);
           if (!cursor->query->exec(cursor->statement)) {
             chunk->error = errorText(cursor->query->lastError(), cursor->statement);
             cursor->exhausted = true;

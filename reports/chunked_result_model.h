@@ -18,6 +18,8 @@ class Connection;
 // the connection's worker thread and each chunk is read there (asked for by a helper thread, so
 // the user-interface thread never waits); only the rows fetched so far are kept. open() runs a
 // statement again (sorting appends ORDER BY), cancel() interrupts a running one.
+// MySQL streams a result only on a connection that runs nothing else until it is read, so there
+// the cursor gets a second connection of its own to the same database.
 // All member functions are to be called from the user-interface thread only.
 class TChunkedResultModel : public QAbstractTableModel {
   Q_OBJECT
@@ -87,7 +89,11 @@ class TChunkedResultModel : public QAbstractTableModel {
   void dropCursor();
   QString fieldOf(int column) const;
 
+  // The connection the cursor runs on (connection_ or the cursor's own).
+  std::shared_ptr<Connection> cursorConnection();
+
   Connection& connection_;
+  std::shared_ptr<Connection> own_;  // MySQL only
   QThreadPool pool_;  // one thread, so the requests of this model keep their order
   std::shared_ptr<TCursor> cursor_;
   unsigned generation_ = 0;
