@@ -5,6 +5,8 @@
 //
 //   report_bench DATABASE [--day yyyy-mm-dd] [--shots DIR]
 //   (bench/make-report-db builds a database of many days quickly)
+//   report_bench --mysql [--rows N]    the same on a private MariaDB server, filled with one
+//                                      generated day copied to earlier days (default 1,000,000 rows)
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,8 +26,15 @@
 #include "app/reports/pop3_search_window.h"
 #include "app/reports/smtp_search_window.h"
 #include "app/shell/data_module.h"
+#include "bench/log_generator.h"
+#include "core/log_analyzer_factory.h"
 #include "core/log_file.h"
+#include "db/row_sink_factory.h"
+#include "db/table_statements.h"
 #include "reports/chunked_result_model.h"
+#ifdef KVT_BENCH_MARIADB
+#include "tests/support/mariadb_server.h"
+#endif
 
 using namespace kvt;
 
@@ -74,6 +83,48 @@ TRun runSearch(Tfrm_SMTPSearch& window) {
   return run;
 }
 
+// One generated day imported with stored logs, then its smtp rows copied to earlier days
+// (doubling) until about rows rows; returns the imported day.
+QDate fillMySql(Connection& cnn, long long rows, const QString& folder) {
+  const QDate day = QDate::currentDate().addDays(-1);
+  const TDay logDay = EncodeDate(day.year(), day.month(), day.day());
+  const std::int64_t lines = 200000;
+  TGeneratorOptions options;
+  options.seed = 11;
+  CreateLogTables(cnn);
+  for (const TGeneratedFile& file :
+       GenerateDay(folder.toStdString() + "/", logDay, TDayLogSizes{lines, lines / 4, lines / 10, lines / 40}, options)) {
+    std::unique_ptr<TRowSink> sink = MakeRowSink(cnn);
+    std::unique_ptr<TLogAnalyzer> analyzer = MakeLogAnalyzer(TLogType(file.logType), *sink);
+    analyzer->ServerName = "main";
+    analyzer->SaveDetails = true;
+    analyzer->LogDate = logDay;
+    LockLogTable(cnn, TLogType(file.logType));
+    analyzer->Analyze(file.path);
+    UnlockLogTables(cnn);
+  }
+  const QString columns =
+      cnn.Query("SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY ORDINAL_POSITION) FROM information_schema.COLUMNS "
+                "WHERE TABLE_SCHEMA=DATABASE() AND TABLE_NAME='smtp' AND COLUMN_NAME<>'lg_AI'")
+          .rows.at(0)
+          .at(0)
+          .toString();
+  const long long perDay = cnn.Query("SELECT COUNT(*) FROM smtp").rows.at(0).at(0).toLongLong();
+  long long days = 1;
+  while (perDay * days < rows) {
+    const long long copy = std::min(days, (rows - perDay * days + perDay - 1) / perDay);
+    QString selected = columns;
+    selected.replace("lg_Date", QString("DATE_SUB(lg_Date, INTERVAL %1 DAY)").arg(days));
+    cnn.Execute(QString("INSERT INTO smtp (%1) SELECT %2 FROM smtp WHERE lg_Date>DATE_SUB('%3', INTERVAL %4 DAY)")
+                    .arg(columns, selected, day.toString(Qt::ISODate))
+                    .arg(copy));
+    days += copy;
+    std::printf("%lld days, %lld smtp rows\n", days, perDay * days);
+    std::fflush(stdout);
+  }
+  return day;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,12 +132,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: report_bench DATABASE [--day yyyy-mm-dd] [--shots DIR]\n");
     return 2;
   }
-  const QString database = QString::fromLocal8Bit(argv[1]);
+  const bool mysql = std::strcmp(argv[1], "--mysql") == 0;
+  QString database = QString::fromLocal8Bit(argv[1]);
   QDate day;
   QString shots;
+  long long mysqlRows = 1000000;
   for (int i = 2; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--day") == 0) day = QDate::fromString(argv[i + 1], Qt::ISODate);
     if (std::strcmp(argv[i], "--shots") == 0) shots = QString::fromLocal8Bit(argv[i + 1]);
+    if (std::strcmp(argv[i], "--rows") == 0) mysqlRows = std::atoll(argv[i + 1]);
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QTemporaryDir home;
@@ -97,15 +151,36 @@ int main(int argc, char** argv) {
   TLogFile::Configure("report_bench", home.path().toStdString() + "/");
   if (!shots.isEmpty()) QDir().mkpath(shots);
 
-  CurrentSQLSyntax = ssSQLite;
+  // The engine's own shell runs the same aggregate for comparison.
+  QString shellProgram = "sqlite3";
+  QStringList shellArguments{database};
+#ifdef KVT_BENCH_MARIADB
+  std::unique_ptr<kvt::testing::TMariaDbServer> server;
+#endif
+  CurrentSQLSyntax = mysql ? ssMySQL : ssSQLite;
   TDM dataModule;
-  dataModule.SetConnectionString("Provider=SQLite;Data Source=" + database);
+  if (mysql) {
+#ifdef KVT_BENCH_MARIADB
+    server = std::make_unique<kvt::testing::TMariaDbServer>();
+    server->Start();
+    dataModule.SetConnectionString(server->FreshDatabase("kvt_bench"));
+    day = fillMySql(dataModule.cnn, mysqlRows, home.filePath("logs"));
+    database = "MariaDB kvt_bench";
+    shellProgram = "mariadb";
+    shellArguments = {"--socket=" + server->SocketPath(), "-uroot", "kvt_bench", "-e"};
+#else
+    std::fprintf(stderr, "built without the MariaDB test server (tests off)\n");
+    return 2;
+#endif
+  } else {
+    dataModule.SetConnectionString("Provider=SQLite;Data Source=" + database);
+  }
   const long long total = dataModule.cnn.Query("SELECT max(lg_AI) FROM smtp").rows.at(0).at(0).toLongLong();
   std::printf("database %s, smtp rows up to key %lld\n", qPrintable(database), total);
 
   // One untimed pass over the table, so every figure below meets the same (warm) page cache.
   QProcess warmUp;
-  warmUp.start("sqlite3", {database, "SELECT COUNT(*),SUM(lg_Size/1024.0) FROM smtp"});
+  warmUp.start(shellProgram, shellArguments + QStringList{"SELECT COUNT(*),SUM(lg_Size/1024) FROM smtp"});
   warmUp.waitForFinished(-1);
 
   Tfrm_SMTPSearch window;
@@ -155,7 +230,7 @@ int main(int argc, char** argv) {
   QElapsedTimer shellTimer;
   shellTimer.start();
   QProcess shell;
-  shell.start("sqlite3", {database, aggregate});
+  shell.start(shellProgram, shellArguments + QStringList{aggregate});
   shell.waitForFinished(-1);
   const double shellMs = shellTimer.nsecsElapsed() / 1e6;
   QElapsedTimer ownTimer;
@@ -187,7 +262,7 @@ int main(int argc, char** argv) {
   std::printf("%-44s %10.1f   (%lld rows found)\n", "SMTP search, one day: first rows", oneDay.firstRowsMs, oneDay.rows);
   std::printf("%-44s %10.1f\n", "SMTP search, one day: count and totals", oneDay.totalsMs);
   std::printf("%-44s %10.1f\n", "message detail load", detailMs);
-  std::printf("%-44s %10.1f\n", "aggregate, no filter, sqlite3 shell", shellMs);
+  std::printf("%-44s %10.1f\n", "aggregate, no filter, engine's shell", shellMs);
   std::printf("%-44s %10.1f   (ratio %.2f)\n", "aggregate, no filter, KVT connection", ownMs, ownMs / shellMs);
   std::printf("%-44s %10.1f   (ratio %.2f)\n", "count and totals in the window after Run", all.totalsMs,
               all.totalsMs / shellMs);
