@@ -22,6 +22,8 @@ struct TChunkedResultModel::TCursor {
   std::atomic<bool> cancelled{false};
   std::atomic<qlonglong> mysqlThread{0};  // the MySQL connection's id, for KILL QUERY
   bool exhausted = false;  // worker thread only: every row was read
+  bool started = false;    // worker thread only: the statement ran once
+  qint64 offset = 0;       // worker thread only: rows read so far
 };
 
 // What one request hands back to the user-interface thread.
@@ -157,24 +159,35 @@ void TChunkedResultModel::requestChunk() {
           chunk->atEnd = true;
           return;
         }
+        // Qt's MySQL driver stores a whole result in memory, so MySQL reads page by page
+        // ("LIMIT offset,count") instead of through one open cursor.
+        const bool paged = db.driverName() == QLatin1String("QMYSQL");
         if (!cursor->query) {
-          cursor->sqlite = sqliteHandle(db);
-          if (db.driverName() == QLatin1String("QMYSQL")) {
-            QSqlQuery id(db);
-            if (id.exec(QStringLiteral("SELECT CONNECTION_ID()")) && id.next())
-              cursor->mysqlThread = id.value(0).toLongLong();
+          const bool first = !cursor->started;
+          if (first) {
+            cursor->sqlite = sqliteHandle(db);
+            if (paged) {
+              QSqlQuery id(db);
+              if (id.exec(QStringLiteral("SELECT CONNECTION_ID()")) && id.next())
+                cursor->mysqlThread = id.value(0).toLongLong();
+            }
           }
+          const QString sql = paged ? cursor->statement + QStringLiteral(" LIMIT %1,%2").arg(cursor->offset).arg(count)
+                                    : cursor->statement;
+          cursor->started = true;
           cursor->query = std::make_unique<QSqlQuery>(db);
           cursor->query->setForwardOnly(true);
-          if (!cursor->query->exec(cursor->statement)) {
+          if (!cursor->query->exec(sql)) {
             chunk->error = errorText(cursor->query->lastError(), cursor->statement);
             cursor->exhausted = true;
             cursor->query.reset();
             return;
           }
-          const QSqlRecord record = cursor->query->record();
-          for (int i = 0; i < record.count(); ++i) chunk->columns << record.fieldName(i);
-          if (chunk->columns.isEmpty()) chunk->columns << QString();
+          if (first) {
+            const QSqlRecord record = cursor->query->record();
+            for (int i = 0; i < record.count(); ++i) chunk->columns << record.fieldName(i);
+            if (chunk->columns.isEmpty()) chunk->columns << QString();
+          }
         }
         QSqlQuery& query = *cursor->query;
         const int columns = query.record().count();
@@ -184,11 +197,14 @@ void TChunkedResultModel::requestChunk() {
           for (int i = 0; i < columns; ++i) row.append(query.value(i));
           chunk->rows.push_back(std::move(row));
         }
+        cursor->offset += qint64(chunk->rows.size());
         if (int(chunk->rows.size()) < count) {
           if (query.lastError().isValid()) chunk->error = errorText(query.lastError(), cursor->statement);
           chunk->atEnd = true;
           cursor->exhausted = true;
           cursor->query.reset();  // every row read: free the statement at once
+        } else if (paged) {
+          cursor->query.reset();  // the next page is a statement of its own
         }
       });
     } catch (const std::exception& e) {

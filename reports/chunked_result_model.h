@@ -18,8 +18,9 @@ class Connection;
 // the connection's worker thread and each chunk is read there (asked for by a helper thread, so
 // the user-interface thread never waits); only the rows fetched so far are kept. open() runs a
 // statement again (sorting appends ORDER BY), cancel() interrupts a running one.
-// MySQL streams a result only on a connection that runs nothing else until it is read, so there
-// the cursor gets a second connection of its own to the same database.
+// On MySQL (whose Qt driver holds a whole result in memory) each chunk is a page of its own
+// ("LIMIT offset,count") read on a second connection of the model, so KILL QUERY can be sent
+// from the shared one.
 // All member functions are to be called from the user-interface thread only.
 class TChunkedResultModel : public QAbstractTableModel {
   Q_OBJECT
