@@ -4,6 +4,7 @@
 #include <QStyleFactory>
 #include <cerrno>
 
+#include "app/console/sql_history.h"
 #include "app/shell/data_module.h"
 #include "app/shell/error_box.h"
 #include "app/shell/localizer.h"
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
 
   TLogFile::Configure(kTitle, DataFolder());
   RegisterApplicationWindows();
+  // The query history and saved queries; a damaged file is set aside, not fatal.
+  for (const QString& error : LoadQueryLists()) ShowErrorBox(nullptr, error);
 
   TDM dataModule;
   // A failed connect is shown; the application then runs without a connection.
