@@ -1,5 +1,6 @@
 #include "app/shell/window_factory.h"
 
+#include "app/console/sql_window.h"
 #include "app/import/import_window.h"
 #include "app/reports/pop3_search_window.h"
 #include "app/reports/smtp_search_window.h"
@@ -20,6 +21,7 @@ void RegisterApplicationWindows() {
   Tfrm_KVTIMPConfigurator::RegisterWindow();
   Tfrm_SMTPSearch::RegisterWindow();
   Tfrm_POP3Search::RegisterWindow();
+  Tfrm_SQL::RegisterWindow();
 }
 
 }  // namespace kvt

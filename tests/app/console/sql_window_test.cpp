@@ -1,0 +1,232 @@
+#include "app/console/sql_window.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QDateEdit>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "app/console/sql_history.h"
+#include "app/reports/message_detail_window.h"
+#include "reports/chunked_result_model.h"
+#include "reports/value_texts.h"
+#include "tests/app/modal_script.h"
+#include "tests/app/reports/report_test_environment.h"
+
+namespace kvt {
+namespace {
+
+using testing::TModalScript;
+using testing::TReportEnvironment;
+using testing::WaitFor;
+
+class SQLWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QFile::remove(SQLHistoryFileName());
+    SQLHistory().Clear();
+    SavedQueries().Clear();
+    window = new Tfrm_SQL;
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->resize(1200, 800);
+    window->show();
+  }
+  void TearDown() override {
+    if (window->isRunning()) window->btCancelClick();
+    delete window;
+    SQLHistory().Clear();
+  }
+  void setSQL(const QString& text) {
+    window->memSQL->setText(text);  // as typed: the change event runs
+  }
+  // Runs the editor's statement; true when a result arrived without an error box.
+  bool execute(TModalScript* script = nullptr) {
+    window->btExecuteClick();
+    const bool done = WaitFor([&] { return !window->isRunning(); });
+    return done && window->result()->isOpen() && (!script || script->texts.isEmpty());
+  }
+
+  TReportEnvironment env;
+  Tfrm_SQL* window = nullptr;
+};
+
+TEST_F(SQLWindowTest, StartsWithItsTextAndLayout) {
+  EXPECT_EQ(window->memSQL->text(), "select * \nfrom smtp");
+  EXPECT_FALSE(window->pnlParameters->isVisible());
+  EXPECT_EQ(window->mem->height(), 0);
+  EXPECT_FALSE(window->tlbPrevious->isEnabled());
+  EXPECT_FALSE(window->tlbNext->isEnabled());
+  EXPECT_EQ(Tfrm_SQL::CompletionItems().size(), 109);
+  EXPECT_EQ(Tfrm_SQL::CompletionItems().front(), "AND");
+  EXPECT_EQ(Tfrm_SQL::CompletionItems().back(), "smtp");
+  EXPECT_EQ(Tfrm_SQL::CompletionInsertWord("lg_AI - recordID"), "lg_AI");
+  EXPECT_EQ(Tfrm_SQL::CompletionInsertWord("lg_DT "), "lg_DT ");
+  EXPECT_EQ(Tfrm_SQL::CompletionInsertWord("WHERE "), "WHERE ");
+}
+
+TEST_F(SQLWindowTest, AGoodStatementEntersTheHistoryAndItsFileARejectedOneChangesNeither) {
+  setSQL("select lg_MessageID, lg_Time\nfrom smtp -- every row\nwhere lg_Date = '2007-01-31'");
+  ASSERT_TRUE(execute());
+  EXPECT_EQ(window->result()->rowCount() > 0, true);
+  ASSERT_EQ(SQLHistory().Count(), 1);
+  EXPECT_EQ(SQLHistory().Current, 0);
+  EXPECT_EQ(SQLHistory().Item(0).Lines,
+            (QStringList{"", "select lg_MessageID, lg_Time", "from smtp ", "where lg_Date = '2007-01-31'"}));
+  EXPECT_EQ(SQLHistory().Item(0).SQLSyntax, ssSQLite);
+  TSQLHistory file;
+  file.LoadFromFile(SQLHistoryFileName());
+  ASSERT_EQ(file.Count(), 1);
+  EXPECT_EQ(file.Item(0).Lines, SQLHistory().Item(0).Lines);
+  EXPECT_TRUE(window->statusText().startsWith("1 of ")) << window->statusText().toStdString();
+
+  // A comment cut inside quotes leaves "select '" for the database to reject.
+  TModalScript script{TModalScript::Accept()};
+  setSQL("select '--x' from smtp");
+  EXPECT_FALSE(execute(&script));
+  EXPECT_EQ(script.texts.size(), 1) << script.texts.join("|").toStdString();
+  EXPECT_EQ(SQLHistory().Count(), 1);
+  TSQLHistory again;
+  again.LoadFromFile(SQLHistoryFileName());
+  EXPECT_EQ(again.Count(), 1);
+  EXPECT_FALSE(window->isRunning());
+  EXPECT_TRUE(window->tlbExecute->isEnabled());
+}
+
+TEST_F(SQLWindowTest, PreviousAndNextStepThroughTheHistory) {
+  for (const char* text : {"select 1", "select 2", "select 3"}) {
+    setSQL(text);
+    ASSERT_TRUE(execute());
+  }
+  EXPECT_TRUE(window->tlbPrevious->isEnabled());
+  EXPECT_FALSE(window->tlbNext->isEnabled());
+  window->btPreviousClick();
+  EXPECT_EQ(window->memSQL->text(), "\nselect 2");
+  window->btPreviousClick();
+  EXPECT_EQ(window->memSQL->text(), "\nselect 1");
+  EXPECT_FALSE(window->tlbPrevious->isEnabled());
+  EXPECT_TRUE(window->tlbNext->isEnabled());
+  window->btNextClick();
+  EXPECT_EQ(window->memSQL->text(), "\nselect 2");
+  // An edit: only Next, leading to the oldest.
+  setSQL("select 9");
+  EXPECT_EQ(SQLHistory().Current, -1);
+  EXPECT_FALSE(window->tlbPrevious->isEnabled());
+  EXPECT_TRUE(window->tlbNext->isEnabled());
+  window->btNextClick();
+  EXPECT_EQ(window->memSQL->text(), "\nselect 1");
+}
+
+TEST_F(SQLWindowTest, ParametersGiveInputsAndTheirValuesAreRun) {
+  const QLocale saved;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+  setSQL("select count(*) from smtp\nwhere lg_FromDomain <> ':[Domain:example]'\n"
+         "and lg_Date >= ':[From:01/01/2005:DATE:yyyy-mm-dd]' and lg_Size > :[n:10:INTEGER]");
+  QLocale::setDefault(saved);
+  ASSERT_TRUE(window->pnlParameters->isVisible());
+  ASSERT_EQ(window->ParameterControls().size(), 3u);
+  EXPECT_EQ(qobject_cast<QLineEdit*>(window->ParameterControls()[0])->text(), "example");
+  EXPECT_EQ(qobject_cast<QDateEdit*>(window->ParameterControls()[1])->date(), QDate(2005, 1, 1));
+  EXPECT_EQ(qobject_cast<QSpinBox*>(window->ParameterControls()[2])->value(), 10);
+  qobject_cast<QLineEdit*>(window->ParameterControls()[0])->setText("northwind.cz");
+  EXPECT_EQ(window->StatementText(), "\r\nselect count(*) from smtp\r\nwhere lg_FromDomain <> 'northwind.cz'\r\n"
+                                     "and lg_Date >= '2005-01-01' and lg_Size > 10");
+  // Enter in an input runs the statement.
+  QTest::keyClick(window->ParameterControls()[0], Qt::Key_Return);
+  ASSERT_TRUE(WaitFor([&] { return !window->isRunning() && window->result()->isOpen(); }));
+  EXPECT_EQ(window->result()->value(0, 0).toLongLong(),
+            env.count("SELECT COUNT(*) FROM smtp WHERE lg_FromDomain <> 'northwind.cz' AND lg_Size > 10"));
+}
+
+TEST_F(SQLWindowTest, F5RunsFromTheGrid) {
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  window->grd->setFocus();
+  QTest::keyClick(window->grd, Qt::Key_F5);
+  ASSERT_TRUE(WaitFor([&] { return !window->isRunning() && window->result()->isOpen(); }));
+  EXPECT_EQ(SQLHistory().Count(), 1);
+}
+
+TEST_F(SQLWindowTest, ALogColumnShowsItsDecodedTextAndAMessageIDOpensTheDetail) {
+  setSQL("select lg_MessageID, lg_Time, lg_Log from smtp where lg_MessageID <> '' order by lg_AI");
+  ASSERT_TRUE(execute());
+  EXPECT_EQ(window->memoField(), "lg_Log");
+  EXPECT_GT(window->mem->height(), 0);
+  const QModelIndex logCell = window->result()->index(0, 2);
+  QStyleOptionViewItem option;
+  EXPECT_TRUE(WaitFor([&] { return !window->mem->toPlainText().isEmpty(); }));
+  const QString decoded = window->mem->toPlainText();
+  EXPECT_EQ(decoded, DecodedLogText(window->result()->value(0, 2)));
+  EXPECT_FALSE(decoded.startsWith("("));
+  EXPECT_TRUE(window->grd->model()->data(logCell).isValid());
+  // Times as hh:nn:ss.
+  EXPECT_EQ(window->result()->displayText(0, 1).size(), 8);
+
+  QString detailOf;
+  TModalScript script{[&](QWidget* modal) {
+    if (auto* detail = qobject_cast<Tfrm_MessageDetail*>(modal)) detailOf = detail->windowTitle();
+    qobject_cast<QDialog*>(modal)->reject();
+  }};
+  const QString id = window->result()->value(0, 0).toString();
+  window->grdCellClick(window->result()->index(0, 0));
+  EXPECT_EQ(script.remaining(), 0u);
+  EXPECT_TRUE(detailOf.contains(id)) << detailOf.toStdString();
+
+  // A result without a long-text field closes the panel; the next one with it reopens it.
+  setSQL("select lg_MessageID from smtp");
+  ASSERT_TRUE(execute());
+  EXPECT_EQ(window->mem->height(), 0);
+  setSQL("select lg_Log from smtp");
+  ASSERT_TRUE(execute());
+  EXPECT_EQ(window->mem->height(), 90);
+}
+
+TEST_F(SQLWindowTest, CancelStopsALongStatement) {
+  setSQL("with recursive c(x) as (select 1 union all select x + 1 from c) select count(*) from c");
+  window->btExecuteClick();
+  ASSERT_TRUE(window->isRunning());
+  QTest::qWait(300);
+  ASSERT_TRUE(window->isRunning());
+  window->btCancel->click();
+  EXPECT_FALSE(window->isRunning());
+  EXPECT_EQ(window->statusText(), "Cancelled.");
+  EXPECT_EQ(SQLHistory().Count(), 0);
+  // The connection is free again at once.
+  setSQL("select 42");
+  ASSERT_TRUE(execute());
+  EXPECT_EQ(window->result()->value(0, 0).toInt(), 42);
+}
+
+TEST_F(SQLWindowTest, ExportAndImportKeepTheText) {
+  setSQL("select *\n  from pop3\n-- note");
+  const QString file = QString::fromStdString(env.temp.file("query.sql"));
+  window->ExportSQLFile(file);
+  setSQL("x");
+  window->ImportSQLFile(file);
+  EXPECT_EQ(window->memSQL->text(), "select *\n  from pop3\n-- note");
+}
+
+TEST_F(SQLWindowTest, SavedQueriesOfTheCurrentSyntaxGetButtonsThatRunThem) {
+  delete window;
+  SavedQueries().AddQuery({"select count(*) from pop3"}).Name = "Pop count";
+  SavedQueries().Item(0).SQLSyntax = ssSQLite;
+  SavedQueries().AddQuery({"select 1"}).Name = "Other dialect";
+  window = new Tfrm_SQL;
+  window->setAttribute(Qt::WA_DeleteOnClose, false);
+  ASSERT_EQ(window->tlbQueries->actions().size(), 1);
+  EXPECT_EQ(window->tlbQueries->actions().at(0)->text(), "Pop count");
+  window->tlbQueries->actions().at(0)->trigger();
+  EXPECT_EQ(window->windowTitle(), "SQL: Pop count");
+  ASSERT_TRUE(WaitFor([&] { return !window->isRunning() && window->result()->isOpen(); }));
+  EXPECT_EQ(window->result()->value(0, 0).toLongLong(), env.count("select count(*) from pop3"));
+  SavedQueries().Clear();
+}
+
+}  // namespace
+}  // namespace kvt
