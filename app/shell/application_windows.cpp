@@ -1,6 +1,8 @@
 #include "app/shell/window_factory.h"
 
 #include "app/import/import_window.h"
+#include "app/reports/pop3_search_window.h"
+#include "app/reports/smtp_search_window.h"
 #include "app/viewer/view_log_window.h"
 #include "app/wizard/kvtimp_configurator.h"
 
@@ -16,6 +18,8 @@ void RegisterApplicationWindows() {
   Tfrm_Import::RegisterWindow();
   Tfrm_ViewLog::RegisterViewer();
   Tfrm_KVTIMPConfigurator::RegisterWindow();
+  Tfrm_SMTPSearch::RegisterWindow();
+  Tfrm_POP3Search::RegisterWindow();
 }
 
 }  // namespace kvt

@@ -1,4 +1,4 @@
-#include "app/shell/where_strings.h"
+#include "reports/where_strings.h"
 
 namespace kvt {
 

@@ -1,0 +1,465 @@
+#include "app/reports/base_report_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/reports/date_picker.h"
+#include "app/reports/list_window.h"
+#include "app/reports/memo_window.h"
+#include "app/reports/total_db_grid.h"
+#include "app/shell/data_module.h"
+#include "app/shell/error_box.h"
+#include "app/shell/localizer.h"
+#include "reports/chunked_result_model.h"
+#include "reports/value_texts.h"
+
+namespace kvt {
+
+namespace {
+
+QLabel* toolbarLabel(const QString& name, const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  return label;
+}
+
+}  // namespace
+
+Tfrm_Base::Tfrm_Base(QWidget* parent) : QWidget(parent) {
+  setWindowTitle(QStringLiteral("Report"));
+  tlb = new QToolBar(this);
+  tlb->setObjectName(QStringLiteral("tlb"));
+  tlb->setIconSize(QSize(20, 20));
+  tlb->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+
+  pnlRun = new QWidget(tlb);
+  pnlRun->setObjectName(QStringLiteral("pnlRun"));
+  btRun = new QToolButton(pnlRun);
+  btRun->setObjectName(QStringLiteral("btRun"));
+  btRun->setText(QStringLiteral("Run"));
+  btRun->setToolTip(QStringLiteral("Run the search (Enter in a filter field)"));
+  btRun->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+  btRun->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  btCancel = new QToolButton(pnlRun);
+  btCancel->setObjectName(QStringLiteral("btCancel"));
+  btCancel->setText(QStringLiteral("Cancel"));
+  btCancel->setToolTip(QStringLiteral("Stop the running query"));
+  btCancel->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
+  btCancel->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  btCancel->setEnabled(false);
+  auto* runLayout = new QHBoxLayout(pnlRun);
+  runLayout->setContentsMargins(2, 0, 6, 0);
+  runLayout->addWidget(btRun);
+  runLayout->addWidget(btCancel);
+  tlb->addWidget(pnlRun);
+  tlb->addSeparator();
+
+  lbFrom = toolbarLabel(QStringLiteral("lbFrom"), QStringLiteral("    From:"), tlb);
+  dtpFrom = new TDatePicker(true, tlb);
+  dtpFrom->setObjectName(QStringLiteral("dtpFrom"));
+  dtpFrom->setHint(QStringLiteral("From the date"));
+  lbTo = toolbarLabel(QStringLiteral("lbTo"), QStringLiteral("    To:"), tlb);
+  dtpTo = new TDatePicker(false, tlb);
+  dtpTo->setObjectName(QStringLiteral("dtpTo"));
+  dtpTo->setHint(QStringLiteral("To the date"));
+  lbIP = toolbarLabel(QStringLiteral("lbIP"), QStringLiteral("    IP:"), tlb);
+  txtIP = new QLineEdit(tlb);
+  txtIP->setObjectName(QStringLiteral("txtIP"));
+  txtIP->setToolTip(QStringLiteral("From/to the IP"));
+  txtIP->setPlaceholderText(QStringLiteral("any, or 192.168.*"));
+  txtIP->setFixedWidth(130);
+  tlbIPList = new QToolButton(tlb);
+  tlbIPList->setObjectName(QStringLiteral("tlbIPList"));
+  tlbIPList->setToolTip(QStringLiteral("IP list"));
+  tlbIPList->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+  lbServer = toolbarLabel(QStringLiteral("lbServer"), QStringLiteral(" Server : "), tlb);
+  cmbServer = new QComboBox(tlb);
+  cmbServer->setObjectName(QStringLiteral("cmbServer"));
+  cmbServer->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  lbSessionType = toolbarLabel(QStringLiteral("lbSessionType"), QStringLiteral(" Session type: "), tlb);
+  cmbSessionType = new QComboBox(tlb);
+  cmbSessionType->setObjectName(QStringLiteral("cmbSessionType"));
+  cmbSessionType->addItems({QStringLiteral("(All)"), QStringLiteral("Server"), QStringLiteral("Client")});
+  for (QWidget* w : std::initializer_list<QWidget*>{lbFrom, dtpFrom, lbTo, dtpTo, lbIP, txtIP, tlbIPList, lbServer,
+                                                    cmbServer, lbSessionType, cmbSessionType})
+    tlb->addWidget(w);
+
+  stb = new QStatusBar(this);
+  stb->setObjectName(QStringLiteral("stb"));
+  stb->setSizeGripEnabled(false);
+  stbElapsed = new QLabel(stb);
+  stbElapsed->setObjectName(QStringLiteral("stbElapsed"));
+  stbElapsed->setFixedWidth(50);
+  stbElapsed->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  stbElapsed->setToolTip(QStringLiteral("Seconds the last query took"));
+  stbText = new QLabel(stb);
+  stbText->setObjectName(QStringLiteral("stbText"));
+  stb->addWidget(stbElapsed);
+  stb->addWidget(stbText, 1);
+
+  tmr = new QTimer(this);
+  tmr->setObjectName(QStringLiteral("tmr"));
+  tmr->setInterval(1000);
+
+  q = new TChunkedResultModel(DM().cnn, this);
+  q->setObjectName(QStringLiteral("q"));
+
+  popGrid = new QMenu(this);
+  popGrid->setObjectName(QStringLiteral("popGrid"));
+  mnuCopy = popGrid->addAction(QStringLiteral("Copy"));
+  mnuCopy->setObjectName(QStringLiteral("mnuCopy"));
+  mnuCopyColumn = popGrid->addAction(QStringLiteral("Copy column"));
+  mnuCopyColumn->setObjectName(QStringLiteral("mnuCopyColumn"));
+  mnuCopyAllData = popGrid->addAction(QStringLiteral("Copy all data"));
+  mnuCopyAllData->setObjectName(QStringLiteral("mnuCopyAllData"));
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(tlb);
+  body_ = new QVBoxLayout;
+  body_->setContentsMargins(0, 0, 0, 0);
+  body_->setSpacing(0);
+  layout->addLayout(body_, 1);
+  layout->addWidget(stb);
+
+  connect(btRun, &QToolButton::clicked, this, &Tfrm_Base::tlbRunClick);
+  connect(btCancel, &QToolButton::clicked, this, &Tfrm_Base::btCancelClick);
+  connect(tmr, &QTimer::timeout, this, &Tfrm_Base::tmrTimer);
+  connect(tlbIPList, &QToolButton::clicked, this, &Tfrm_Base::tlbIPListClick);
+  connect(mnuCopy, &QAction::triggered, this, &Tfrm_Base::mnuCopyClick);
+  connect(mnuCopyColumn, &QAction::triggered, this, &Tfrm_Base::mnuCopyColumnClick);
+  connect(mnuCopyAllData, &QAction::triggered, this, &Tfrm_Base::mnuCopyAllDataClick);
+  connect(q, &TChunkedResultModel::opened, this, [this] { RunGuarded(this, [this] { qAfterOpen(); }); });
+  connect(q, &TChunkedResultModel::fetched, this, [this] { qAfterFetch(); });
+  connect(q, &TChunkedResultModel::failed, this, [this](const QString& error) { qFailed(error); });
+  // Ctrl+F9 reads the language file again and applies it to this window.
+  auto* reload = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9), this, nullptr, nullptr,
+                               Qt::WidgetWithChildrenShortcut);
+  connect(reload, &QShortcut::activated, this, [this] {
+    const QString error = TLocalizer::instance().loadLanguageFile();
+    LocalizeForm(this);
+    if (!error.isEmpty()) ShowErrorBox(this, error);
+  });
+
+  for (QWidget* w : QList<QWidget*>{dtpFrom->edit(), dtpTo->edit(), txtIP}) bindEnterKey(w);
+
+  // The base conditions, the date range and the IP list use FieldPrefix and TableName; the
+  // server list always comes from the smtp table.
+  const QDate today = QDate::currentDate();
+  dtpFrom->setDate(today);
+  dtpTo->setDate(today);
+  cmbServer->addItems(DM().GetServerList(ltSMTP));
+  cmbServer->insertItem(0, QStringLiteral("(All)"));
+  cmbServer->setCurrentIndex(0);
+  cannotStopWhileRunning_ = LocalizedString(this, QStringLiteral("sCannotStopWhileRunning"),
+                                            QStringLiteral("Cannot stop while query is running. Wait until execution complete."));
+}
+
+Tfrm_Base::~Tfrm_Base() = default;
+
+void Tfrm_Base::fillBaseFilter(TBaseFilter& filter) const {
+  filter.fromChecked = dtpFrom->isChecked();
+  filter.from = dtpFrom->date();
+  filter.toChecked = dtpTo->isChecked();
+  filter.to = dtpTo->date();
+  filter.ip = txtIP->text();
+  filter.server = cmbServer->currentIndex() > 0 ? cmbServer->currentText() : QString();
+  switch (cmbSessionType->currentIndex()) {
+    case 1:
+      filter.sessionType = TBaseFilter::TSessionType::Server;
+      break;
+    case 2:
+      filter.sessionType = TBaseFilter::TSessionType::Client;
+      break;
+    default:
+      filter.sessionType = TBaseFilter::TSessionType::All;
+  }
+}
+
+void Tfrm_Base::AddConditions(TWHEREStrings& where) {
+  TReportQuery query(DM().cnn.Syntax(), FieldPrefix, TableName);
+  fillBaseFilter(query.base);
+  query.AddConditions(where);
+}
+
+QString Tfrm_Base::BuildWhere() {
+  TWHEREStrings where;
+  AddConditions(where);
+  return where.WhereClause();
+}
+
+int Tfrm_Base::CopyColumnField() { return -1; }
+
+void Tfrm_Base::RunQuery() {
+  sort_.clear();
+  resort_ = false;
+  if (grid_) grid_->horizontalHeader()->setSortIndicatorShown(false);
+  startQuery(statement_);
+}
+
+void Tfrm_Base::startQuery(const QString& statement) {
+  try {
+    StartTick.start();
+    running_ = true;
+    btCancel->setEnabled(true);
+    stbElapsed->setText(QStringLiteral("0"));
+    tmr->start();
+    q->open(statement);
+    DM().SaveDateRange(dtpFrom->date(), dtpTo->date());
+    setCursor(Qt::BusyCursor);
+  } catch (...) {
+    finishRun();
+    throw;
+  }
+}
+
+void Tfrm_Base::finishRun() {
+  tmr->stop();
+  running_ = false;
+  btCancel->setEnabled(false);
+  btRun->setEnabled(true);
+  unsetCursor();
+}
+
+void Tfrm_Base::qAfterOpen() {
+  tmrTimer();  // the final count of seconds stays
+  finishRun();
+}
+
+void Tfrm_Base::qFailed(const QString& error) {
+  finishRun();
+  ShowErrorBox(this, error);
+}
+
+void Tfrm_Base::tlbRunClick() {
+  btRun->setEnabled(false);
+  if (!RunGuarded(this, [this] { RunQuery(); })) btRun->setEnabled(true);
+}
+
+void Tfrm_Base::btCancelClick() {
+  if (!running_) return;
+  q->cancel();
+  finishRun();
+  setStatusText(QStringLiteral("Cancelled."));
+}
+
+void Tfrm_Base::tmrTimer() {
+  if (running_ && StartTick.isValid()) stbElapsed->setText(QString::number(StartTick.elapsed() / 1000));
+}
+
+void Tfrm_Base::setStatusText(const QString& text) { stbText->setText(text); }
+QString Tfrm_Base::statusText() const { return stbText->text(); }
+QString Tfrm_Base::elapsedText() const { return stbElapsed->text(); }
+
+void Tfrm_Base::bindEnterKey(QWidget* widget) { widget->installEventFilter(this); }
+
+bool Tfrm_Base::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && qobject_cast<QWidget*>(watched)) {
+      RunGuarded(this, [this] { RunQuery(); });
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void Tfrm_Base::closeEvent(QCloseEvent* event) {
+  if (!btRun->isEnabled()) {
+    event->ignore();
+    QMessageBox::information(this, QApplication::applicationDisplayName(), cannotStopWhileRunning_);
+    return;
+  }
+  q->cancel();
+  QWidget::closeEvent(event);
+}
+
+void Tfrm_Base::attachGrid(TTotalDBGrid* grid) {
+  grid_ = grid;
+  grid->setModel(q);
+  grid->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(grid, &QWidget::customContextMenuRequested, this,
+          [this, grid](const QPoint& at) { popGrid->popup(grid->viewport()->mapToGlobal(at)); });
+  grid->horizontalHeader()->setSectionsClickable(true);
+  connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &Tfrm_Base::grdTitleBtnClick);
+}
+
+void Tfrm_Base::grdTitleBtnClick(int column) {
+  if (running_ || !q->isOpen() || column < 0 || column >= q->columnNames().size()) return;
+  const QString field = q->columnNames().at(column);
+  sort_ = NextSortText(sort_, field);
+  if (grid_)
+    grid_->horizontalHeader()->setSortIndicator(
+        column, sort_.endsWith(QStringLiteral(" DESC")) ? Qt::DescendingOrder : Qt::AscendingOrder),
+        grid_->horizontalHeader()->setSortIndicatorShown(true);
+  resort_ = true;
+  RunGuarded(this, [this] { startQuery(SortedStatement(statement_, sort_)); });
+}
+
+int Tfrm_Base::currentRow() const {
+  if (!grid_ || !q->isOpen()) return -1;
+  const QModelIndex index = grid_->currentIndex();
+  return index.isValid() ? index.row() : -1;
+}
+
+QString Tfrm_Base::currentValue(const QString& field) const {
+  const int row = currentRow();
+  return row < 0 ? QString() : q->value(row, field).toString();
+}
+
+void Tfrm_Base::InitDateRange() {
+  TReportQuery query(DM().cnn.Syntax(), FieldPrefix, TableName);
+  const TQueryResult range = DM().OpenQuery(query.DateRangeStatement());
+  if (!range.rows.empty() && range.rows.front().size() >= 2) {
+    const QDate first = DateOfValue(range.rows.front().at(0));
+    const QDate last = DateOfValue(range.rows.front().at(1));
+    if (first.isValid()) {
+      dtpFrom->setMinimumDate(first);
+      dtpFrom->setDate(first);
+    }
+    if (last.isValid()) {
+      dtpTo->setMaximumDate(last);
+      dtpTo->setDate(last);
+    }
+  }
+  QDate storedFrom = dtpFrom->date();
+  QDate storedTo = dtpTo->date();
+  DM().LoadDateRange(storedFrom, storedTo);
+  // The stored range narrows the data's range and is ignored where it would leave it.
+  if (dtpFrom->date() < storedFrom && dtpTo->date() > storedFrom) dtpFrom->setDate(storedFrom);
+  if (dtpTo->date() > storedTo && dtpFrom->date() < storedTo) dtpTo->setDate(storedTo);
+}
+
+QStringList Tfrm_Base::LoadIPList() {
+  TReportQuery query(DM().cnn.Syntax(), FieldPrefix, TableName);
+  QStringList list;
+  for (const QVariantList& row : DM().OpenQuery(query.IPListStatement()).rows) list << row.value(0).toString();
+  return list;
+}
+
+void Tfrm_Base::tlbIPListClick() {
+  RunGuarded(this, [this] {
+    QStringList list;
+    {
+      const TWaitCursor wait;
+      list = LoadIPList();
+    }
+    int index = -1;
+    if (PickFromList(this, list, index)) txtIP->setText(list.at(index));
+  });
+}
+
+void Tfrm_Base::CopyText(const QString& text) {
+  QClipboard* clipboard = QApplication::clipboard();
+  clipboard->clear();
+  clipboard->setText(text);
+}
+
+// Every row of the statement (the grid holds only the rows fetched so far): the titles, then
+// one line per row, values as the grid shows them, tab-separated; the grid's hidden columns are
+// left out.
+QString Tfrm_Base::resultText(int column) {
+  const TQueryResult all = DM().OpenQuery(q->statement());
+  // The columns as the grid shows them.
+  QList<int> columns;
+  for (int visual = 0; visual < q->columnCount(); ++visual) {
+    const int c = grid_ ? grid_->horizontalHeader()->logicalIndex(visual) : visual;
+    if ((column < 0 || c == column) && !(grid_ && grid_->isColumnHidden(c))) columns << c;
+  }
+  QStringList lines;
+  QStringList heading;
+  for (int c : columns) heading << q->headerData(c, Qt::Horizontal).toString();
+  lines << heading.join(QLatin1Char('\t'));
+  for (const QVariantList& row : all.rows) {
+    QStringList values;
+    for (int c : columns) values << q->formatValue(c, row.value(c));
+    lines << values.join(QLatin1Char('\t'));
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+void Tfrm_Base::CopyAllData() {
+  if (!q->isOpen()) return;
+  const TWaitCursor wait;
+  CopyText(resultText(-1));
+}
+
+void Tfrm_Base::CopyColumn() {
+  if (!q->isOpen()) return;
+  const TWaitCursor wait;
+  CopyText(resultText(CopyColumnField()));
+}
+
+void Tfrm_Base::mnuCopyClick() {
+  const int row = currentRow();
+  if (row < 0 || !grid_) return;
+  CopyText(q->displayText(row, grid_->currentIndex().column()));
+}
+
+void Tfrm_Base::mnuCopyColumnClick() {
+  RunGuarded(this, [this] { CopyColumn(); });
+}
+
+void Tfrm_Base::mnuCopyAllDataClick() {
+  RunGuarded(this, [this] { CopyAllData(); });
+}
+
+void Tfrm_Base::BuildWhoIsMenu(QMenu* menu, const std::function<void(QAction* item)>& handler) {
+  const TWhoIsList& services = DM().WhoIs.IPWhoIs;
+  for (int i = 0; i < services.size(); ++i) {
+    QMenu* service = menu->addMenu(services[i].Name);
+    if (!services[i].URL.isEmpty()) {
+      QAction* web = service->addAction(QStringLiteral("W&eb"));
+      web->setData(i);
+      connect(web, &QAction::triggered, this, [handler, web] { handler(web); });
+    }
+    if (!services[i].WhoIs.isEmpty()) {
+      QAction* whois = service->addAction(QStringLiteral("W&hoIs"));
+      whois->setData(i);
+      connect(whois, &QAction::triggered, this, [handler, whois] { handler(whois); });
+    }
+  }
+}
+
+void Tfrm_Base::WhoIsMenuClick(QAction* item, const QString& value) {
+  const TWaitCursor wait;
+  const int index = item->data().toInt();
+  if (item->text().compare(QStringLiteral("w&eb"), Qt::CaseInsensitive) != 0)
+    ShowTextWindow(this, DM().QueryWhoIs(index, value));
+  else
+    DM().OpenIPWhoIsPage(index, value);
+}
+
+QWidget* OpenReportWindow(const std::function<Tfrm_Base*()>& create, const QString& caption) {
+  Tfrm_Base* window = nullptr;
+  try {
+    window = create();
+    window->InitDateRange();
+    return window;
+  } catch (const std::exception& error) {
+    QMessageBox::information(window, caption, QString::fromUtf8(error.what()));
+  }
+  delete window;
+  return nullptr;
+}
+
+}  // namespace kvt

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+#include "reports/report_query.h"
+#include "reports/where_strings.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QVBoxLayout;
+
+namespace kvt {
+
+class TChunkedResultModel;
+class TDatePicker;
+class TTotalDBGrid;
+
+// The base of every report window: the toolbar with Run (and Cancel) and the common filters, the
+// result model on the shared connection, the elapsed-seconds counter, the close refusal while a
+// query runs, the grid pop-up that copies results, the IP pick list and the WhoIs menu. A
+// concrete window adds its panels to body(), its conditions in AddConditions, sets its statement
+// in RunQuery and calls the base RunQuery.
+// User-interface thread only.
+class Tfrm_Base : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit Tfrm_Base(QWidget* parent = nullptr);
+  ~Tfrm_Base() override;
+
+  // Starts the statement set by setStatement (the concrete windows set it first).
+  virtual void RunQuery();
+  // The common conditions; windows add theirs after calling this.
+  virtual void AddConditions(TWHEREStrings& where);
+  // The model column "Copy column" copies, -1 for all.
+  virtual int CopyColumnField();
+
+  QString BuildWhere();
+  // The data's first and last day narrowed by the stored range (OpenReportWindow calls it).
+  void InitDateRange();
+  QStringList LoadIPList();
+  void CopyText(const QString& text);
+  void CopyAllData();
+  void CopyColumn();
+  // One sub-menu per IP WhoIs service with "W&eb" and "W&hoIs" entries (data: service index).
+  void BuildWhoIsMenu(QMenu* menu, const std::function<void(QAction* item)>& handler);
+  void WhoIsMenuClick(QAction* item, const QString& value);
+
+  // Handlers.
+  void tlbRunClick();
+  void btCancelClick();
+  void tmrTimer();
+  void tlbIPListClick();
+  void mnuCopyClick();
+  void mnuCopyColumnClick();
+  void mnuCopyAllDataClick();
+  // A click on a column title: the statement again, sorted ascending, descending, ascending.
+  void grdTitleBtnClick(int column);
+
+  bool isRunning() const { return running_; }
+  TChunkedResultModel* result() const { return q; }
+  // The current row of the grid, -1 without one.
+  int currentRow() const;
+  QString currentValue(const QString& field) const;
+  QString statusText() const;
+  QString elapsedText() const;
+  const QString& sortText() const { return sort_; }
+
+  QString FieldPrefix = QStringLiteral("lg");
+  QString TableName = QStringLiteral("smtp");
+
+ protected:
+  // The base filter values of the toolbar.
+  void fillBaseFilter(TBaseFilter& filter) const;
+  void setStatement(const QString& statement) { statement_ = statement; }
+  void setStatusText(const QString& text);
+  // Enter in the widget runs the query (the key is swallowed).
+  void bindEnterKey(QWidget* widget);
+  // The grid shows q, its pop-up is popGrid and its titles sort.
+  void attachGrid(TTotalDBGrid* grid);
+  QVBoxLayout* body() const { return body_; }
+  // True while the result being opened is the same search sorted again.
+  bool isResort() const { return resort_; }
+
+  // After the first rows of a result (base: timer stopped, Run enabled, cursor restored).
+  virtual void qAfterOpen();
+  // After each chunk of rows.
+  virtual void qAfterFetch() {}
+  virtual void qFailed(const QString& error);
+
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+  QToolBar* tlb;
+  QWidget* pnlRun;
+  QToolButton* btRun;
+  QToolButton* btCancel;
+  QLabel* lbFrom;
+  TDatePicker* dtpFrom;
+  QLabel* lbTo;
+  TDatePicker* dtpTo;
+  QLabel* lbIP;
+  QLineEdit* txtIP;
+  QToolButton* tlbIPList;
+  QLabel* lbServer;
+  QComboBox* cmbServer;
+  QLabel* lbSessionType;
+  QComboBox* cmbSessionType;
+  QStatusBar* stb;
+  QLabel* stbElapsed;
+  QLabel* stbText;
+  QTimer* tmr;
+  TChunkedResultModel* q;
+  QMenu* popGrid;
+  QAction* mnuCopy;
+  QAction* mnuCopyColumn;
+  QAction* mnuCopyAllData;
+  TTotalDBGrid* grid_ = nullptr;
+
+ private:
+  void startQuery(const QString& statement);
+  void finishRun();
+  QString resultText(int column);
+
+  QVBoxLayout* body_;
+  QElapsedTimer StartTick;
+  QString statement_;
+  QString sort_;
+  bool running_ = false;
+  bool resort_ = false;
+  QString cannotStopWhileRunning_;
+};
+
+// Creates a report window, reads its date range and returns it unshown; on an error a message
+// box with the error text (caption "Error", or caption for the windows that use another) and
+// null.
+QWidget* OpenReportWindow(const std::function<Tfrm_Base*()>& create, const QString& caption = QStringLiteral("Error"));
+
+}  // namespace kvt

@@ -1,0 +1,64 @@
+#include "app/reports/reason_code_list.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QToolTip>
+
+namespace kvt {
+
+TReasonCodeList::TReasonCodeList(const QStringList& codes, const QStringList& descriptions,
+                                 bool doubleClickChecksOnly, QWidget* parent)
+    : QListWidget(parent), descriptions_(descriptions) {
+  setObjectName(QStringLiteral("lstOptions"));
+  for (int i = 0; i < codes.size(); ++i) {
+    auto* item = new QListWidgetItem(codes[i], this);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+    item->setCheckState(Qt::Checked);
+    item->setData(Qt::UserRole, i);  // the code's table index
+    item->setToolTip(descriptions.value(i));
+  }
+  popFiltri = new QMenu(this);
+  popFiltri->setObjectName(QStringLiteral("popFiltri"));
+  mnuSelectAll = popFiltri->addAction(QStringLiteral("Select all"));
+  mnuSelectAll->setObjectName(QStringLiteral("mnuSelectAll"));
+  mnuUnselectAll = popFiltri->addAction(QStringLiteral("Unselect all"));
+  mnuUnselectAll->setObjectName(QStringLiteral("mnuUnselectAll"));
+  mnuInvertSelection = popFiltri->addAction(QStringLiteral("Invert selection"));
+  mnuInvertSelection->setObjectName(QStringLiteral("mnuInvertSelection"));
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(this, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { popFiltri->popup(viewport()->mapToGlobal(at)); });
+  connect(mnuSelectAll, &QAction::triggered, this, [this] { setAllChecked(true); });
+  connect(mnuUnselectAll, &QAction::triggered, this, [this] { setAllChecked(false); });
+  connect(mnuInvertSelection, &QAction::triggered, this, &TReasonCodeList::invert);
+  connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+    const QString hint = descriptions_.value(row(item));
+    setToolTip(hint);
+    QToolTip::showText(viewport()->mapToGlobal(visualItemRect(item).topLeft()), hint, this);
+  });
+  if (doubleClickChecksOnly)
+    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { checkOnly(row(item)); });
+}
+
+QStringList TReasonCodeList::checkedCodes() const {
+  QStringList codes;
+  for (int i = 0; i < count(); ++i)
+    if (item(i)->checkState() == Qt::Checked) codes << item(i)->text();
+  return codes;
+}
+
+void TReasonCodeList::setAllChecked(bool checked) {
+  for (int i = 0; i < count(); ++i) item(i)->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void TReasonCodeList::invert() {
+  for (int i = 0; i < count(); ++i)
+    item(i)->setCheckState(item(i)->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
+
+void TReasonCodeList::checkOnly(int row) {
+  setAllChecked(false);
+  if (QListWidgetItem* target = item(row)) target->setCheckState(Qt::Checked);
+}
+
+}  // namespace kvt

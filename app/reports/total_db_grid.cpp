@@ -1,0 +1,80 @@
+#include "app/reports/total_db_grid.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace kvt {
+
+// The row under the grid: the button-face strip with one cell per visible column.
+class TTotalsRow : public QWidget {
+ public:
+  explicit TTotalsRow(TTotalDBGrid* grid) : grid_(grid) {
+    setObjectName(QStringLiteral("totalsRow"));
+    setFixedHeight(grid->verticalHeader()->defaultSectionSize() + 2);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().button());
+    painter.setPen(palette().mid().color());
+    painter.drawLine(0, 0, width(), 0);
+    QHeaderView* header = grid_->horizontalHeader();
+    // The grid's viewport starts after its frame and its row header.
+    const int left = grid_->frameWidth() + (grid_->verticalHeader()->isVisible() ? grid_->verticalHeader()->width() : 0);
+    QFont bold = font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.setClipRect(left, 0, width() - left, height());
+    for (int visual = 0; visual < header->count(); ++visual) {
+      const int column = header->logicalIndex(visual);
+      if (header->isSectionHidden(column)) continue;
+      const int x = left + header->sectionViewportPosition(column);
+      const int w = header->sectionSize(column);
+      if (x + w < left || x > width()) continue;
+      const QRect cell(x, 1, w, height() - 1);
+      painter.setPen(palette().mid().color());
+      painter.drawLine(cell.right(), 0, cell.right(), height());
+      const QString text = grid_->TotalText ? grid_->TotalText(column) : QString();
+      if (text.isEmpty()) continue;
+      painter.setPen(palette().buttonText().color());
+      painter.drawText(cell.adjusted(2, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+    }
+    emit grid_->AfterPaint();
+  }
+
+ private:
+  TTotalDBGrid* grid_;
+};
+
+TTotalDBGrid::TTotalDBGrid(QWidget* parent) : QTableView(parent), container_(new QWidget(parent)) {
+  totals_ = new TTotalsRow(this);
+  auto* layout = new QVBoxLayout(container_);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(this);
+  layout->addWidget(totals_);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setAlternatingRowColors(true);
+  setWordWrap(false);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->hide();
+  horizontalHeader()->setHighlightSections(false);
+  totals_->setFixedHeight(verticalHeader()->defaultSectionSize() + 2);
+  const auto repaint = [this] { totals_->update(); };
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, totals_, repaint);
+  connect(horizontalHeader(), &QHeaderView::sectionResized, totals_, repaint);
+  connect(horizontalHeader(), &QHeaderView::sectionMoved, totals_, repaint);
+  connect(horizontalHeader(), &QHeaderView::geometriesChanged, totals_, repaint);
+}
+
+QWidget* TTotalDBGrid::totalsRow() const { return totals_; }
+
+void TTotalDBGrid::updateTotals() { totals_->update(); }
+
+}  // namespace kvt

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QTableView>
+#include <functional>
+
+namespace kvt {
+
+class TTotalsRow;
+
+// A result grid with a totals row under its data rows. The totals row is a small fixed view
+// below the table that follows its column widths, order and horizontal scrolling; each visible
+// column's text comes from TotalText and is drawn bold and right-aligned. Put container() (the
+// grid with its totals row) into a layout, not the grid alone.
+// User-interface thread only.
+class TTotalDBGrid : public QTableView {
+  Q_OBJECT
+
+ public:
+  explicit TTotalDBGrid(QWidget* parent = nullptr);
+
+  // The widget holding the grid and its totals row.
+  QWidget* container() const { return container_; }
+  QWidget* totalsRow() const;
+
+  // The total shown under a model column ("" for none).
+  std::function<QString(int column)> TotalText;
+  // Repaints the totals row (after new totals).
+  void updateTotals();
+
+ signals:
+  void AfterPaint();
+
+ private:
+  QWidget* container_;
+  TTotalsRow* totals_;
+};
+
+}  // namespace kvt

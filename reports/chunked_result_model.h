@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kvt {
+
+class Connection;
+
+// The rows of one report statement, fetched in chunks as a view scrolls: a cursor stays open on
+// the connection's worker thread and each chunk is read there (asked for by a helper thread, so
+// the user-interface thread never waits); only the rows fetched so far are kept. open() runs a
+// statement again (sorting appends ORDER BY), cancel() interrupts a running one.
+// On MySQL (whose Qt driver holds a whole result in memory) each chunk is a page of its own
+// ("LIMIT offset,count") read on a second connection of the model, so KILL QUERY can be sent
+// from the shared one.
+// All member functions are to be called from the user-interface thread only.
+class TChunkedResultModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  using TFormatter = std::function<QString(const QVariant& value)>;
+
+  explicit TChunkedResultModel(Connection& connection, QObject* parent = nullptr);
+  ~TChunkedResultModel() override;
+
+  void setChunkSize(int rows) { chunkSize_ = rows > 0 ? rows : 1; }
+  int chunkSize() const { return chunkSize_; }
+
+  // Closes the current result and starts the statement; opened() follows with the first chunk,
+  // or failed() with the database's message.
+  void open(const QString& statement);
+  // Forgets the result (the view shows nothing).
+  void close();
+  // Interrupts the running statement (SQLite; other engines stop after the current chunk) and
+  // forgets the result; failed() is not sent for it.
+  void cancel();
+
+  const QString& statement() const { return statement_; }
+  bool isOpen() const { return open_; }
+  // True from open() until the first chunk, and while a further chunk is being read.
+  bool isRunning() const { return running_; }
+  bool atEnd() const { return atEnd_; }
+
+  const QStringList& columnNames() const { return columns_; }
+  // The column of a field name, in any letter case; -1 when the result has none.
+  int columnIndex(const QString& name) const;
+  QVariant value(int row, int column) const;
+  QVariant value(int row, const QString& name) const;
+
+  // Shown texts: a title per field name and a formatter per field name (display role).
+  void setHeaderLabel(const QString& field, const QString& label);
+  void setFormatter(const QString& field, TFormatter formatter);
+  void setAlignment(const QString& field, Qt::Alignment alignment);
+  // Any other role of a field's cells (font, colour, tooltip), from the cell's value.
+  using TRoleProvider = std::function<QVariant(const QVariant& value, int role)>;
+  void setRoleProvider(const QString& field, TRoleProvider provider);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  bool canFetchMore(const QModelIndex& parent = {}) const override;
+  void fetchMore(const QModelIndex& parent = {}) override;
+
+  // The display text of a cell (formatter applied).
+  QString displayText(int row, int column) const;
+  // A value of the column as the column's formatter shows it.
+  QString formatValue(int column, const QVariant& value) const;
+
+ signals:
+  void opened();
+  void failed(const QString& error);
+  // After every chunk (the first included).
+  void fetched();
+
+ private:
+  struct TCursor;
+  struct TChunk;
+
+  void requestChunk();
+  void receive(const std::shared_ptr<TChunk>& chunk, unsigned generation);
+  void dropCursor();
+  QString fieldOf(int column) const;
+
+  // The connection the cursor runs on (connection_ or the cursor's own).
+  std::shared_ptr<Connection> cursorConnection();
+
+  Connection& connection_;
+  std::shared_ptr<Connection> own_;  // MySQL only
+  QThreadPool pool_;  // one thread, so the requests of this model keep their order
+  std::shared_ptr<TCursor> cursor_;
+  unsigned generation_ = 0;
+  int chunkSize_ = 256;
+  QString statement_;
+  bool open_ = false;
+  bool running_ = false;
+  bool atEnd_ = true;
+  QStringList columns_;
+  std::vector<QVariantList> rows_;
+  QHash<QString, QString> labels_;          // upper-cased field -> title
+  QHash<QString, TFormatter> formatters_;   // upper-cased field
+  QHash<QString, Qt::Alignment> alignments_;
+  QHash<QString, TRoleProvider> roleProviders_;
+};
+
+}  // namespace kvt

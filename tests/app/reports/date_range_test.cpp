@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "app/reports/date_picker.h"
+#include "app/reports/pop3_search_window.h"
+#include "app/reports/smtp_search_window.h"
+#include "tests/app/reports/report_test_environment.h"
+
+namespace kvt {
+namespace {
+
+using testing::TReportEnvironment;
+
+// The data's first and last day, narrowed by the stored range where the range lies inside.
+TEST(DateRangeTest, StoredRangeNarrowsTheDataRangeOnlyWhereItFits) {
+  TReportEnvironment env;
+  env.dataModule.cnn.Execute(
+      "INSERT INTO smtp (lg_Date,lg_Time) VALUES ('2007-01-10','00:00:00'),('2007-02-20','00:00:00')");
+  struct TCase {
+    const char* name;
+    QDate storedFrom, storedTo;
+    QDate from, to;
+  } cases[] = {
+      {"nothing stored", {}, {}, QDate(2007, 1, 10), QDate(2007, 2, 20)},
+      {"inside", QDate(2007, 1, 20), QDate(2007, 1, 31), QDate(2007, 1, 20), QDate(2007, 1, 31)},
+      {"wholly before the data", QDate(2006, 1, 1), QDate(2006, 2, 1), QDate(2007, 1, 10), QDate(2007, 2, 20)},
+      {"wholly after the data", QDate(2008, 1, 1), QDate(2008, 2, 1), QDate(2007, 1, 10), QDate(2007, 2, 20)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    OpenUserSettings()->clear();
+    if (c.storedFrom.isValid()) env.dataModule.SaveDateRange(c.storedFrom, c.storedTo);
+    Tfrm_SMTPSearch window;
+    window.InitDateRange();
+    EXPECT_EQ(window.findChild<TDatePicker*>("dtpFrom")->date(), c.from);
+    EXPECT_EQ(window.findChild<TDatePicker*>("dtpTo")->date(), c.to);
+    EXPECT_EQ(window.findChild<TDatePicker*>("dtpFrom")->minimumDate(), QDate(2007, 1, 10));
+    EXPECT_EQ(window.findChild<TDatePicker*>("dtpTo")->maximumDate(), QDate(2007, 2, 20));
+  }
+}
+
+TEST(DateRangeTest, AnEmptyTableLeavesTodayWithoutLimits) {
+  TReportEnvironment env;
+  env.dataModule.cnn.Execute("DELETE FROM pop3");
+  Tfrm_POP3Search window;
+  window.InitDateRange();
+  EXPECT_EQ(window.findChild<TDatePicker*>("dtpFrom")->date(), QDate::currentDate());
+  EXPECT_EQ(window.findChild<TDatePicker*>("dtpTo")->date(), QDate::currentDate());
+  EXPECT_LT(window.findChild<TDatePicker*>("dtpFrom")->minimumDate(), QDate(2000, 1, 1));
+}
+
+}  // namespace
+}  // namespace kvt

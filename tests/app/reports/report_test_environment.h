@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QString>
+#include <functional>
+
+#include "app/shell/data_module.h"
+#include "db/table_statements.h"
+#include "tests/support/fixture_day.h"
+#include "tests/support/temp_dir.h"
+
+namespace kvt::testing {
+
+// What the report window tests stand on: a data module on a fresh SQLite file holding the
+// fixture day (31 January 2007, stored logs included), with the user's settings cleared.
+class TReportEnvironment {
+ public:
+  TReportEnvironment() {
+    OpenUserSettings()->clear();
+    CurrentSQLSyntax = ssSQLite;
+    dataModule.SetConnectionString(QStringLiteral("Provider=SQLite;Data Source=") +
+                                   QString::fromStdString(temp.file("kvt.db")));
+    ImportFixtureDay(dataModule.cnn, true);
+  }
+  ~TReportEnvironment() { dataModule.cnn.Close(); }
+
+  long long count(const QString& sql) { return dataModule.cnn.Query(sql).rows.at(0).at(0).toLongLong(); }
+
+  TTempDir temp;
+  TDM dataModule;
+};
+
+// Processes events until cond holds; false after 10 s.
+inline bool WaitFor(const std::function<bool()>& cond) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!cond() && timer.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return cond();
+}
+
+}  // namespace kvt::testing

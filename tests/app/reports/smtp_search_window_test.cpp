@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/reports/date_picker.h"
+#include "app/reports/reason_code_list.h"
+#include "app/reports/smtp_search_window.h"
+#include "app/reports/total_db_grid.h"
+#include "reports/account_groups.h"
+#include "reports/chunked_result_model.h"
+#include "app/reports/memo_window.h"
+#include "tests/app/modal_script.h"
+#include "tests/app/one_request_server.h"
+#include "tests/app/reports/report_test_environment.h"
+
+namespace kvt {
+namespace {
+
+using testing::TModalScript;
+using testing::TReportEnvironment;
+using testing::WaitFor;
+
+class SMTPSearchWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window = new Tfrm_SMTPSearch;
+    window->InitDateRange();
+    window->resize(1200, 700);
+    window->show();
+  }
+  void TearDown() override {
+    WaitFor([&] { return !window->isRunning(); });
+    delete window;
+  }
+  template <class T>
+  T* child(const char* name) {
+    T* found = window->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_TRUE(found) << name;
+    return found;
+  }
+  void runAndWait() {
+    child<QToolButton>("btRun")->click();
+    ASSERT_TRUE(WaitFor([&] { return !window->isRunning() && window->totalsKnown; }));
+  }
+
+  TReportEnvironment env;
+  Tfrm_SMTPSearch* window = nullptr;
+};
+
+TEST_F(SMTPSearchWindowTest, DateRangeStartsAtTheDataAndRunFindsEveryRowWithItsCountAndTotal) {
+  auto* from = child<TDatePicker>("dtpFrom");
+  EXPECT_EQ(from->date(), QDate(2007, 1, 31));
+  EXPECT_EQ(from->minimumDate(), QDate(2007, 1, 31));
+  EXPECT_TRUE(from->isChecked());
+  EXPECT_FALSE(child<TDatePicker>("dtpTo")->isChecked());
+  runAndWait();
+  const long long all = env.count("SELECT COUNT(*) FROM smtp");
+  EXPECT_EQ(window->FoundRows, all);
+  EXPECT_EQ(window->statusText(), QString("Trovate n° %1 righe").arg(all));
+  const double kb = env.dataModule.cnn.Query("SELECT TOTAL(lg_Size)/1024.0 FROM smtp").rows.at(0).at(0).toDouble();
+  auto* grid = child<TTotalDBGrid>("grd");
+  const int sizeColumn = window->result()->columnIndex("MailSize");
+  EXPECT_EQ(grid->TotalText(sizeColumn), QLocale().toString(kb, 'f', 2));
+  EXPECT_EQ(grid->TotalText(window->result()->columnIndex("lg_FromIP")), "");
+  EXPECT_FALSE(window->elapsedText().isEmpty());
+  bool isNumber = false;
+  window->elapsedText().toInt(&isNumber);
+  EXPECT_TRUE(isNumber);
+  // The grid shows the columns in order, the log columns hidden.
+  QHeaderView* header = grid->horizontalHeader();
+  EXPECT_EQ(header->logicalIndex(0), window->result()->columnIndex("lg_Date"));
+  EXPECT_EQ(window->result()->headerData(header->logicalIndex(4), Qt::Horizontal).toString(), "Sender");
+  EXPECT_TRUE(grid->isColumnHidden(window->result()->columnIndex("lg_log")));
+  // The memo shows the decoded log of the current row.
+  EXPECT_TRUE(WaitFor([&] { return !child<QPlainTextEdit>("mem")->toPlainText().isEmpty(); }));
+}
+
+TEST_F(SMTPSearchWindowTest, AnEmptyResultShowsZeroCountAndZeroTotal) {
+  child<QLineEdit>("txtMessageID")->setText("no such message");
+  runAndWait();
+  EXPECT_EQ(window->result()->rowCount(), 0);
+  EXPECT_EQ(window->statusText(), "Trovate n° 0 righe");
+  const int sizeColumn = window->result()->columnIndex("MailSize");
+  EXPECT_EQ(child<TTotalDBGrid>("grd")->TotalText(sizeColumn), QLocale().toString(0.0, 'f', 2));
+}
+
+TEST_F(SMTPSearchWindowTest, RunDisablesRunAndClosingIsRefusedUntilTheResultArrives) {
+  TModalScript script{TModalScript::Accept()};
+  // A statement that takes its time, so the window is caught running.
+  env.dataModule.cnn.Execute(
+      "CREATE VIEW slow AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000000) "
+      "SELECT count(*) AS c FROM n");
+  child<QLineEdit>("txtMessageID")->setText("x");
+  child<QToolButton>("btRun")->click();
+  EXPECT_FALSE(child<QToolButton>("btRun")->isEnabled());
+  EXPECT_TRUE(window->isRunning());
+  // Keep the connection busy behind the search's first chunk.
+  env.dataModule.cnn.QueryAsync("SELECT c FROM slow", {}, window, [](const TQueryResult&, const QString&) {});
+  EXPECT_FALSE(window->close());
+  EXPECT_TRUE(WaitFor([&] { return script.texts.size() == 1; }));
+  EXPECT_EQ(script.texts.value(0), "Cannot stop while query is running. Wait until execution complete.");
+  EXPECT_TRUE(window->isVisible());
+  ASSERT_TRUE(WaitFor([&] { return !window->isRunning(); }));
+  EXPECT_TRUE(child<QToolButton>("btRun")->isEnabled());
+  env.dataModule.cnn.WaitUntilIdle();
+}
+
+TEST_F(SMTPSearchWindowTest, EnterInAFilterFieldRunsAndLeavesRunEnabled) {
+  auto* ip = child<QLineEdit>("txtIP");
+  ip->setText("192.168.*");
+  QTest::keyClick(ip, Qt::Key_Return);
+  EXPECT_TRUE(child<QToolButton>("btRun")->isEnabled());
+  EXPECT_TRUE(window->isRunning());
+  ASSERT_TRUE(WaitFor([&] { return !window->isRunning() && window->totalsKnown; }));
+  EXPECT_EQ(window->FoundRows, env.count("SELECT COUNT(*) FROM smtp WHERE lg_FromIP LIKE '192.168.%'"));
+  EXPECT_GT(window->FoundRows, 0);
+}
+
+TEST_F(SMTPSearchWindowTest, SortingByTheSameTitleThreeTimesGivesAscendingDescendingAscending) {
+  runAndWait();
+  auto* grid = child<TTotalDBGrid>("grd");
+  const int column = window->result()->columnIndex("MailSize");
+  const auto first = [&](const char* order) {
+    return env.dataModule.cnn.Query(QString("SELECT lg_Size/1024.0 FROM smtp ORDER BY lg_Size %1 LIMIT 1").arg(order))
+        .rows.at(0)
+        .at(0)
+        .toDouble();
+  };
+  for (const char* order : {"ASC", "DESC", "ASC"}) {
+    SCOPED_TRACE(order);
+    emit grid->horizontalHeader()->sectionClicked(column);
+    ASSERT_TRUE(WaitFor([&] { return !window->isRunning() && window->result()->isOpen(); }));
+    EXPECT_DOUBLE_EQ(window->result()->value(0, column).toDouble(), first(order));
+  }
+  EXPECT_EQ(window->sortText(), "MailSize");
+}
+
+TEST_F(SMTPSearchWindowTest, CopyAllDataPutsEveryRowTabSeparatedOnTheClipboard) {
+  child<QLineEdit>("txtFromDomain")->setText("northwind.cz");
+  runAndWait();
+  window->CopyAllData();
+  const QStringList lines = QApplication::clipboard()->text().split('\n');
+  const long long rows = env.count("SELECT COUNT(*) FROM smtp WHERE lg_FromDomain='northwind.cz'");
+  ASSERT_EQ(lines.size(), rows + 1);
+  EXPECT_EQ(lines[0],
+            "Date\tTime\tIP\tDuration\tSender\tRecipient\tMailSize [kB]\tResult\tClient session\tMessage ID\tLog "
+            "row count");
+  EXPECT_EQ(lines[1].split('\t').size(), 11);
+  EXPECT_TRUE(lines[1].startsWith("31/01/2007\t"));
+  EXPECT_TRUE(lines[1].contains("@northwind.cz\t"));
+}
+
+TEST_F(SMTPSearchWindowTest, BlankSenderWinsAndCodesFilter) {
+  auto* codes = child<TReasonCodeList>("lstOptions");
+  EXPECT_EQ(codes->count(), 15);
+  EXPECT_EQ(codes->checkedCodes().size(), 15);
+  codes->checkOnly(codes->checkedCodes().indexOf("SCAN"));
+  EXPECT_EQ(codes->checkedCodes(), QStringList{"SCAN"});
+  child<QCheckBox>("chkNullFrom")->setChecked(true);
+  child<QLineEdit>("txtFromDomain")->setText("example.com");
+  EXPECT_EQ(window->BuildWhere(),
+            "WHERE (lg_Date>='2007-01-31') AND lg_FromAccount='' AND lg_FromDomain='' AND lg_Error IN('SCAN')");
+  codes->setAllChecked(false);
+  EXPECT_FALSE(window->BuildWhere().contains("lg_Error"));
+}
+
+TEST_F(SMTPSearchWindowTest, AChosenGroupWinsAndSurvivesItsDeletion) {
+  GroupList() = {std::make_shared<TGroup>(TGroup{"North", {"northwind.cz", "o'brien@irish.ie"}})};
+  TModalScript script{[](QWidget* modal) {
+    // The group dialog: OK with the first group selected.
+    modal->findChild<QPushButton*>("btOK")->click();
+  }};
+  child<QLineEdit>("txtFromAccount")->setText("typed");
+  window->btGroupsFromClick();
+  ASSERT_TRUE(window->FromGroup().has_value());
+  EXPECT_EQ(child<QLineEdit>("txtFromAccount")->text(), "North");
+  EXPECT_FALSE(child<QLineEdit>("txtFromAccount")->isEnabled());
+  GroupList().clear();  // deleted in another window
+  runAndWait();
+  EXPECT_EQ(window->FoundRows, env.count("SELECT COUNT(*) FROM smtp WHERE lg_FromDomain='northwind.cz'"));
+  // "None" clears the side again.
+  script.add([](QWidget* modal) { modal->findChild<QPushButton*>("btNone")->click(); });
+  window->btGroupsFromClick();
+  EXPECT_FALSE(window->FromGroup().has_value());
+  EXPECT_TRUE(child<QLineEdit>("txtFromAccount")->isEnabled());
+  EXPECT_EQ(child<QLineEdit>("txtFromAccount")->text(), "");
+}
+
+TEST_F(SMTPSearchWindowTest, AtInTheAccountFieldMovesToTheDomainField) {
+  auto* account = child<QLineEdit>("txtFromAccount");
+  account->setFocus();
+  QTest::keyClicks(account, "joe@");
+  EXPECT_EQ(account->text(), "joe");
+  EXPECT_EQ(window->focusWidget(), child<QLineEdit>("txtFromDomain"));
+}
+
+TEST_F(SMTPSearchWindowTest, CancelStopsARunningSearch) {
+  env.dataModule.cnn.Execute(
+      "CREATE VIEW slow AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000000) "
+      "SELECT count(*) AS c FROM n");
+  env.dataModule.cnn.QueryAsync("SELECT c FROM slow", {}, window, [](const TQueryResult&, const QString&) {});
+  child<QToolButton>("btRun")->click();
+  EXPECT_TRUE(child<QToolButton>("btCancel")->isEnabled());
+  child<QToolButton>("btCancel")->click();
+  EXPECT_FALSE(window->isRunning());
+  EXPECT_TRUE(child<QToolButton>("btRun")->isEnabled());
+  EXPECT_EQ(window->statusText(), "Cancelled.");
+}
+
+}  // namespace
+}  // namespace kvt
+
+namespace kvt {
+namespace {
+
+TEST(SMTPSearchRowCommandsTest, WhoIsMenuAndRowCommandsUseTheCurrentRow) {
+  TReportEnvironment env;
+  testing::TOneRequestServer whois("\r\n", QByteArray("answer for the address\r\n"));
+  env.dataModule.WhoIs.LoadConfigText("[IPWHOIS]\nName=Local\nURL=https://ip.example/?q=$VAR$\nWhoIs=127.0.0.1\n"
+                                      "[IPWHOIS]\nName=WebOnly\nURL=https://web.example/$VAR$\n");
+  env.dataModule.WhoIs.SetWhoIsPort(whois.port());
+  QList<QUrl> opened;
+  env.dataModule.WhoIs.SetUrlOpener([&](const QUrl& url) {
+    opened << url;
+    return true;
+  });
+  QStringList started;
+  env.dataModule.WhoIs.SetProgramStarter([&](const QString& program, const QStringList& arguments) {
+    started << program + " " + arguments.join(' ');
+    return true;
+  });
+  env.dataModule.WhoIs.SetTerminalProgram("term");
+  Tfrm_SMTPSearch window;
+  window.InitDateRange();
+  window.show();
+  auto* menu = window.findChild<QMenu*>("popGrid");
+  QStringList services;
+  for (QAction* action : menu->actions())
+    if (action->menu()) services << action->text();
+  EXPECT_EQ(services, (QStringList{"Local", "WebOnly"}));
+  QAction* local = menu->actions().at(menu->actions().size() - 2);
+  ASSERT_EQ(local->menu()->actions().size(), 2);
+  EXPECT_EQ(local->menu()->actions().at(0)->text(), "W&eb");
+  EXPECT_EQ(local->menu()->actions().at(1)->text(), "W&hoIs");
+
+  // Without a result nothing happens.
+  window.findChild<QAction*>("popGoToIPURL")->trigger();
+  EXPECT_TRUE(opened.isEmpty());
+
+  window.findChild<QLineEdit*>("txtFromDomain")->setText("northwind.cz");
+  window.findChild<QToolButton*>("btRun")->click();
+  ASSERT_TRUE(WaitFor([&] { return !window.isRunning() && window.totalsKnown; }));
+  const QString ip = window.currentValue("lg_FromIP");
+  ASSERT_FALSE(ip.isEmpty());
+  window.findChild<QAction*>("popGoToIPURL")->trigger();
+  window.findChild<QAction*>("popGoToSenderDomain")->trigger();
+  local->menu()->actions().at(0)->trigger();
+  ASSERT_EQ(opened.size(), 3);
+  EXPECT_EQ(opened[0].toString(), "http://" + ip);
+  EXPECT_EQ(opened[1].toString(), "http://www.northwind.cz");
+  EXPECT_EQ(opened[2].toString(), "https://ip.example/?q=" + ip);
+  window.findChild<QAction*>("popTelnet")->trigger();
+  ASSERT_EQ(started.size(), 1);
+  EXPECT_TRUE(started[0].contains(ip)) << started[0].toStdString();
+
+  local->menu()->actions().at(1)->trigger();
+  EXPECT_EQ(whois.request, (ip + "\r\n").toLatin1());
+  Tfrm_Memo* memo = window.findChild<Tfrm_Memo*>();
+  ASSERT_TRUE(memo);
+  EXPECT_TRUE(memo->text().contains("answer for the address"));
+}
+
+}  // namespace
+}  // namespace kvt

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "reports/account_groups.h"
+#include "tests/support/temp_dir.h"
+
+namespace kvt {
+namespace {
+
+using testing::TTempDir;
+
+TEST(AccountGroups, LoadReadsKeysInAnyCaseTrimmedAndSkipsCommentsAndLinesBeforeTheFirstGroup) {
+  TTempDir temp;
+  const std::string file = temp.write("groups.dat",
+                                      "NAME=orphan\r\nITEM=lost\r\n"
+                                      "[group]\r\n name = Sales\r\nitem=  x  \r\n;ITEM=comment\r\n"
+                                      "ITEM=\r\nNAME=Sales 2\r\nCOLOR=red\r\n\r\n"
+                                      "[GROUP]\nITEM=a@b.com\n");
+  TGroupList list;
+  list.push_back(std::make_shared<TGroup>());  // emptied first
+  LoadGroups(QString::fromStdString(file), list);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0]->Name, "Sales 2");
+  EXPECT_EQ(list[0]->Items, (QStringList{"x", ""}));
+  EXPECT_EQ(list[1]->Name, "");
+  EXPECT_EQ(list[1]->Items, (QStringList{"a@b.com"}));
+}
+
+TEST(AccountGroups, SaveWritesGroupsInOrderAndLoadReadsThemBack) {
+  TTempDir temp;
+  const QString file = QString::fromStdString(temp.file("groups.dat"));
+  TGroupList list{std::make_shared<TGroup>(TGroup{"Sales", {"joe@a.com", "b.org"}}),
+                  std::make_shared<TGroup>(TGroup{"Empty", {}})};
+  SaveGroups(file, list);
+  EXPECT_EQ(testing::ReadFileBytes(file.toStdString()),
+            "[GROUP]\r\nNAME=Sales\r\nITEM=joe@a.com\r\nITEM=b.org\r\n[GROUP]\r\nNAME=Empty\r\n");
+  TGroupList read;
+  LoadGroups(file, read);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0]->Items, list[0]->Items);
+  EXPECT_EQ(read[1]->Name, "Empty");
+}
+
+TEST(AccountGroups, MissingFileGivesAnEmptyListAndAnUnwritableOneAnError) {
+  TTempDir temp;
+  TGroupList list{std::make_shared<TGroup>()};
+  LoadGroups(QString::fromStdString(temp.file("none.dat")), list);
+  EXPECT_TRUE(list.empty());
+  EXPECT_THROW(SaveGroups(QString::fromStdString(temp.file("no/such/folder/groups.dat")), list), std::exception);
+}
+
+TEST(AccountGroups, ItemsTextQuotesWhatNeedsIt) {
+  EXPECT_EQ(GroupItemsText({"a@b.com", "c.org"}), "a@b.com,c.org");
+  EXPECT_EQ(GroupItemsText({"a,b", "say \"hi\"", "x y"}), "\"a,b\",\"say \"\"hi\"\"\",\"x y\"");
+  EXPECT_EQ(GroupItemsText({""}), "\"\"");
+  EXPECT_EQ(GroupItemsText({}), "");
+}
+
+TEST(AccountGroups, RemoveBlankLines) {
+  QStringList lines{"  ", "a", "", " b ", "\t"};
+  RemoveBlankLines(lines);
+  EXPECT_EQ(lines, (QStringList{"a", " b "}));
+}
+
+}  // namespace
+}  // namespace kvt

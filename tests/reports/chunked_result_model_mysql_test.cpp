@@ -1,0 +1,62 @@
+// The chunked result on MariaDB: the cursor streams on a connection of its own, so the shared
+// connection stays usable between chunks, and cancel kills the running statement.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+
+#include "reports/chunked_result_model.h"
+#include "tests/support/fixture_day.h"
+#include "tests/support/mariadb_server.h"
+
+namespace kvt {
+namespace {
+
+bool waitFor(const std::function<bool()>& cond, int timeoutMs = 20000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!cond() && timer.elapsed() < timeoutMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return cond();
+}
+
+class ChunkedResultModelMariaDb : public testing::TMariaDbTest {};
+
+TEST_F(ChunkedResultModelMariaDb, TheSharedConnectionAnswersWhileACursorIsOpen) {
+  testing::ImportFixtureDay(*connection, true);
+  const long long all = connection->Query("SELECT COUNT(*) FROM smtp").rows.at(0).at(0).toLongLong();
+  TChunkedResultModel model(*connection);
+  model.setChunkSize(5);
+  model.open("SELECT lg_AI, lg_log FROM smtp ORDER BY lg_AI");
+  ASSERT_TRUE(waitFor([&] { return model.isOpen(); }));
+  EXPECT_EQ(model.rowCount(), 5);
+  EXPECT_FALSE(model.atEnd());
+  EXPECT_EQ(connection->Query("SELECT COUNT(*) FROM smtp").rows.at(0).at(0).toLongLong(), all);
+  while (!model.atEnd()) {
+    model.fetchMore();
+    ASSERT_TRUE(waitFor([&] { return !model.isRunning(); }));
+  }
+  EXPECT_EQ(model.rowCount(), all);
+}
+
+TEST_F(ChunkedResultModelMariaDb, CancelKillsTheRunningStatement) {
+  QElapsedTimer timer;
+  timer.start();
+  {
+    TChunkedResultModel model(*connection);
+    QSignalSpy opened(&model, &TChunkedResultModel::opened);
+    model.open("SELECT SLEEP(20)");
+    QElapsedTimer started;
+    started.start();
+    waitFor([&] { return started.elapsed() > 500; }, 1000);
+    ASSERT_TRUE(model.isRunning());
+    model.cancel();
+    EXPECT_FALSE(model.isRunning());
+    EXPECT_EQ(opened.count(), 0);
+  }  // the model waits for its cursor to end
+  EXPECT_LT(timer.elapsed(), 10000);
+  EXPECT_EQ(connection->Query("SELECT 1").rows.size(), 1u);
+}
+
+}  // namespace
+}  // namespace kvt
