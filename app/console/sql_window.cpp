@@ -312,6 +312,9 @@ void Tfrm_SQL::setupEditor() {
   memSQL->setBraceMatching(QsciScintilla::SloppyBraceMatch);
   memSQL->setAutoIndent(true);
   memSQL->setWrapMode(QsciScintilla::WrapNone);
+  // The horizontal scroll bar follows the longest line instead of a fixed width.
+  memSQL->SendScintilla(QsciScintilla::SCI_SETSCROLLWIDTH, 1);
+  memSQL->SendScintilla(QsciScintilla::SCI_SETSCROLLWIDTHTRACKING, 1);
   // Completion: 8 lines, in the list's own order, any case, closed by "()[]. ".
   memSQL->SendScintilla(QsciScintilla::SCI_AUTOCSETMAXHEIGHT, 8);
   memSQL->SendScintilla(QsciScintilla::SCI_AUTOCSETORDER, 2 /* SC_ORDER_CUSTOM */);
