@@ -341,7 +341,8 @@ void Tfrm_SQL::setupEditor() {
                                  Qt::WidgetWithChildrenShortcut);
   connect(complete, &QShortcut::activated, this, &Tfrm_SQL::showCompletion);
   connect(memSQL, &QsciScintilla::SCN_CHARADDED, this, [this](int ch) {
-    if (ch == '.') showCompletion();
+    // After Scintilla has handled the character: "." also ends an open list.
+    if (ch == '.') QTimer::singleShot(0, this, &Tfrm_SQL::showCompletion);
   });
   connect(memSQL, &QsciScintilla::userListActivated, this, &Tfrm_SQL::completionChosen);
   connect(memSQL, &QsciScintilla::textChanged, this, [this] {

@@ -2,6 +2,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QClipboard>
 #include <QDateEdit>
 #include <QFile>
 #include <QLineEdit>
@@ -142,6 +143,38 @@ TEST_F(SQLWindowTest, ParametersGiveInputsAndTheirValuesAreRun) {
   ASSERT_TRUE(WaitFor([&] { return !window->isRunning() && window->result()->isOpen(); }));
   EXPECT_EQ(window->result()->value(0, 0).toLongLong(),
             env.count("SELECT COUNT(*) FROM smtp WHERE lg_FromDomain <> 'northwind.cz' AND lg_Size > 10"));
+}
+
+TEST_F(SQLWindowTest, CompletionListsMatchingEntriesAndInsertsTheirWord) {
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  window->memSQL->setFocus();
+  setSQL("select lg_Fr");
+  window->memSQL->setCursorPosition(0, 12);
+  QTest::keyClick(window->memSQL, Qt::Key_Space, Qt::ControlModifier);
+  EXPECT_TRUE(window->memSQL->isListActive());
+  window->memSQL->cancelList();
+  emit window->memSQL->userListActivated(1, "lg_FromIP - the IP from which connection arrived");
+  EXPECT_EQ(window->memSQL->text(), "select lg_FromIP");
+  // "." opens it too.
+  window->memSQL->setCursorPosition(0, 16);
+  QTest::keyClick(window->memSQL, Qt::Key_Period);
+  EXPECT_TRUE(WaitFor([&] { return window->memSQL->isListActive(); }));
+  window->memSQL->cancelList();
+}
+
+TEST_F(SQLWindowTest, F9RunsFromTheEditorAndTheGridCopiesEveryRow) {
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  window->memSQL->setFocus();
+  setSQL("select lg_AI, lg_Time from smtp order by lg_AI");
+  QTest::keyClick(window->memSQL, Qt::Key_F9);
+  ASSERT_TRUE(WaitFor([&] { return !window->isRunning() && window->result()->isOpen(); }));
+  window->popGrdCopyToClipboardClick();
+  const QStringList lines = QApplication::clipboard()->text().split('\n');
+  EXPECT_EQ(lines.size(), env.count("select count(*) from smtp") + 1);
+  EXPECT_EQ(lines.front(), "lg_AI\tlg_Time");
+  EXPECT_EQ(lines.at(1).section('\t', 1).size(), 8);
 }
 
 TEST_F(SQLWindowTest, F5RunsFromTheGrid) {
