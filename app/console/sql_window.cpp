@@ -30,6 +30,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 #include "app/console/saved_sql_dialog.h"
 #include "app/console/sql_history.h"
@@ -86,6 +87,31 @@ QString TimeText(const QVariant& value) {
     return time.toString(QStringLiteral("hh:mm:ss"));
   return value.toString();
 }
+
+// A thin bar that resizes the control above or below it by dragging (the QSplitter of a
+// layout whose panels keep fixed heights).
+class TDragSizer : public QWidget {
+ public:
+  TDragSizer(const char* name, std::function<void(int dy)> resize, QWidget* parent)
+      : QWidget(parent), resize_(std::move(resize)) {
+    setObjectName(QString::fromLatin1(name));
+    setFixedHeight(5);
+    setCursor(Qt::SplitVCursor);
+  }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override { lastY_ = event->globalPosition().toPoint().y(); }
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (!(event->buttons() & Qt::LeftButton)) return;
+    const int y = event->globalPosition().toPoint().y();
+    resize_(y - lastY_);
+    lastY_ = y;
+  }
+
+ private:
+  std::function<void(int dy)> resize_;
+  int lastY_ = 0;
+};
 
 }  // namespace
 
@@ -188,6 +214,9 @@ void Tfrm_SQL::createLayout() {
   sqlLayout->addWidget(tlbSQL);
   sqlLayout->addWidget(memSQL, 1);
   layout->addWidget(pnlSQL);
+  layout->addWidget(new TDragSizer("splSQL", [this](int dy) {
+    if (pnlSQL->isExpanded()) pnlSQL->setOpenedHeigth(qBound(60, pnlSQL->openedHeigth() + dy, qMax(60, height() - 200)));
+  }, this));
 
   // Parameter strip.
   pnlParameters = new QWidget(this);
@@ -219,6 +248,10 @@ void Tfrm_SQL::createLayout() {
   mem->setLineWrapMode(QPlainTextEdit::NoWrap);
   mem->setFont(QFont(QStringLiteral("Courier New"), 9));
   mem->setFixedHeight(0);
+  layout->addWidget(new TDragSizer("splMem", [this](int dy) {
+    if (mem->height() == 0) return;  // collapsed: the next result with a long text opens it
+    mem->setFixedHeight(qBound(30, mem->height() - dy, qMax(30, height() - 200)));
+  }, this));
   layout->addWidget(mem);
   nav = new QToolBar(this);
   nav->setObjectName(QStringLiteral("nav"));
