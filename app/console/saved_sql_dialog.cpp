@@ -179,6 +179,10 @@ void Tfrm_SavedSQL::lstvChange() { btOK->setEnabled(!lstv->selectedItems().isEmp
 
 void Tfrm_SavedSQL::lstvSaveChange() {
   if (filling_) return;
+  copyRowToSaveFields();
+}
+
+void Tfrm_SavedSQL::copyRowToSaveFields() {
   const TSQLHistoryItem* item = queryOf(lstv->currentItem());
   if (!item || lstv->selectedItems().isEmpty()) return;
   txtName->setText(item->Name);
@@ -187,7 +191,8 @@ void Tfrm_SavedSQL::lstvSaveChange() {
 
 void Tfrm_SavedSQL::lstvDblClick() {
   if (lstv->selectedItems().isEmpty()) return;
-  // Save mode saves, as OK does there.
+  // Save mode saves under the clicked row's name and syntax, as OK does there.
+  if (mode_ == mdSave) copyRowToSaveFields();
   RunGuarded(this, [this] { mode_ == mdSave ? btOKSaveClick() : btOKClick(); });
 }
 

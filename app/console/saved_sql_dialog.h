@@ -65,6 +65,8 @@ class Tfrm_SavedSQL : public QDialog {
 
  private:
   void fillList();
+  // The selected row's name and syntax into the save fields.
+  void copyRowToSaveFields();
   // Ends with OK: the private list becomes SavedQueries and "saved.dat" is written.
   void finish(int index);
 

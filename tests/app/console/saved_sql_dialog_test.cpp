@@ -175,6 +175,23 @@ TEST_F(SavedSQLDialogTest, ADoubleClickInSaveModeSaves) {
   EXPECT_EQ(SavedQueries().Item(2).Lines, QStringList{"select 11"});
 }
 
+TEST_F(SavedSQLDialogTest, ADoubleClickOnTheSelectedRowSavesUnderItsName) {
+  TModalScript script{TModalScript::Accept(), TModalScript::Press(QMessageBox::Yes)};
+  Tfrm_SavedSQL dialog(Tfrm_SavedSQL::mdSave, {"select 12"});
+  // The row of the query last opened is selected at once; its name is then cleared by hand.
+  QTreeWidgetItem* remembered = dialog.lstv->currentItem();
+  ASSERT_TRUE(remembered);
+  const QString name = remembered->text(0);
+  EXPECT_EQ(dialog.txtName->text(), name);
+  dialog.txtName->clear();
+  dialog.btOK->click();
+  emit dialog.lstv->itemDoubleClicked(remembered, 0);
+  EXPECT_EQ(script.texts, (QStringList{"Invalid name.", QString("Query \"%1\" already exists. Overwrite it ?").arg(name)}));
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(SavedQueries().Item(dialog.ResultIndex()).Lines, QStringList{"select 12"});
+  EXPECT_EQ(SavedQueries().Item(dialog.ResultIndex()).Name, name);
+}
+
 TEST_F(SavedSQLDialogTest, OKWritesTheLastFiftyQueries) {
   for (int i = 0; i < 52; ++i) add(QStringLiteral("q%1").arg(i), ssMySQL, {"select 1"});
   Tfrm_SavedSQL dialog(Tfrm_SavedSQL::mdOpen, {});
