@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/console/saved_sql_dialog.h"
 #include "app/console/sql_history.h"
 #include "app/console/sql_window.h"
 #include "app/shell/data_module.h"
@@ -150,6 +151,9 @@ int main(int argc, char** argv) {
                 "and lg_Size > :[Size:1000:INTEGER]\norder by lg_Size desc");
     window.grd->setCurrentIndex(window.result()->index(2, 0));
     shot(&window, shots, "console_log");
+    Tfrm_SavedSQL dialog(Tfrm_SavedSQL::mdSave, window.SQLLines(), &window);
+    dialog.show();
+    shot(&dialog, shots, "saved_sql");
   }
   return 0;
 }
