@@ -73,6 +73,12 @@ TTotalDBGrid::TTotalDBGrid(QWidget* parent) : QTableView(parent), container_(new
   connect(horizontalHeader(), &QHeaderView::geometriesChanged, totals_, repaint);
 }
 
+TTotalDBGrid::~TTotalDBGrid() {
+  delete totals_;
+  // Deferred: the container may be the one deleting this grid right now.
+  if (container_ && !container_->parent()) container_->deleteLater();
+}
+
 QWidget* TTotalDBGrid::totalsRow() const { return totals_; }
 
 void TTotalDBGrid::updateTotals() { totals_->update(); }

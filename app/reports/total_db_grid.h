@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QTableView>
 #include <functional>
 
@@ -17,6 +18,9 @@ class TTotalDBGrid : public QTableView {
 
  public:
   explicit TTotalDBGrid(QWidget* parent = nullptr);
+  // The totals row goes with the grid (it paints from the grid); a container made without a
+  // parent goes too, so nothing is left behind that still points at the grid.
+  ~TTotalDBGrid() override;
 
   // The widget holding the grid and its totals row.
   QWidget* container() const { return container_; }
@@ -31,7 +35,7 @@ class TTotalDBGrid : public QTableView {
   void AfterPaint();
 
  private:
-  QWidget* container_;
+  QPointer<QWidget> container_;
   TTotalsRow* totals_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSet>
 #include <QStandardItemModel>
@@ -35,6 +36,22 @@ TEST(TotalDBGridTest, TotalsRowFollowsHorizontalScrolling) {
   grid.totalsRow()->grab();
   EXPECT_TRUE(asked.contains(29));
   EXPECT_FALSE(asked.contains(0));
+}
+
+// A grid made without a parent takes its totals row and container along: a shown container left
+// behind would paint a totals row whose grid is gone.
+TEST(TotalDBGridTest, AGridWithoutParentLeavesNothingBehind) {
+  QPointer<QWidget> container;
+  QPointer<QWidget> totals;
+  {
+    TTotalDBGrid grid;
+    container = grid.container();
+    totals = grid.totalsRow();
+    container->show();
+  }
+  EXPECT_TRUE(totals.isNull());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(container.isNull());
 }
 
 }  // namespace
