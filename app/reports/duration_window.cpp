@@ -62,7 +62,7 @@ void Tfrm_Duration::qAfterOpen() {
     if (!TDurationQuery::SummedColumns().contains(q->columnNames()[c])) continue;
     for (int r = 0; r < q->rowCount(); ++r) Totals[c] += q->value(r, c).toString().toDouble();
   }
-  for (int c = 0; c < q->columnCount(); ++c) grd->setColumnWidth(c, 80);
+  for (int c = 0; c < q->columnCount(); ++c) grd->fitColumn(c, 80);
   grd->updateTotals();
 }
 

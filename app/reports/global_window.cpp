@@ -263,6 +263,7 @@ void Tfrm_Globale::qAfterOpen() {
     const int logical = q->columnIndex(shown[i]);
     if (logical >= 0) header->moveSection(header->visualIndex(logical), i);
   }
+  for (int c = 0; c < q->columnCount(); ++c) grd->setColumnWidth(c, 72);
   grd->setColumnWidth(q->columnIndex(QStringLiteral("Tempo")), 140);
   grd->setColumnWidth(q->columnIndex(QStringLiteral("MailSize")), 96);
   Tfrm_Base::qAfterOpen();
@@ -313,7 +314,6 @@ void Tfrm_Globale::buildChart() {
   for (const QString& measure : TGlobalStatisticsQuery::SeriesColumns()) {
     auto* s = new QLineSeries(c);
     s->setName(measure);
-    s->setColor(kSeriesColours[index % std::size(kSeriesColours)]);
     s->setPointLabelsFormat(QStringLiteral("@yPoint"));
     s->setPointLabelsVisible(false);
     const int column = q->columnIndex(measure);
@@ -323,6 +323,7 @@ void Tfrm_Globale::buildChart() {
       s->append(i, std::max(y, kLogFloor));
     }
     c->addSeries(s);
+    s->setColor(kSeriesColours[index % std::size(kSeriesColours)]);  // after the theme's colour
     s->attachAxis(xAxis);
     s->attachAxis(yAxis);
     const int at = index++;

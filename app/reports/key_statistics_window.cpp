@@ -125,9 +125,9 @@ void Tfrm_KeyStatistics::qAfterOpen() {
       if (!v.isNull()) Totals[c] += v.toString().toDouble();
     }
   }
-  for (int c = 0; c < widths_.size() && c < q->columnCount(); ++c)
-    if (widths_[c] > 0) grd->setColumnWidth(c, widths_[c]);
   Tfrm_Base::qAfterOpen();
+  for (int c = 0; c < q->columnCount(); ++c)
+    grd->fitColumn(c, c < widths_.size() && widths_[c] > 0 ? widths_[c] : grd->horizontalHeader()->defaultSectionSize());
   grd->updateTotals();
   HideProgress();
 }
