@@ -238,6 +238,11 @@ int main(int argc, char** argv) {
   dataModule.cnn.Query(aggregate);
   const double ownMs = ownTimer.nsecsElapsed() / 1e6;
 
+  // The no-filter search again, after the shells' passes over the same table.
+  from->setChecked(false);
+  to->setChecked(false);
+  const TRun again = runSearch(window);
+
   if (!shots.isEmpty()) {
     Tfrm_POP3Search pop3;
     pop3.InitDateRange();
@@ -266,6 +271,8 @@ int main(int argc, char** argv) {
   std::printf("%-44s %10.1f   (ratio %.2f)\n", "aggregate, no filter, KVT connection", ownMs, ownMs / shellMs);
   std::printf("%-44s %10.1f   (ratio %.2f)\n", "count and totals in the window after Run", all.totalsMs,
               all.totalsMs / shellMs);
+  std::printf("%-44s %10.1f   (ratio %.2f)\n", "the same again, after the shells", again.totalsMs,
+              again.totalsMs / shellMs);
   std::printf("%-44s %10ld KiB\n", "peak memory (VmHWM)", peakKiB());
   return 0;
 }

@@ -42,7 +42,8 @@ class Connection : public QObject, public TSqlExecutor {
   // remembers every connection that opened, also one whose statements then fail).
   void Connect(const QString& connectionString, TSQLSyntax syntax);
   // The dialect's statements after connecting (MySQL: SET SESSION sql_mode="REAL_AS_FLOAT";
-  // MSSQLServer: SET DATEFORMAT DMY; SQLite: WAL journal, synchronous NORMAL, busy timeout).
+  // SET SESSION lock_wait_timeout=<Timeout>; MSSQLServer: SET DATEFORMAT DMY; SQLite: WAL journal,
+  // synchronous NORMAL, busy timeout).
   // A failing statement closes the connection and throws TDbError with its message.
   void RunAfterConnectStatements();
   void Close();

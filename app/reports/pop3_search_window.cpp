@@ -53,7 +53,7 @@ void Tfrm_POP3Search::RegisterWindow() {
       {kClassName, [] { return OpenReportWindow([] { return new Tfrm_POP3Search; }); }});
 }
 
-Tfrm_POP3Search::Tfrm_POP3Search(QWidget* parent) : Tfrm_Base(parent) {
+Tfrm_POP3Search::Tfrm_POP3Search(QWidget* parent) : TSearchWindow(parent) {
   setObjectName(QStringLiteral("frm_POP3Search"));
   setWindowTitle(QStringLiteral("Mail search"));
   help::SetHelpContext(this, kHelpContext);
@@ -123,7 +123,7 @@ Tfrm_POP3Search::Tfrm_POP3Search(QWidget* parent) : Tfrm_Base(parent) {
   });
   grd->TotalText = [this](int column) -> QString {
     if (column != q->columnIndex(QStringLiteral("MailSize"))) return {};
-    return QLocale().toString(totalsKnown ? MailSizeTotal : 0.0, 'f', 2);
+    return MailSizeTotalText();
   };
   connect(q, &QAbstractItemModel::modelReset, this, [this] {
     mem->clear();
@@ -172,46 +172,10 @@ void Tfrm_POP3Search::AddConditions(TWHEREStrings& where) { Query().AddCondition
 
 void Tfrm_POP3Search::RunQuery() {
   const TPOP3SearchQuery query = Query();
-  setStatement(query.Statement());
-  aggregate_ = query.AggregateStatement();
-  totalsKnown = false;
-  FoundRows = 0;
-  MailSizeTotal = 0;
-  setStatusText(QString());
-  Tfrm_Base::RunQuery();
+  startSearch(query.Statement(), query.AggregateStatement());
 }
 
-void Tfrm_POP3Search::runTotals() {
-  const unsigned run = ++totalsRun_;
-  DM().cnn.QueryAsync(aggregate_, {}, this,
-                      [this, run](const TQueryResult& result, const QString& error) {
-                        if (run != totalsRun_) return;
-                        if (!error.isEmpty()) {
-                          setStatusText(error.section(QLatin1Char('\n'), 0, 0));
-                          return;
-                        }
-                        const TSearchTotals totals = ReadSearchTotals(result);
-                        FoundRows = totals.FoundRows;
-                        MailSizeTotal = totals.MailSize;
-                        totalsKnown = true;
-                        grd->updateTotals();
-                        setStatusText(FoundRowsText(FoundRows));
-                      });
-}
-
-void Tfrm_POP3Search::qAfterOpen() {
-  q->setFormatter(QStringLiteral("pop_Duration"), [](const QVariant& v) {
-    return v.isNull() ? QString() : DurationToString(v.toLongLong());
-  });
-  // A new result resets the grid's columns.
-  ArrangeColumns(*grd, *q, kColumns, kHiddenColumns);
-  Tfrm_Base::qAfterOpen();
-  // The aggregate goes after the first chunk, so the first rows never wait for it.
-  if (!isResort()) runTotals();
-  if (q->rowCount() > 0) grd->setCurrentIndex(q->index(0, grd->horizontalHeader()->logicalIndex(0)));
-  qAfterScroll();
-  if (totalsKnown) setStatusText(FoundRowsText(FoundRows));
-}
+void Tfrm_POP3Search::qAfterOpen() { showSearchResult(*grd, QStringLiteral("pop_Duration"), kColumns, kHiddenColumns); }
 
 void Tfrm_POP3Search::qAfterScroll() {
   const int row = currentRow();

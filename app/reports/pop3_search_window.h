@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/reports/base_report_window.h"
+#include "app/reports/search_window.h"
 #include "app/reports/smtp_search_window.h"
 #include "reports/pop3_search_query.h"
 
@@ -16,7 +16,7 @@ class TReasonCodeList;
 // "Mail search" over single POP3 sessions: account or account group and result ("OK", "PASS")
 // on top of the common filters (on the pop3 columns); the decoded log of the current row under
 // the grid. User-interface thread only.
-class Tfrm_POP3Search : public Tfrm_Base {
+class Tfrm_POP3Search : public TSearchWindow {
   Q_OBJECT
 
  public:
@@ -34,21 +34,16 @@ class Tfrm_POP3Search : public Tfrm_Base {
 
   void btListClick();
   void btGroupsAccountClick();
-  void qAfterScroll();
+  void qAfterScroll() override;
 
   const std::optional<TChosenGroup>& AccountGroup() const { return AccountGroup_; }
   void setAccountGroup(std::optional<TChosenGroup> group);
-
-  long long FoundRows = 0;
-  double MailSizeTotal = 0;
-  bool totalsKnown = false;
 
  protected:
   void qAfterOpen() override;
 
  private:
   void buildGridMenu();
-  void runTotals();
 
   QWidget* pnlTop;
   QLineEdit* txtAccount;
@@ -61,8 +56,6 @@ class Tfrm_POP3Search : public Tfrm_Base {
 
   std::optional<TChosenGroup> AccountGroup_;
   QStringList accounts_;
-  unsigned totalsRun_ = 0;
-  QString aggregate_;  // of the last run, with the run's filters
 };
 
 }  // namespace kvt

@@ -71,7 +71,7 @@ void Tfrm_SMTPSearch::RegisterWindow() {
       {kClassName, [] { return OpenReportWindow([] { return new Tfrm_SMTPSearch; }); }});
 }
 
-Tfrm_SMTPSearch::Tfrm_SMTPSearch(QWidget* parent) : Tfrm_Base(parent) {
+Tfrm_SMTPSearch::Tfrm_SMTPSearch(QWidget* parent) : TSearchWindow(parent) {
   setObjectName(QStringLiteral("frm_SMTPSearch"));
   setWindowTitle(QStringLiteral("Mail search"));
   help::SetHelpContext(this, kHelpContext);
@@ -114,7 +114,7 @@ Tfrm_SMTPSearch::Tfrm_SMTPSearch(QWidget* parent) : Tfrm_Base(parent) {
   });
   grd->TotalText = [this](int column) -> QString {
     if (column != q->columnIndex(QStringLiteral("MailSize"))) return {};
-    return QLocale().toString(totalsKnown ? MailSizeTotal : 0.0, 'f', 2);
+    return MailSizeTotalText();
   };
   grd->viewport()->setMouseTracking(true);
   grd->viewport()->installEventFilter(this);
@@ -268,47 +268,10 @@ void Tfrm_SMTPSearch::AddConditions(TWHEREStrings& where) { Query().AddCondition
 
 void Tfrm_SMTPSearch::RunQuery() {
   const TSMTPSearchQuery query = Query();
-  setStatement(query.Statement());
-  aggregate_ = query.AggregateStatement();
-  totalsKnown = false;
-  FoundRows = 0;
-  MailSizeTotal = 0;
-  setStatusText(QString());
-  Tfrm_Base::RunQuery();
+  startSearch(query.Statement(), query.AggregateStatement());
 }
 
-// Count and sum come from the aggregate statement with the same WHERE, beside the rows.
-void Tfrm_SMTPSearch::runTotals() {
-  const unsigned run = ++totalsRun_;
-  DM().cnn.QueryAsync(aggregate_, {}, this,
-                      [this, run](const TQueryResult& result, const QString& error) {
-                        if (run != totalsRun_) return;
-                        if (!error.isEmpty()) {
-                          setStatusText(error.section(QLatin1Char('\n'), 0, 0));
-                          return;
-                        }
-                        const TSearchTotals totals = ReadSearchTotals(result);
-                        FoundRows = totals.FoundRows;
-                        MailSizeTotal = totals.MailSize;
-                        totalsKnown = true;
-                        grd->updateTotals();
-                        setStatusText(FoundRowsText(FoundRows));
-                      });
-}
-
-void Tfrm_SMTPSearch::qAfterOpen() {
-  q->setFormatter(QStringLiteral("lg_Duration"), [](const QVariant& v) {
-    return v.isNull() ? QString() : DurationToString(v.toLongLong());
-  });
-  // A new result resets the grid's columns.
-  ArrangeColumns(*grd, *q, kColumns, kHiddenColumns);
-  Tfrm_Base::qAfterOpen();
-  // The aggregate goes after the first chunk, so the first rows never wait for it.
-  if (!isResort()) runTotals();
-  if (q->rowCount() > 0) grd->setCurrentIndex(q->index(0, grd->horizontalHeader()->logicalIndex(0)));
-  qAfterScroll();
-  if (totalsKnown) setStatusText(FoundRowsText(FoundRows));
-}
+void Tfrm_SMTPSearch::qAfterOpen() { showSearchResult(*grd, QStringLiteral("lg_Duration"), kColumns, kHiddenColumns); }
 
 void Tfrm_SMTPSearch::qAfterScroll() {
   const int row = currentRow();

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "app/reports/base_report_window.h"
+#include "app/reports/search_window.h"
 #include "reports/smtp_search_query.h"
 
 class QCheckBox;
@@ -27,7 +27,7 @@ struct TChosenGroup {
 // "Mail search" over single SMTP sessions: sender, recipient, groups, blank sender, message-ID
 // prefix and result codes on top of the common filters; the decoded log of the current row under
 // the grid; a click on a message ID opens its detail. User-interface thread only.
-class Tfrm_SMTPSearch : public Tfrm_Base {
+class Tfrm_SMTPSearch : public TSearchWindow {
   Q_OBJECT
 
  public:
@@ -48,16 +48,12 @@ class Tfrm_SMTPSearch : public Tfrm_Base {
   void btGroupsFromClick();
   void btGroupsToClick();
   void grdCellClick(const QModelIndex& index);
-  void qAfterScroll();
+  void qAfterScroll() override;
 
   const std::optional<TChosenGroup>& FromGroup() const { return FromGroup_; }
   const std::optional<TChosenGroup>& ToGroup() const { return ToGroup_; }
   void setFromGroup(std::optional<TChosenGroup> group);
   void setToGroup(std::optional<TChosenGroup> group);
-
-  long long FoundRows = 0;
-  double MailSizeTotal = 0;
-  bool totalsKnown = false;
 
  protected:
   void qAfterOpen() override;
@@ -68,7 +64,6 @@ class Tfrm_SMTPSearch : public Tfrm_Base {
   void buildCodeList();
   void buildGridMenu();
   void arrangeColumns();
-  void runTotals();
   void chooseGroup(bool fromSide);
 
   QWidget* pnlTop;
@@ -94,8 +89,6 @@ class Tfrm_SMTPSearch : public Tfrm_Base {
   std::optional<TChosenGroup> ToGroup_;
   std::map<QToolButton*, std::pair<QStringList, QLineEdit*>> pickLists_;
   std::map<QToolButton*, QString> pickColumns_;
-  unsigned totalsRun_ = 0;
-  QString aggregate_;  // of the last run, with the run's filters
 };
 
 }  // namespace kvt

@@ -1,0 +1,59 @@
+#include "app/reports/search_window.h"
+
+#include <QHeaderView>
+#include <QLocale>
+
+#include "app/reports/total_db_grid.h"
+#include "app/shell/code_texts.h"
+#include "app/shell/data_module.h"
+#include "reports/chunked_result_model.h"
+#include "reports/smtp_search_query.h"
+
+namespace kvt {
+
+void TSearchWindow::startSearch(const QString& statement, const QString& aggregate) {
+  setStatement(statement);
+  aggregate_ = aggregate;
+  totalsKnown = false;
+  FoundRows = 0;
+  MailSizeTotal = 0;
+  setStatusText(QString());
+  Tfrm_Base::RunQuery();
+}
+
+void TSearchWindow::showSearchResult(TTotalDBGrid& grid, const QString& durationField,
+                                     std::span<const TGridColumn> columns, std::span<const char* const> hidden) {
+  q->setFormatter(durationField, [](const QVariant& v) {
+    return v.isNull() ? QString() : DurationToString(v.toLongLong());
+  });
+  // A new result resets the grid's columns.
+  ArrangeColumns(grid, *q, columns, hidden);
+  Tfrm_Base::qAfterOpen();
+  if (!isResort()) runTotals(grid);
+  if (q->rowCount() > 0) grid.setCurrentIndex(q->index(0, grid.horizontalHeader()->logicalIndex(0)));
+  qAfterScroll();
+  if (totalsKnown) setStatusText(FoundRowsText(FoundRows));
+}
+
+QString TSearchWindow::MailSizeTotalText() const {
+  return QLocale().toString(totalsKnown ? MailSizeTotal : 0.0, 'f', 2);
+}
+
+void TSearchWindow::runTotals(TTotalDBGrid& grid) {
+  const unsigned run = ++totalsRun_;
+  DM().cnn.QueryAsync(aggregate_, {}, this, [this, run, &grid](const TQueryResult& result, const QString& error) {
+    if (run != totalsRun_) return;
+    if (!error.isEmpty()) {
+      setStatusText(error.section(QLatin1Char('\n'), 0, 0));
+      return;
+    }
+    const TSearchTotals totals = ReadSearchTotals(result);
+    FoundRows = totals.FoundRows;
+    MailSizeTotal = totals.MailSize;
+    totalsKnown = true;
+    grid.updateTotals();
+    setStatusText(FoundRowsText(FoundRows));
+  });
+}
+
+}  // namespace kvt

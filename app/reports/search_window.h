@@ -1,0 +1,46 @@
+#pragma once
+
+#include <span>
+
+#include "app/reports/base_report_window.h"
+#include "app/reports/report_columns.h"
+
+namespace kvt {
+
+class TTotalDBGrid;
+
+// What the SMTP and the POP3 search share: a run sets the row statement and an aggregate with the
+// same WHERE; once the first rows are shown, the aggregate gives the found rows and the mail size
+// total of the totals row and the status bar, so the first rows never wait for the count.
+// User-interface thread only.
+class TSearchWindow : public Tfrm_Base {
+  Q_OBJECT
+
+ public:
+  using Tfrm_Base::Tfrm_Base;
+
+  // The current row changed: the concrete search shows its decoded log.
+  virtual void qAfterScroll() {}
+
+  long long FoundRows = 0;
+  double MailSizeTotal = 0;
+  bool totalsKnown = false;
+
+ protected:
+  // Forgets the totals of the last run and starts statement.
+  void startSearch(const QString& statement, const QString& aggregate);
+  // The first chunk of a result: durations as text, the search's columns, the totals (not after a
+  // resort, whose totals are those of the run), the first row current.
+  void showSearchResult(TTotalDBGrid& grid, const QString& durationField, std::span<const TGridColumn> columns,
+                        std::span<const char* const> hidden);
+  // The totals row's mail size: 0 until the aggregate has answered.
+  QString MailSizeTotalText() const;
+
+ private:
+  void runTotals(TTotalDBGrid& grid);
+
+  unsigned totalsRun_ = 0;  // answers of an older run are dropped
+  QString aggregate_;       // of the last run, with the run's filters
+};
+
+}  // namespace kvt
