@@ -46,6 +46,8 @@ const QColor kSeriesColours[] = {QColor(0, 0, 0),       QColor(0, 160, 0),    QC
 // Logarithmic axes cannot show 0: a zero is drawn on the axis's floor.
 constexpr double kLogFloor = 0.5;
 constexpr int kStatisticsChunk = 1000000;
+// Slots drawn one by one; beyond this, groups of slots (see buildChart).
+constexpr std::size_t kMaxChartSlots = 1000;
 
 // Share texts and highlight of the code columns.
 class TGlobalCellDelegate : public QStyledItemDelegate {
@@ -316,16 +318,30 @@ void Tfrm_Globale::buildChart() {
     s->setName(measure);
     s->setPointLabelsFormat(QStringLiteral("@yPoint"));
     s->setPointLabelsVisible(false);
-    const int column = q->columnIndex(measure);
-    for (int i = 0; i < int(order.size()); ++i) {
-      const double y = q->value(order[std::size_t(i)].second, column).toString().toDouble();
-      maximum = std::max(maximum, y);
-      s->append(i, std::max(y, kLogFloor));
-    }
     c->addSeries(s);
     s->setColor(kSeriesColours[index % std::size(kSeriesColours)]);  // after the theme's colour
     s->attachAxis(xAxis);
     s->attachAxis(yAxis);
+    // All points at once, after the axes: adding a full series or appending point by point
+    // recomputes the chart each time. More slots than the chart has pixels (a year of hours) are
+    // drawn as the lowest and highest value of each group of neighbouring slots, which draws the
+    // same line with a fraction of the points.
+    const int column = q->columnIndex(measure);
+    const int group = std::max<int>(1, int((order.size() + kMaxChartSlots - 1) / kMaxChartSlots));
+    QList<QPointF> points;
+    for (int first = 0; first < int(order.size()); first += group) {
+      QPointF low(first, 0), high(first, -1);
+      for (int i = first; i < std::min<int>(first + group, int(order.size())); ++i) {
+        const double y = q->value(order[std::size_t(i)].second, column).toString().toDouble();
+        maximum = std::max(maximum, y);
+        if (high.y() < 0 || y < low.y()) low = QPointF(i, y);
+        if (high.y() < 0 || y > high.y()) high = QPointF(i, y);
+      }
+      const QPointF a = low.x() <= high.x() ? low : high, b = low.x() <= high.x() ? high : low;
+      points.append(QPointF(a.x(), std::max(a.y(), kLogFloor)));
+      if (group > 1 && b.x() != a.x()) points.append(QPointF(b.x(), std::max(b.y(), kLogFloor)));
+    }
+    s->replace(points);
     const int at = index++;
     connect(s, &QLineSeries::clicked, this, [this, at] { selectSeries(at); });
     auto* item = new QListWidgetItem(lstLegend);
