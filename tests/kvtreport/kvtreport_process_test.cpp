@@ -162,6 +162,13 @@ TEST_F(KvtReportProcess, TableAndJsonCarryTheSameResult) {
   EXPECT_EQ(count, db->count("SELECT COUNT(*) FROM smtp"));
 }
 
+TEST_F(KvtReportProcess, HelpListsTheReportsAndFilters) {
+  const TRun help = run({"--help"}, false);
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(help.out.contains("kvtreport message <id>")) << help.out.toStdString();
+  EXPECT_TRUE(help.out.contains("--group-by")) << help.out.toStdString();
+}
+
 TEST_F(KvtReportProcess, BadOptionsAndAMissingDatabaseFail) {
   const struct {
     QStringList arguments;

@@ -12,7 +12,7 @@ int main(int argc, char* argv[]) {
   try {
     kvt::TReportCommand command;
     command.Parse(QCoreApplication::arguments());
-    const QByteArray text = command.Run().toUtf8();
+    const QByteArray text = (command.helpText.isEmpty() ? command.Run() : command.helpText).toUtf8();
     std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
     return 0;
   } catch (const std::exception& e) {

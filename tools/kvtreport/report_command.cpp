@@ -80,7 +80,10 @@ void TReportCommand::Parse(const QStringList& arguments) {
   auto options = std::make_shared<TOptions>();
   QCommandLineParser& p = options->parser;
   if (!p.parse(arguments)) fail(p.errorText());
-  if (p.isSet(QStringLiteral("help"))) fail(p.helpText());
+  if (p.isSet(QStringLiteral("help"))) {
+    helpText = p.helpText();
+    return;
+  }
   positional_ = p.positionalArguments();
   if (positional_.isEmpty()) fail(QStringLiteral("No report given: one of %1.").arg(kReports.join(", ")));
   report_ = positional_.takeFirst();

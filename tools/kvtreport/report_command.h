@@ -20,6 +20,8 @@ class TReportCommand {
   // text in the chosen format. Throws TError/TDbError.
   QString Run();
 
+  // Set by Parse for --help (then nothing else is read).
+  QString helpText;
   // The connection string and dialect chosen by Parse.
   QString connectionString;
   TSQLSyntax syntax = ssSQLite;
