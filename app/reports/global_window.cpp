@@ -3,6 +3,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -202,6 +203,15 @@ Tfrm_Globale::Tfrm_Globale(QWidget* parent) : Tfrm_Base(parent) {
   connect(btPerc, &QToolButton::toggled, this, &Tfrm_Globale::btPercClick);
   connect(lstLegend, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { lstLegendClick(lstLegend->row(item)); });
   connect(lstLegend, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { lstLegendClickCheck(lstLegend->row(item)); });
+  // "Copy" copies the cell as shown (a share in percentage mode).
+  disconnect(mnuCopy, nullptr, this, nullptr);
+  connect(mnuCopy, &QAction::triggered, this, [this] {
+    const int row = currentRow();
+    if (row < 0) return;
+    const int column = grd->currentIndex().column();
+    const QString share = cellText(row, column);
+    CopyText(share.isNull() ? q->displayText(row, column) : share);
+  });
   bindEnterKey(cmbGroupBy);
   tbAlertChange();
   LocalizeForm(this);

@@ -1,7 +1,9 @@
 // The statistics windows driven headless on the fixture day.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QChart>
+#include <QClipboard>
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -74,8 +76,13 @@ TEST(GlobalWindowTest, ThresholdPercentagesAndChart) {
   }
   window.findChild<QToolButton*>("btPerc")->click();
   const int succeeded = q.columnIndex("Succeeded");
-  EXPECT_EQ(window.cellText(0, succeeded),
-            QString::number(CodeShare(q.value(0, succeeded).toDouble(), q.value(0, "Processed").toDouble())) + " %");
+  const QString share =
+      QString::number(CodeShare(q.value(0, succeeded).toDouble(), q.value(0, "Processed").toDouble())) + " %";
+  EXPECT_EQ(window.cellText(0, succeeded), share);
+  // "Copy" copies the share as shown.
+  window.findChild<TTotalDBGrid*>("grd")->setCurrentIndex(q.index(0, succeeded));
+  window.findChild<QAction*>("mnuCopy")->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), share);
 
   // One series and one checked legend entry per measure.
   const QList<QLineSeries*> series = window.series();
