@@ -66,6 +66,9 @@ QString NextSortText(const QString& currentSort, const QString& field) {
 QString SortedStatement(const QString& statement, const QString& sort) {
   if (sort.isEmpty()) return statement;
   QString text = statement;
+  // A statement with its own order (the statistics rank by count) is sorted by the title instead.
+  const qsizetype own = text.lastIndexOf(QStringLiteral(" ORDER BY "), -1, Qt::CaseInsensitive);
+  if (own >= 0 && !text.mid(own).contains(QStringLiteral(" FROM "), Qt::CaseInsensitive)) text.truncate(own);
   if (!text.endsWith(QLatin1Char(' '))) text += QLatin1Char(' ');
   return text + QStringLiteral("ORDER BY ") + sort;
 }

@@ -65,7 +65,8 @@ QString CodeCondition(const QString& column, const QStringList& checkedCodes, TS
 // The client-side sort toggle of the report grids: the field when the current sort differs from
 // it, else the field with " DESC" (so ascending, descending, ascending ...).
 QString NextSortText(const QString& currentSort, const QString& field);
-// The statement with " ORDER BY <sort>" appended (nothing for an empty sort).
+// The statement with " ORDER BY <sort>" appended (nothing for an empty sort); a final ORDER BY of
+// the statement itself is replaced.
 QString SortedStatement(const QString& statement, const QString& sort);
 
 }  // namespace kvt

@@ -1,6 +1,8 @@
 #include "app/reports/total_db_grid.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <algorithm>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -82,5 +84,12 @@ TTotalDBGrid::~TTotalDBGrid() {
 QWidget* TTotalDBGrid::totalsRow() const { return totals_; }
 
 void TTotalDBGrid::updateTotals() { totals_->update(); }
+
+void TTotalDBGrid::fitColumn(int column, int width) {
+  QFont bold = font();
+  bold.setBold(true);
+  const int total = TotalText ? QFontMetrics(bold).horizontalAdvance(TotalText(column)) + 8 : 0;
+  setColumnWidth(column, std::max({width, sizeHintForColumn(column), total}));
+}
 
 }  // namespace kvt

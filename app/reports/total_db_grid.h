@@ -30,6 +30,8 @@ class TTotalDBGrid : public QTableView {
   std::function<QString(int column)> TotalText;
   // Repaints the totals row (after new totals).
   void updateTotals();
+  // Sets a column to width, or to its widest cell or total where that is wider (long durations).
+  void fitColumn(int column, int width);
 
  signals:
   void AfterPaint();

@@ -2,8 +2,14 @@
 
 #include "app/console/sql_window.h"
 #include "app/import/import_window.h"
+#include "app/reports/domain_statistics_window.h"
+#include "app/reports/duration_window.h"
+#include "app/reports/global_window.h"
+#include "app/reports/ip_statistics_window.h"
 #include "app/reports/pop3_search_window.h"
 #include "app/reports/smtp_search_window.h"
+#include "app/reports/tuning_window.h"
+#include "app/reports/user_statistics_window.h"
 #include "app/viewer/view_log_window.h"
 #include "app/wizard/kvtimp_configurator.h"
 
@@ -22,6 +28,12 @@ void RegisterApplicationWindows() {
   Tfrm_SMTPSearch::RegisterWindow();
   Tfrm_POP3Search::RegisterWindow();
   Tfrm_SQL::RegisterWindow();
+  Tfrm_Globale::RegisterWindow();
+  Tfrm_Duration::RegisterWindow();
+  Tfrm_DomainStatistics::RegisterWindow();
+  Tfrm_UserStatistics::RegisterWindow();
+  Tfrm_IPStatistics::RegisterWindow();
+  Tfrm_Tuning::RegisterWindow();
 }
 
 }  // namespace kvt

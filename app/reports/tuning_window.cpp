@@ -1,0 +1,79 @@
+#include "app/reports/tuning_window.h"
+
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/reports/progress_window.h"
+#include "app/shell/data_module.h"
+#include "app/shell/error_box.h"
+#include "app/shell/localizer.h"
+#include "app/shell/window_factory.h"
+#include "reports/chunked_result_model.h"
+
+namespace kvt {
+
+void Tfrm_Tuning::RegisterWindow() {
+  // The date pickers start at today: the range is not read from the data.
+  TWindowFactories::instance().registerWindow({kClassName, []() -> QWidget* {
+                                                 try {
+                                                   return new Tfrm_Tuning;
+                                                 } catch (const std::exception& e) {
+                                                   QMessageBox::information(nullptr, QStringLiteral("Errore"),
+                                                                            QString::fromUtf8(e.what()));
+                                                   return nullptr;
+                                                 }
+                                               }});
+}
+
+Tfrm_Tuning::Tfrm_Tuning(QWidget* parent) : Tfrm_Base(parent) {
+  setObjectName(QStringLiteral("frm_Tuning"));
+  setWindowTitle(QStringLiteral("frm_Tuning"));
+  q->setChunkSize(1000000);  // one row per day, all of them for the advice
+  lstv = new QTreeWidget(this);
+  lstv->setObjectName(QStringLiteral("lstv"));
+  lstv->setRootIsDecorated(false);
+  lstv->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lstv->setHeaderLabels({QStringLiteral("Warning"), QStringLiteral("Solution")});
+  lstv->setColumnWidth(0, 100);
+  lstv->setColumnWidth(1, 500);
+  body()->addWidget(lstv, 1);
+  // The Run button shows the busy window; Enter runs without it.
+  disconnect(btRun, nullptr, this, nullptr);
+  connect(btRun, &QToolButton::clicked, this, [this] {
+    ShowProgress(QString(), 100, false);
+    if (!RunGuarded(this, [this] { RunQuery(); })) HideProgress();
+  });
+  LocalizeForm(this);
+}
+
+void Tfrm_Tuning::RunQuery() {
+  TGlobalStatisticsQuery query = TuningQuery(DM().cnn.Syntax());
+  fillBaseFilter(query.base);
+  setStatement(query.Statement());
+  Tfrm_Base::RunQuery();
+}
+
+void Tfrm_Tuning::qAfterOpen() {
+  Tfrm_Base::qAfterOpen();
+  TQueryResult result;
+  result.columns = q->columnNames();
+  for (int r = 0; r < q->rowCount(); ++r) {
+    QVariantList row;
+    for (int c = 0; c < q->columnCount(); ++c) row << q->value(r, c);
+    result.rows.push_back(row);
+  }
+  WarningList = TuningAdvice(result);
+  lstv->clear();
+  for (const TWarning& w : WarningList) new QTreeWidgetItem(lstv, {w.Warning, w.Solution});
+  HideProgress();
+}
+
+void Tfrm_Tuning::qFailed(const QString& error) {
+  HideProgress();
+  Tfrm_Base::qFailed(error);
+}
+
+}  // namespace kvt

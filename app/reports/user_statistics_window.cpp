@@ -1,0 +1,75 @@
+#include "app/reports/user_statistics_window.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include "app/shell/data_module.h"
+#include "app/shell/help_system.h"
+#include "app/shell/localizer.h"
+#include "app/shell/window_factory.h"
+
+namespace kvt {
+
+void Tfrm_UserStatistics::RegisterWindow() {
+  TWindowFactories::instance().registerWindow(
+      {kClassName, [] { return OpenReportWindow([] { return new Tfrm_UserStatistics; }, QStringLiteral("Errore")); }});
+}
+
+Tfrm_UserStatistics::Tfrm_UserStatistics(QWidget* parent)
+    : Tfrm_KeyStatistics(TKeyStatisticsQuery::TKey::User, parent) {
+  setObjectName(QStringLiteral("frm_UserStatistics"));
+  setWindowTitle(QStringLiteral("User statistics"));
+  help::SetHelpContext(this, kHelpContext);
+  setColumnWidths({146, 85, 112, 85, 0, 0});
+  cmbSessionType->setCurrentIndex(1);
+  cmbSessionType->setEnabled(false);
+
+  ReceivedDomains = SentDomains = DM().DomainList.Items();
+  if (DM().DomainList.Count() == 0) {
+    for (const QVariantList& row : DM().OpenQuery(TKeyStatisticsQuery::SentDomainsStatement()).rows)
+      SentDomains << row.value(0).toString();
+    for (const QVariantList& row : DM().OpenQuery(TKeyStatisticsQuery::ReceivedDomainsStatement()).rows)
+      ReceivedDomains << row.value(0).toString();
+  }
+
+  lbMessageDirection = new QLabel(QStringLiteral(" Message direction: "), pnlTop);
+  lbMessageDirection->setObjectName(QStringLiteral("lbMessageDirection"));
+  cmbDirection = new QComboBox(pnlTop);
+  cmbDirection->setObjectName(QStringLiteral("cmbDirection"));
+  cmbDirection->addItems({QStringLiteral("Received"), QStringLiteral("Sent")});
+  lbDomain = new QLabel(QStringLiteral("Domain:"), pnlTop);
+  lbDomain->setObjectName(QStringLiteral("lbDomain"));
+  cmbDomain = new QComboBox(pnlTop);
+  cmbDomain->setObjectName(QStringLiteral("cmbDomain"));
+  cmbDomain->setMaxVisibleItems(20);
+  cmbDomain->setMinimumWidth(220);
+  cmbDomain->addItems(ReceivedDomains);
+  topLayout()->addWidget(lbMessageDirection);
+  topLayout()->addWidget(cmbDirection);
+  topLayout()->addSpacing(12);
+  topLayout()->addWidget(lbDomain);
+  topLayout()->addWidget(cmbDomain);
+  topLayout()->addStretch();
+  connect(cmbDirection, &QComboBox::currentIndexChanged, this, &Tfrm_UserStatistics::cmbDirectionChange);
+  LocalizeForm(this);
+  TotalLabel = LocalizedString(QStringLiteral("Tfrm_UserStatistics"), QStringLiteral("sTotal"), QStringLiteral("Total"));
+}
+
+void Tfrm_UserStatistics::cmbDirectionChange() {
+  const QString shown = cmbDomain->currentText();
+  cmbDomain->clear();
+  cmbDomain->addItems(cmbDirection->currentIndex() == 1 ? SentDomains : ReceivedDomains);
+  const int again = cmbDomain->findText(shown, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+  cmbDomain->setCurrentIndex(again >= 0 ? again : (cmbDomain->count() > 0 ? 0 : -1));
+}
+
+TKeyStatisticsQuery Tfrm_UserStatistics::Query() {
+  TKeyStatisticsQuery query = Tfrm_KeyStatistics::Query();
+  query.direction = cmbDirection->currentIndex() == 1 ? TKeyStatisticsQuery::TDirection::Sent
+                                                      : TKeyStatisticsQuery::TDirection::Received;
+  query.domain = cmbDomain->currentText();
+  return query;
+}
+
+}  // namespace kvt

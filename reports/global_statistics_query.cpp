@@ -1,0 +1,138 @@
+#include "reports/global_statistics_query.h"
+
+#include <cmath>
+
+namespace kvt {
+
+namespace {
+
+// "SUM(IF(lg_Error='<code>',1,0))" in the dialect's form.
+QString countIf(TSQLSyntax syntax, const QString& test) {
+  switch (syntax) {
+    case ssMySQL:
+      return QStringLiteral("SUM(IF(%1,1,0))").arg(test);
+    case ssMSAccess:
+      return QStringLiteral("SUM(Iif(%1,1,0))").arg(test);
+    default:
+      return QStringLiteral("SUM(CASE WHEN %1 THEN 1 ELSE 0 END)").arg(test);
+  }
+}
+
+}  // namespace
+
+TGlobalStatisticsQuery::TGlobalStatisticsQuery(TSQLSyntax syntax) : TReportQuery(syntax, "lg", "smtp") {
+  base.fromChecked = false;
+}
+
+const QStringList& TGlobalStatisticsQuery::CountedCodes() {
+  static const QStringList codes{"ANA", "AV", "DBF", "DNSBL", "SDME", "SCAN", "TARP",
+                                 "UNK", "WDNR", "CNC", "CA", "ERROR"};
+  return codes;
+}
+
+const QStringList& TGlobalStatisticsQuery::GridColumns() {
+  static const QStringList columns{"Tempo", "Processed", "Succeeded", "ANA",  "AV",  "DBF",   "DNSBL",   "SDME",
+                                   "TARP",  "UNK",       "CA",        "SCAN", "WDNR", "CNC", "ERROR", "MailSize"};
+  return columns;
+}
+
+const QStringList& TGlobalStatisticsQuery::SeriesColumns() {
+  static const QStringList columns{"Processed", "Succeeded", "DNSBL", "ANA", "AV",  "DBF", "SDME",  "SCAN",
+                                   "TARP",      "WDNR",      "UNK",   "CNC", "CA",  "ERROR", "MailSize"};
+  return columns;
+}
+
+QString TGlobalStatisticsQuery::SlotExpression() const {
+  switch (groupBy) {
+    case TGroupBy::Hour:
+      switch (syntax()) {
+        case ssMySQL:
+          return QStringLiteral("truncate(HOUR(lg_Time)/24+TO_DAYS(lg_Date)-693959,14)");
+        case ssMSAccess:
+          return QStringLiteral("lg_Date+Hour(lg_Time)/24");
+        case ssMSSQLServer:
+          return QStringLiteral("DATEADD(hour,DATEPART(hour,lg_Time),lg_Date)");
+        default:
+          // MySQL's day number from 30 December 1899; its division keeps four decimals.
+          return QStringLiteral(
+              "(julianday(lg_Date)-2415018.5+round(CAST(substr(lg_Time,1,2) AS INTEGER)/24.0,4))");
+      }
+    case TGroupBy::Day:
+      return QStringLiteral("lg_Date");
+    case TGroupBy::Week:
+      // The year and the Sunday-based week of MySQL's YEARWEEK (week 1 holds the year's first
+      // Sunday; the days before it belong to the last week of the year before).
+      switch (syntax()) {
+        case ssMySQL:
+          return QStringLiteral("YEARWEEK(lg_Date)");
+        case ssMSAccess:
+          return QStringLiteral(
+              "(Year(lg_Date-Weekday(lg_Date)+1)*100+(DatePart('y',lg_Date-Weekday(lg_Date)+1)-1)\\7+1)");
+        case ssMSSQLServer:
+          return QStringLiteral(
+              "(DATEPART(year,DATEADD(day,-(DATEDIFF(day,'19000107',lg_Date)%7),lg_Date))*100+"
+              "(DATEPART(dayofyear,DATEADD(day,-(DATEDIFF(day,'19000107',lg_Date)%7),lg_Date))-1)/7+1)");
+        default:
+          return QStringLiteral(
+              "(CAST(strftime('%Y',lg_Date,'-6 days','weekday 0') AS INTEGER)*100+"
+              "(CAST(strftime('%j',lg_Date,'-6 days','weekday 0') AS INTEGER)-1)/7+1)");
+      }
+    case TGroupBy::Month:
+      switch (syntax()) {
+        case ssMySQL:
+        case ssMSAccess:
+          return QStringLiteral("(Year(lg_Date)*100+Month(lg_Date))");
+        case ssMSSQLServer:
+          return QStringLiteral("(DATEPART(year,lg_Date)*100+DATEPART(month,lg_Date))");
+        default:
+          return QStringLiteral("CAST(strftime('%Y%m',lg_Date) AS INTEGER)");
+      }
+  }
+  return {};
+}
+
+QString TGlobalStatisticsQuery::Statement() const {
+  const TSQLSyntax s = syntax();
+  const QString k = SlotExpression();
+  QString sql = QStringLiteral("SELECT ") + k + QStringLiteral(" AS Tempo,Count(*) AS Processed,") +
+                countIf(s, "lg_Error='OK'") + QStringLiteral(" AS Succeeded,");
+  if (s == ssSQLite)  // a real division
+    sql += countIf(s, "lg_Error<>'OK'") + QStringLiteral("*100.0/Count(*) AS PercSuccessed,");
+  else
+    sql += countIf(s, "lg_Error<>'OK'") + QStringLiteral("/Count(*)*100 AS PercSuccessed,");
+  for (const char* code : {"ANA", "AV", "DBF", "DNSBL", "SDME", "SCAN", "TARP", "UNK", "WDNR", "CNC", "CA", "ERROR"})
+    sql += countIf(s, QStringLiteral("lg_Error='%1'").arg(QLatin1String(code))) +
+           QStringLiteral(" AS %1,").arg(QLatin1String(code));
+  switch (s) {
+    case ssMSSQLServer:
+      sql += QStringLiteral("SUM(lg_Size)/1024.00 AS MailSize ");
+      break;
+    case ssSQLite:
+      sql += QStringLiteral("round(SUM(lg_Size)/1024.0,4) AS MailSize ");
+      break;
+    default:
+      sql += QStringLiteral("SUM(lg_Size)/1024 AS MailSize ");
+  }
+  sql += QStringLiteral("FROM smtp ") + BuildWhere();
+  switch (s) {
+    case ssMySQL:
+      return sql + QStringLiteral("GROUP BY Tempo");
+    case ssSQLite:
+      return sql + QStringLiteral(" GROUP BY Tempo");
+    default:
+      return sql + QStringLiteral("GROUP BY ") + k;
+  }
+}
+
+int CodeShare(double value, double processed) {
+  if (processed == 0) return -1;
+  return static_cast<int>(std::nearbyint(value / processed * 100.0));
+}
+
+QString CodeCellText(double value, double processed, bool percentage) {
+  if (!percentage) return CountText(value);
+  const int share = CodeShare(value, processed);
+  return share < 0 ? QStringLiteral("#") : CountText(share) + QStringLiteral(" %");
+}
+
+}  // namespace kvt

@@ -1,0 +1,227 @@
+// The statistics windows driven headless on the fixture day.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QChart>
+#include <QClipboard>
+#include <QChartView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QSlider>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "app/reports/date_picker.h"
+#include "app/reports/domain_statistics_window.h"
+#include "app/reports/duration_window.h"
+#include "app/reports/global_window.h"
+#include "app/reports/total_db_grid.h"
+#include "app/reports/tuning_window.h"
+#include "app/reports/user_statistics_window.h"
+#include "app/shell/domain_list.h"
+#include "reports/chunked_result_model.h"
+#include "reports/statistics_texts.h"
+#include "tests/app/reports/report_test_environment.h"
+
+namespace kvt {
+namespace {
+
+using testing::TReportEnvironment;
+using testing::WaitFor;
+
+void run(Tfrm_Base& window) {
+  window.findChild<QToolButton*>("btRun")->click();
+  ASSERT_TRUE(WaitFor([&] { return !window.isRunning() && window.result()->isOpen(); }));
+}
+
+bool hasColour(const QImage& image, const QColor& colour) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixelColor(x, y).rgb() == colour.rgb()) return true;
+  return false;
+}
+
+TEST(GlobalWindowTest, ThresholdPercentagesAndChart) {
+  TReportEnvironment env;
+  Tfrm_Globale window;
+  window.resize(1200, 800);
+  window.show();
+  EXPECT_EQ(window.findChild<QLabel*>("lbAlertValue")->text(), "10%");
+  window.findChild<QComboBox*>("cmbGroupBy")->setCurrentIndex(0);  // hour
+  run(window);
+  TChunkedResultModel& q = *window.result();
+  ASSERT_GT(q.rowCount(), 1);
+  EXPECT_EQ(q.headerData(q.columnIndex("Tempo"), Qt::Horizontal).toString(), "Hour");
+  EXPECT_TRUE(q.displayText(0, q.columnIndex("Tempo")).endsWith(":00:00"));
+
+  // Threshold 0: every share of at least 1 %; 100: nothing. Processed, ERROR, MailSize never.
+  auto* threshold = window.findChild<QSlider*>("tbAlert");
+  for (int at : {0, 100}) {
+    threshold->setValue(at);
+    EXPECT_EQ(window.findChild<QLabel*>("lbAlertValue")->text(), QString::number(at) + "%");
+    for (int r = 0; r < q.rowCount(); ++r) {
+      const double processed = q.value(r, "Processed").toDouble();
+      for (const char* field : {"Succeeded", "SCAN", "TARP", "Processed", "ERROR", "MailSize"}) {
+        SCOPED_TRACE(field);
+        const int c = q.columnIndex(field);
+        const bool share = QString(field) != "Processed" && QString(field) != "ERROR" && QString(field) != "MailSize";
+        const bool expected = share && at == 0 && CodeShare(q.value(r, c).toDouble(), processed) >= 1;
+        EXPECT_EQ(window.cellHighlighted(r, c), expected);
+      }
+    }
+  }
+  window.findChild<QToolButton*>("btPerc")->click();
+  const int succeeded = q.columnIndex("Succeeded");
+  const QString share =
+      QString::number(CodeShare(q.value(0, succeeded).toDouble(), q.value(0, "Processed").toDouble())) + " %";
+  EXPECT_EQ(window.cellText(0, succeeded), share);
+  // "Copy" copies the share as shown.
+  window.findChild<TTotalDBGrid*>("grd")->setCurrentIndex(q.index(0, succeeded));
+  window.findChild<QAction*>("mnuCopy")->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), share);
+
+  // One series and one checked legend entry per measure.
+  const QList<QLineSeries*> series = window.series();
+  auto* legend = window.findChild<QListWidget*>("lstLegend");
+  ASSERT_EQ(series.size(), 15);
+  ASSERT_EQ(legend->count(), 15);
+  EXPECT_EQ(series[2]->name(), "DNSBL");
+  window.lstLegendClick(2);
+  EXPECT_EQ(window.chart()->title(), "DNS Black List");
+  EXPECT_EQ(series[2]->pen().width(), 3);
+  EXPECT_TRUE(series[2]->pointLabelsVisible());
+  window.selectSeries(0);
+  EXPECT_EQ(series[2]->pen().width(), 1);
+  EXPECT_EQ(window.chart()->title(), "Processed");
+
+  // Hiding a series keeps its legend entry, unchecked.
+  const QStringList visible{"Succeeded", "SCAN", "MailSize"};
+  for (int i = 0; i < legend->count(); ++i)
+    legend->item(i)->setCheckState(visible.contains(series[i]->name()) ? Qt::Checked : Qt::Unchecked);
+  EXPECT_EQ(legend->count(), 15);
+  EXPECT_FALSE(series[0]->isVisible());
+  EXPECT_EQ(legend->item(0)->checkState(), Qt::Unchecked);
+
+  // Rendered, the chart shows a line in the colour of each visible series and none of the others.
+  auto* view = window.findChild<QChartView*>("chrt");
+  view->setRenderHint(QPainter::Antialiasing, false);
+  window.selectSeries(-1);
+  const auto check = [&] {
+    const QImage image = view->grab().toImage();
+    for (QLineSeries* s : series) {
+      SCOPED_TRACE(s->name().toStdString());
+      EXPECT_EQ(hasColour(image, s->color()), s->isVisible());
+    }
+  };
+  check();
+  legend->item(series.indexOf(window.series()[7]))->setCheckState(Qt::Unchecked);  // SCAN
+  EXPECT_EQ(series[7]->name(), "SCAN");
+  check();
+}
+
+TEST(DomainStatisticsWindowTest, OnlyLocalDomainsAndKeyTexts) {
+  TReportEnvironment env;
+  env.dataModule.cnn.Execute("INSERT INTO smtp (lg_Date,lg_Time,lg_ToDomain,lg_Size,lg_Error,lg_ClientSession) VALUES "
+                             "('2007-01-31','10:00:00',NULL,0,'OK','N'),('2007-01-31','10:00:00','',0,'OK','N')");
+  const QString local = env.dataModule.cnn
+                            .Query("SELECT lg_ToDomain FROM smtp WHERE lg_ClientSession='N' AND lg_ToDomain<>'' "
+                                   "GROUP BY lg_ToDomain ORDER BY COUNT(*) LIMIT 1")
+                            .rows.at(0).at(0).toString();
+  {
+    // Without a local domain list the check box is disabled.
+    Tfrm_DomainStatistics window;
+    EXPECT_FALSE(window.findChild<QCheckBox*>("chkOnlyLocalDomains")->isEnabled());
+    window.InitDateRange();
+    run(window);
+    TChunkedResultModel& q = *window.result();
+    QStringList keys;
+    for (int r = 0; r < q.rowCount(); ++r) keys << q.displayText(r, 0);
+    EXPECT_TRUE(keys.contains("N/A"));
+    EXPECT_TRUE(keys.contains("<>"));
+    const auto* grid = window.findChild<TTotalDBGrid*>("grd");
+    EXPECT_EQ(grid->TotalText(0), "Total");
+    EXPECT_EQ(window.Totals[q.columnIndex("Conteggio")],
+              env.count("SELECT COUNT(*) FROM smtp WHERE lg_ClientSession='N'"));
+  }
+  const std::string file = env.temp.write("domains.txt", local.toStdString() + "\r\n");
+  env.dataModule.DomainList.SetFileName(QString::fromStdString(file));
+  env.dataModule.DomainList.SetMethod(dgmFile);
+  Tfrm_DomainStatistics window;
+  auto* onlyLocal = window.findChild<QCheckBox*>("chkOnlyLocalDomains");
+  ASSERT_TRUE(onlyLocal->isEnabled());
+  onlyLocal->setChecked(true);
+  window.InitDateRange();
+  run(window);
+  TChunkedResultModel& q = *window.result();
+  ASSERT_EQ(q.rowCount(), 1);
+  EXPECT_EQ(q.value(0, 0).toString(), local);
+  EXPECT_EQ(q.value(0, "Conteggio").toLongLong(),
+            env.count("SELECT COUNT(*) FROM smtp WHERE lg_ClientSession='N' AND lg_ToDomain='" + local + "'"));
+  EXPECT_EQ(env.count("SELECT COUNT(*) FROM domains"), 1);
+  EXPECT_TRUE(q.data(q.index(0, 0), Qt::FontRole).value<QFont>().bold());
+}
+
+TEST(UserStatisticsWindowTest, TheDomainStaysWhenTheDirectionChanges) {
+  TReportEnvironment env;
+  Tfrm_UserStatistics window;
+  auto* direction = window.findChild<QComboBox*>("cmbDirection");
+  auto* domain = window.findChild<QComboBox*>("cmbDomain");
+  EXPECT_EQ(domain->count(), window.ReceivedDomains.size());
+  window.ReceivedDomains = {"a.org", "b.org"};
+  window.SentDomains = {"b.org", "c.org"};
+  window.cmbDirectionChange();
+  domain->setCurrentText("b.org");
+  direction->setCurrentIndex(1);
+  EXPECT_EQ(domain->currentText(), "b.org");
+  domain->setCurrentText("c.org");
+  direction->setCurrentIndex(0);
+  EXPECT_EQ(domain->currentText(), "a.org");
+  const QString where = window.Query().BuildWhere();
+  EXPECT_TRUE(where.contains("lg_ClientSession='N'")) << where.toStdString();
+  EXPECT_TRUE(where.endsWith(" AND lg_ToDomain='a.org'")) << where.toStdString();
+}
+
+TEST(TuningWindowTest, AdviceOfTheFixtureDay) {
+  TReportEnvironment env;
+  Tfrm_Tuning window;
+  EXPECT_EQ(window.windowTitle(), "frm_Tuning");
+  window.findChild<TDatePicker*>("dtpFrom")->setDate(QDate(2007, 1, 31));
+  run(window);
+  TGlobalStatisticsQuery q = TuningQuery(ssSQLite);
+  q.base.from = QDate(2007, 1, 31);
+  const TWarningList expected = TuningAdvice(env.dataModule.cnn.Query(q.Statement()));
+  EXPECT_EQ(window.WarningList, expected);
+  auto* list = window.findChild<QTreeWidget*>("lstv");
+  ASSERT_EQ(list->topLevelItemCount(), int(expected.size()));
+  // The fixture day has one TARP session, so what it advises depends on the order of equal values:
+  // DNSBL, ANA, AV, DBF (none each) come first, and AV is advised.
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(list->topLevelItem(0)->text(0), "Antivirus");
+  EXPECT_EQ(list->topLevelItem(0)->text(1), "Apply some rule to prevent common virus");
+}
+
+TEST(DurationWindowTest, TotalsRow) {
+  TReportEnvironment env;
+  Tfrm_Duration window;
+  window.InitDateRange();
+  run(window);
+  TChunkedResultModel& q = *window.result();
+  auto* grid = window.findChild<TTotalDBGrid*>("grd");
+  EXPECT_EQ(grid->TotalText(q.columnIndex("MailCount")), CountText(env.count("SELECT COUNT(*) FROM smtp")));
+  EXPECT_EQ(grid->TotalText(q.columnIndex("SumDuration")),
+            DurationText(env.count("SELECT SUM(lg_Duration) FROM smtp")));
+  EXPECT_EQ(grid->TotalText(q.columnIndex("lg_Error")), "");
+  // An empty result: zeros.
+  window.findChild<TDatePicker*>("dtpFrom")->setDate(QDate(2007, 2, 1));
+  run(window);
+  EXPECT_EQ(q.rowCount(), 0);
+  EXPECT_EQ(grid->TotalText(q.columnIndex("MailCount")), "0");
+  EXPECT_EQ(grid->TotalText(q.columnIndex("SumDuration")), "00:00");
+}
+
+}  // namespace
+}  // namespace kvt

@@ -1,0 +1,203 @@
+// kvtreport as a real process on the fixture day: every report's csv is the statement's result,
+// table and json carry the same values, bad options and a missing database fail with "ERROR:".
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+
+#include "reports/duration_query.h"
+#include "reports/global_statistics_query.h"
+#include "reports/key_statistics_query.h"
+#include "reports/statistics_texts.h"
+#include "reports/tuning_advice.h"
+#include "tests/reports/report_database.h"
+
+namespace kvt {
+namespace {
+
+struct TRun {
+  int exitCode = -1;
+  QString out;
+};
+
+class KvtReportProcess : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { db = new testing::TReportDatabase; }
+  static void TearDownTestSuite() {
+    delete db;
+    db = nullptr;
+  }
+
+  // Runs kvtreport on the fixture database (or with the arguments alone when dsn is false),
+  // with a private settings folder.
+  TRun run(QStringList arguments, bool dsn = true) {
+    if (dsn)
+      arguments << "--dsn" << "Provider=SQLite;Data Source=" + QString::fromStdString(db->temp.file("kvt.db"))
+                << "--syntax" << "SQLite";
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home.file("config")));
+    environment.insert("KVT_HOME", QString::fromStdString(home.file("data")) + "/");
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(KVT_BINARY_DIR "/tools/kvtreport/kvtreport"), arguments);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+  }
+
+  // The csv lines of a report, header first.
+  QStringList csv(const QStringList& arguments) {
+    const TRun r = run(QStringList(arguments) << "--format" << "csv");
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    return r.out.split('\n', Qt::SkipEmptyParts);
+  }
+
+  static testing::TReportDatabase* db;
+  testing::TTempDir home;
+};
+testing::TReportDatabase* KvtReportProcess::db = nullptr;
+
+// The statement's rows as csv lines: the listed columns, counts as integers, sizes with two
+// decimals, the first column through its text function.
+QStringList expectedLines(const TQueryResult& r, const QStringList& columns,
+                          const std::function<QString(const QVariant&)>& first, const QStringList& sizes,
+                          const QStringList& durations) {
+  QStringList lines{columns.join(',')};
+  for (const QVariantList& row : r.rows) {
+    QStringList fields{first(row[r.columns.indexOf(columns[0])])};
+    for (int c = 1; c < columns.size(); ++c) {
+      const QVariant v = row[r.columns.indexOf(columns[c])];
+      if (sizes.contains(columns[c]))
+        fields << QString::number(v.toDouble(), 'f', 2);
+      else if (durations.contains(columns[c]))
+        fields << QString::number(WholeSeconds(v));
+      else
+        fields << QString::number(v.toLongLong());
+    }
+    lines << fields.join(',');
+  }
+  return lines;
+}
+
+TEST_F(KvtReportProcess, EachReportInCsvIsTheStatementsResult) {
+  for (TGroupBy g : {TGroupBy::Hour, TGroupBy::Day, TGroupBy::Week, TGroupBy::Month}) {
+    SCOPED_TRACE(GroupByName(g).toStdString());
+    TGlobalStatisticsQuery q(ssSQLite);
+    q.groupBy = g;
+    const QStringList expected =
+        expectedLines(db->connection.Query(q.Statement()), TGlobalStatisticsQuery::GridColumns(),
+                      [g](const QVariant& v) { return SlotText(g, v); }, {"MailSize"}, {});
+    EXPECT_EQ(csv({"global", "--group-by", GroupByName(g)}), expected);
+  }
+  {
+    TDurationQuery q(ssSQLite);
+    q.base.fromChecked = false;
+    q.base.sessionType = TBaseFilter::TSessionType::Client;
+    EXPECT_EQ(csv({"duration", "--session", "client"}),
+              expectedLines(db->connection.Query(q.Statement()), TDurationQuery::Columns(),
+                            [](const QVariant& v) { return v.toString(); }, {"SumSize"},
+                            {"MinDuration", "MaxDuration", "AvgDuration", "SumDuration"}));
+  }
+  using TKey = TKeyStatisticsQuery::TKey;
+  const QString domain = db->connection.Query("SELECT lg_ToDomain FROM smtp WHERE lg_ClientSession='N' AND "
+                                              "lg_ToDomain<>'' LIMIT 1").rows.at(0).at(0).toString();
+  const struct {
+    const char* report;
+    TKey key;
+    QStringList options;
+  } keyCases[] = {
+      {"domains", TKey::Domain, {"--direction", "sent", "--codes", "OK,TARP"}},
+      {"users", TKey::User, {"--domain", domain, "--from", "2007-01-31", "--to", "2007-01-31"}},
+      {"ips", TKey::IP, {"--session", "all"}},
+  };
+  for (const auto& c : keyCases) {
+    SCOPED_TRACE(c.report);
+    TKeyStatisticsQuery q(ssSQLite, c.key);
+    q.base.fromChecked = false;
+    if (c.key == TKey::Domain) {
+      q.direction = TKeyStatisticsQuery::TDirection::Sent;
+      q.codes = QStringList{"OK", "TARP"};
+    }
+    if (c.key == TKey::User) {
+      q.domain = domain;
+      q.base.fromChecked = q.base.toChecked = true;
+      q.base.from = q.base.to = QDate(2007, 1, 31);
+    }
+    if (c.key == TKey::IP) q.base.sessionType = TBaseFilter::TSessionType::All;
+    const QStringList lines = csv(QStringList{c.report} + c.options);
+    EXPECT_EQ(lines, expectedLines(db->connection.Query(q.Statement()), q.Columns(),
+                                   [](const QVariant& v) { return v.toString(); }, {"Dimensione"}, {"Durata"}));
+  }
+  {
+    TGlobalStatisticsQuery q = TuningQuery(ssSQLite);
+    q.base.from = QDate(2007, 1, 31);
+    QStringList expected{"Warning,Solution"};
+    for (const TWarning& w : TuningAdvice(db->connection.Query(q.Statement()))) expected << w.Warning + "," + w.Solution;
+    EXPECT_EQ(csv({"tuning", "--from", "2007-01-31"}), expected);
+  }
+  // The searches: one line per row, limited.
+  EXPECT_EQ(csv({"smtp-search"}).size() - 1, db->count("SELECT COUNT(*) FROM smtp"));
+  EXPECT_EQ(csv({"smtp-search", "--limit", "3"}).size(), 4);
+  EXPECT_EQ(csv({"pop3-search", "--codes", "OK"}).size() - 1, db->count("SELECT COUNT(*) FROM pop3 WHERE pop_Error='OK'"));
+  const QString id = db->connection.Query("SELECT lg_MessageID FROM smtp WHERE lg_MessageID<>'' LIMIT 1").rows[0][0].toString();
+  const QStringList message = csv({"message", id});
+  ASSERT_GE(message.size(), 2);
+  EXPECT_EQ(message[0], "Session,Log");
+}
+
+TEST_F(KvtReportProcess, TableAndJsonCarryTheSameResult) {
+  const TRun table = run({"duration"});
+  ASSERT_EQ(table.exitCode, 0);
+  EXPECT_TRUE(table.out.startsWith("Result")) << table.out.toStdString();
+  EXPECT_TRUE(table.out.contains("SumSize [MB]"));
+  const TRun json = run({"duration", "--format", "json"});
+  ASSERT_EQ(json.exitCode, 0);
+  const QJsonArray rows = QJsonDocument::fromJson(json.out.toUtf8()).array();
+  const QStringList lines = csv({"duration"});
+  ASSERT_EQ(rows.size(), lines.size() - 1);
+  long long count = 0;
+  for (const QJsonValue& row : rows) count += row.toObject().value("MailCount").toInteger();
+  EXPECT_EQ(count, db->count("SELECT COUNT(*) FROM smtp"));
+}
+
+TEST_F(KvtReportProcess, HelpListsTheReportsAndFilters) {
+  const TRun help = run({"--help"}, false);
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(help.out.contains("kvtreport message <id>")) << help.out.toStdString();
+  EXPECT_TRUE(help.out.contains("--group-by")) << help.out.toStdString();
+}
+
+TEST_F(KvtReportProcess, BadOptionsAndAMissingDatabaseFail) {
+  const struct {
+    QStringList arguments;
+    bool dsn;
+    const char* message;
+  } cases[] = {
+      {{}, true, "ERROR: No report given"},
+      {{"weekly"}, true, "ERROR: Unknown report \"weekly\"."},
+      {{"global", "--bogus"}, true, "ERROR: Unknown option 'bogus'."},
+      {{"global", "--group-by", "year"}, true, "ERROR: --group-by: \"year\" is not hour, day, week or month."},
+      {{"global", "--from", "31/01/2007"}, true, "ERROR: --from: \"31/01/2007\" is not a day (yyyy-mm-dd)."},
+      {{"global", "--format", "xml"}, true, "ERROR: --format: \"xml\" is not table, csv or json."},
+      {{"domains", "--direction", "up"}, true, "ERROR: --direction: \"up\" is not received or sent."},
+      {{"smtp-search", "--limit", "many"}, true, "ERROR: --limit: \"many\" is not a number of rows."},
+      {{"message"}, true, "ERROR: message: give one message ID."},
+      {{"message", "no-such-id"}, true, "ERROR: No message with the ID \"no-such-id\"."},
+      {{"global", "--syntax", "Oracle", "--dsn", "Provider=SQLite;Data Source=x.db"}, false, "ERROR: SQLSyntax: Invalid value."},
+      {{"global", "--dsn", "Provider=SQLite;Data Source=/nonexistent/kvt.db", "--syntax", "SQLite"}, false,
+       "ERROR: The database \"/nonexistent/kvt.db\" does not exist."},
+      // No settings: KVT's default database in the data folder, which does not exist here.
+      {{"global"}, false, "ERROR: The database \""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.join(' ').toStdString());
+    const TRun r = run(c.arguments, c.dsn);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.out.startsWith(c.message)) << r.out.toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace kvt

@@ -1,0 +1,22 @@
+// kvtreport: runs a report of KVT without a window and prints it (table, csv or json).
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+#include <exception>
+
+#include "tools/kvtreport/report_command.h"
+
+int main(int argc, char* argv[]) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("kvtreport"));
+  try {
+    kvt::TReportCommand command;
+    command.Parse(QCoreApplication::arguments());
+    const QByteArray text = (command.helpText.isEmpty() ? command.Run() : command.helpText).toUtf8();
+    std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
+    return 0;
+  } catch (const std::exception& e) {
+    std::printf("ERROR: %s\n", e.what());
+    return 1;
+  }
+}
