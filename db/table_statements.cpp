@@ -24,6 +24,8 @@ struct TColumn {
 struct TIndex {
   const char* name;
   const char* column;
+  // SQLite's columns where they differ: extra columns that let statements read the index alone.
+  const char* sqliteColumns = nullptr;
 };
 
 // The first column of every table is its key. SQLite keeps MySQL's columns and defaults with
@@ -219,7 +221,10 @@ const TIndex kSmtpMySqlKeys[] = {{"idxSize", "lg_Size"},         {"idxServer", "
                                  {"idxDate", "lg_Date"},         {"idxFromDomain", "lg_FromDomain"},
                                  {"idxToDomain", "lg_ToDomain"}, {"idxMessageID", "lg_MessageID"}};
 const TIndex kSmtpIndexes[] = {{"idxSmtpSize", "lg_Size"},
-                               {"idxSmtpDate", "lg_Date"},
+                               // The global statistics count result codes and sizes per day:
+                               // with these in the index SQLite never reads the rows (half the
+                               // time on a year), for about the import cost of the date alone.
+                               {"idxSmtpDate", "lg_Date", "lg_Date ASC,lg_Error ASC,lg_Size"},
                                {"idxSmtpServer", "lg_Server"},
                                {"idxSmtpMessageID", "lg_MessageID"}};
 
@@ -310,7 +315,8 @@ QStringList IndexTexts(TSQLSyntax syntax, const TLogTable& table) {
     statements << CreateIndexText("UNIQUE ", "PRIMARYKEY", table.name, table.columns[0].name);
   }
   for (const TIndex& index : table.indexes) {
-    statements << CreateIndexText("", index.name, table.name, index.column);
+    const bool ownColumns = syntax == ssSQLite && index.sqliteColumns;
+    statements << CreateIndexText("", index.name, table.name, ownColumns ? index.sqliteColumns : index.column);
   }
   return statements;
 }

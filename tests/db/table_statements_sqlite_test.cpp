@@ -61,6 +61,16 @@ class TableStatementsSqliteTest : public ::testing::Test {
   Connection connection;
 };
 
+// Counting result codes and sizes per day (the global statistics) reads the date index alone.
+TEST_F(TableStatementsSqliteTest, DailyCodeAndSizeTotalsReadOnlyTheDateIndex) {
+  const TQueryResult plan = connection.Query(
+      "EXPLAIN QUERY PLAN SELECT lg_Date, COUNT(*), SUM(CASE WHEN lg_Error='OK' THEN 1 ELSE 0 END), "
+      "SUM(lg_Size) FROM smtp WHERE lg_Date>='2007-01-01' GROUP BY lg_Date");
+  QString details;
+  for (const QVariantList& row : plan.rows) details += row.back().toString() + '\n';
+  EXPECT_TRUE(details.contains("USING COVERING INDEX idxSmtpDate")) << details.toStdString();
+}
+
 TEST_F(TableStatementsSqliteTest, CreatesEveryTableWithMySqlColumnsAndDefaults) {
   QStringList tables = connection.Tables();
   tables.sort();
