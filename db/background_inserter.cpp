@@ -5,6 +5,7 @@
 
 #include "core/log_text_codec.h"
 #include "db/connection.h"
+#include "db/utf8_text.h"
 
 namespace kvt {
 
@@ -22,7 +23,7 @@ void encodeLogColumns(std::vector<QVariantList>& rows, const std::vector<int>& l
       if (row[column].typeId() != QMetaType::QByteArray) continue;
       const QByteArray lines = row[column].toByteArray();
       const std::string& encoded = encoder.Encode(std::string_view(lines.constData(), size_t(lines.size())));
-      row[column] = QString::fromLatin1(encoded.data(), qsizetype(encoded.size()));
+      row[column] = QVariant::fromValue(TUtf8Text{QByteArray(encoded.data(), qsizetype(encoded.size()))});
     }
   }
 }

@@ -16,6 +16,7 @@
 #include "db/db_error.h"
 #include "db/sql_dialect.h"
 #include "db/sqlite_statement.h"
+#include "db/utf8_text.h"
 
 namespace kvt {
 
@@ -293,7 +294,13 @@ void insertRows(QSqlDatabase& db, const QString& sql, const std::vector<QVariant
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const QVariantList& row = rows[r];
     if (row.size() != parameters) failRow(valueCountError(row.size(), parameters), sql, r, rows.size());
-    for (qsizetype c = 0; c < row.size(); ++c) query.bindValue(int(c), row[c]);
+    for (qsizetype c = 0; c < row.size(); ++c) {
+      const QVariant& value = row[c];
+      if (value.typeId() == qMetaTypeId<TUtf8Text>())
+        query.bindValue(int(c), QString::fromUtf8(static_cast<const TUtf8Text*>(value.constData())->bytes));
+      else
+        query.bindValue(int(c), value);
+    }
     if (!query.exec()) failRow(errorText(query.lastError()), sql, r, rows.size());
   }
 }

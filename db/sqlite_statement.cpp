@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QSqlDriver>
 
+#include "db/utf8_text.h"
+
 namespace kvt {
 
 namespace {
@@ -73,6 +75,11 @@ bool TSqliteStatement::execute(const QVariantList& values) {
 }
 
 bool TSqliteStatement::bind(int position, const QVariant& value) {
+  if (value.typeId() == qMetaTypeId<TUtf8Text>()) {
+    // Bound in place, as it is: the row outlives the execution.
+    const QByteArray& bytes = static_cast<const TUtf8Text*>(value.constData())->bytes;
+    return sqlite3_bind_text(statement_, position, bytes.constData(), int(bytes.size()), SQLITE_STATIC) == SQLITE_OK;
+  }
   if (isSqlNull(value)) return sqlite3_bind_null(statement_, position) == SQLITE_OK;
   switch (value.typeId()) {
     case QMetaType::Bool:

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 
+#include "core/log_text_codec.h"
 #include "db/db_error.h"
 #include "db/row_sink_factory.h"
 #include "tests/support/temp_dir.h"
@@ -120,6 +121,27 @@ TEST_F(PreparedRowSinkSQLiteTest, TextsAreCutToTheirColumnsWidthAsTheOtherEngine
   EXPECT_EQ(stored.rows[0][0].toString(), "k");
   EXPECT_EQ(stored.rows[0][1].toString(), QString(20, 'x'));
   EXPECT_EQ(stored.rows[0][2].toInt(), 5000);
+}
+
+// The stored log is bound as UTF-8 text: SQLite keeps it as TEXT, and it reads back as the lines.
+TEST_F(PreparedRowSinkSQLiteTest, StoredLogsAreTextsThatDecodeToTheirLines) {
+  db_.Execute("CREATE TABLE a(as_RSCharset TEXT, as_Log TEXT)");
+  TTableSpec spec;
+  spec.logType = ltAntiSpam;
+  spec.table = "a";
+  spec.columnQuery = "SELECT as_RSCharset FROM a WHERE 1=0";
+  spec.columns = {"as_RSCharset", "as_Log"};
+  TRow row;
+  row.addText("u");
+  row.addLog("1 first line\r\n2 second line \xE9\r\n");
+  TPreparedRowSink sink(db_);
+  sink.begin(spec);
+  sink.store(row);
+  sink.finish();
+  const TQueryResult stored = db_.Query("SELECT typeof(as_Log), as_Log FROM a");
+  ASSERT_EQ(stored.rows.size(), 1u);
+  EXPECT_EQ(stored.rows[0][0].toString(), "text");
+  EXPECT_EQ(DecodeLogText(stored.rows[0][1].toString().toStdString()), "1 first line\r\n2 second line \xE9\r\n");
 }
 
 }  // namespace
