@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -23,6 +22,8 @@
 #include "app/console/sql_history.h"
 #include "app/console/sql_window.h"
 #include "app/shell/data_module.h"
+#include "bench/gui_bench_support.h"
+#include "bench/peak_memory.h"
 #include "core/log_file.h"
 #include "reports/chunked_result_model.h"
 
@@ -30,36 +31,13 @@ using namespace kvt;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& cond, int timeoutMs = 600000) {
-  QElapsedTimer timer;
-  timer.start();
-  QTimer tick;
-  tick.start(2);
-  while (!cond() && timer.elapsed() < timeoutMs) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  return cond();
-}
-
-long peakKiB() {
-  QFile status("/proc/self/status");
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-  return -1;
-}
-
-void shot(QWidget* window, const QString& folder, const char* name) {
-  if (folder.isEmpty()) return;
-  for (int i = 0; i < 5; ++i) QApplication::processEvents();
-  window->grab().save(QDir(folder).filePath(QString::fromLatin1(name) + ".png"));
-}
-
 // Runs the editor's text; milliseconds to the first rows.
 double run(Tfrm_SQL& window, const QString& text) {
   window.memSQL->setText(text);
   QElapsedTimer timer;
   timer.start();
   window.btExecuteClick();
-  waitFor([&] { return !window.isRunning(); });
+  bench::WaitFor([&] { return !window.isRunning(); });
   return timer.nsecsElapsed() / 1e6;
 }
 
@@ -105,11 +83,11 @@ int main(int argc, char** argv) {
   const long long total = dataModule.cnn.Query("SELECT max(lg_AI) FROM smtp").rows.at(0).at(0).toLongLong();
   std::printf("database %s, smtp rows up to key %lld\n", qPrintable(database), total);
 
-  const long before = peakKiB();
+  const long before = bench::PeakRssKiB();
   const double first = run(window, "select * from smtp");
   std::printf("select * from smtp: first %d rows after %.1f ms; peak memory %ld MiB (%ld MiB before)\n",
-              window.result()->rowCount(), first, peakKiB() / 1024, before / 1024);
-  shot(&window, shots, "console_all");
+              window.result()->rowCount(), first, bench::PeakRssKiB() / 1024, before / 1024);
+  bench::SaveShot(&window, shots, "console_all");
 
   // Scrolling to the end: the longest time the GUI thread did not get back to its event loop.
   run(window, QStringLiteral("select lg_AI, lg_Date, lg_Time, lg_FromDomain, lg_ToDomain, lg_Size from smtp limit %1")
@@ -128,16 +106,16 @@ int main(int argc, char** argv) {
   tick.start(1);
   QElapsedTimer scrollTime;
   scrollTime.start();
-  waitFor([&] { return window.result()->atEnd() && !window.result()->canFetchMore(); });
+  bench::WaitFor([&] { return window.result()->atEnd() && !window.result()->canFetchMore(); });
   tick.stop();
   std::printf("scrolled to row %d in %.1f s; longest GUI stall %.1f ms; peak memory %ld MiB\n",
-              window.result()->rowCount(), scrollTime.elapsed() / 1000.0, worst / 1e6, peakKiB() / 1024);
+              window.result()->rowCount(), scrollTime.elapsed() / 1000.0, worst / 1e6, bench::PeakRssKiB() / 1024);
 
   // Cancel during a statement that never ends; then the connection answers again.
   window.memSQL->setText("with recursive c(x) as (select 1 union all select x + 1 from c) select count(*) from c");
   window.btExecuteClick();
   QTimer::singleShot(500, [] {});
-  waitFor([] { return false; }, 500);
+  bench::WaitFor([] { return false; }, 500);
   QElapsedTimer cancel;
   cancel.start();
   window.btCancel->click();
@@ -150,10 +128,10 @@ int main(int argc, char** argv) {
                 "from smtp\nwhere lg_FromDomain <> ':[Domain:example.com]' -- the sender's domain\n"
                 "and lg_Size > :[Size:1000:INTEGER]\norder by lg_Size desc");
     window.grd->setCurrentIndex(window.result()->index(2, 0));
-    shot(&window, shots, "console_log");
+    bench::SaveShot(&window, shots, "console_log");
     Tfrm_SavedSQL dialog(Tfrm_SavedSQL::mdSave, window.SQLLines(), &window);
     dialog.show();
-    shot(&dialog, shots, "saved_sql");
+    bench::SaveShot(&dialog, shots, "saved_sql");
   }
   return 0;
 }

@@ -7,7 +7,6 @@
 //
 // One mode per process, so the peak memory belongs to that mode alone. bench/run-import runs them
 // all and prints the table.
-#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QVariant>
@@ -25,6 +24,7 @@
 #include "db/connection.h"
 #include "db/row_sink_factory.h"
 #include "db/table_statements.h"
+#include "bench/peak_memory.h"
 
 using namespace kvt;
 
@@ -37,12 +37,6 @@ struct Options {
   std::string db;
   long long rows = 0;
 };
-
-long peakRssKiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -60,7 +54,7 @@ void report(const Options& o, double seconds, long long lines, long long rows) {
   std::printf(
       "mode=%s type=%s lines=%lld rows=%lld seconds=%.3f lines_per_s=%.0f mb_per_s=%.1f peak_rss_mb=%.1f\n",
       o.mode.c_str(), o.type.c_str(), lines, rows, seconds, lines / seconds, megabytes / seconds,
-      peakRssKiB() / 1024.0);
+      bench::PeakRssKiB() / 1024.0);
 }
 
 // Creates the table afresh so every run starts from the same empty table.

@@ -4,7 +4,6 @@
 //
 //   log_viewer_bench LARGE_LOG [EDITOR_LOG]
 // (make the logs with kvt-generate-logs, e.g. --smtp 11000000 for about 1 GB of SMTP log)
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -19,16 +18,11 @@
 #include "app/viewer/large_log_view.h"
 #include "app/viewer/view_log_window.h"
 #include "core/log_file.h"
+#include "bench/peak_memory.h"
 
 using namespace kvt;
 
 namespace {
-
-double PeakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return double(usage.ru_maxrss) / 1024.0;
-}
 
 double Seconds(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e9; }
 
@@ -94,7 +88,7 @@ int main(int argc, char** argv) {
   viewer->fdlgFind(viewer->findDialog());
   findSeconds = Seconds(timer);
   std::printf("find next (any case):   %.2f s, %.0f MB/s\n", findSeconds, megabytes / findSeconds);
-  std::printf("peak memory:            %.0f MB\n", PeakMegabytes());
+  std::printf("peak memory:            %.0f MB\n", (double(bench::PeakRssKiB()) / 1024.0));
   delete viewer;
 
   if (argc > 2) {
@@ -105,7 +99,7 @@ int main(int argc, char** argv) {
     editor->grab();
     std::printf("editor log: %.0f MB opened in the full editor (%s) in %.3f s; peak memory %.0f MB\n",
                 double(QFileInfo(editorLog).size()) / (1 << 20), editor->IsReadOnlyView() ? "no" : "yes",
-                Seconds(timer), PeakMegabytes());
+                Seconds(timer), (double(bench::PeakRssKiB()) / 1024.0));
     delete editor;
   }
   return 0;

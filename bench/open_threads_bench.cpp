@@ -4,7 +4,6 @@
 // figure is the time of the analysis alone (rows go to a sink that only counts them).
 //
 //   open_threads_bench [THREADS ...]     (default: 100000 1000000)
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,6 +18,7 @@
 #include "core/log_file.h"
 #include "core/row_errors.h"
 #include "core/smtp_log_analyzer.h"
+#include "bench/peak_memory.h"
 
 using namespace kvt;
 
@@ -40,12 +40,6 @@ double CpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-long PeakRssKiB() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
 }
 
 // Thread numbers spread over the 32-bit range as a busy server's are (an odd multiplier makes
@@ -100,7 +94,7 @@ int main(int argc, char** argv) {
     // CPU seconds next to the wall clock: on a shared machine the wall clock also counts waiting.
     std::printf("threads=%u lines=%lld rows=%lld row_errors=%zu seconds=%.3f cpu_seconds=%.3f peak_rss_mb=%.1f\n",
                 threads, lines, static_cast<long long>(sink.rowsStored()), RowErrors.Count(), seconds, cpu,
-                PeakRssKiB() / 1024.0);
+                bench::PeakRssKiB() / 1024.0);
     std::fflush(stdout);
   }
   std::filesystem::remove(file);

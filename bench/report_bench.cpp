@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QHeaderView>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -26,6 +25,8 @@
 #include "app/reports/pop3_search_window.h"
 #include "app/reports/smtp_search_window.h"
 #include "app/shell/data_module.h"
+#include "bench/gui_bench_support.h"
+#include "bench/peak_memory.h"
 #include "bench/log_generator.h"
 #include "core/log_analyzer_factory.h"
 #include "core/log_file.h"
@@ -40,30 +41,6 @@ using namespace kvt;
 
 namespace {
 
-// Sleeps in the event loop (a busy loop would take a core from the database thread).
-bool waitFor(const std::function<bool()>& cond, int timeoutMs = 600000) {
-  QElapsedTimer timer;
-  timer.start();
-  QTimer tick;
-  tick.start(2);
-  while (!cond() && timer.elapsed() < timeoutMs) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  return cond();
-}
-
-long peakKiB() {
-  QFile status("/proc/self/status");
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
-  return -1;
-}
-
-void shot(QWidget* window, const QString& folder, const char* name) {
-  if (folder.isEmpty()) return;
-  QApplication::processEvents();
-  window->grab().save(QDir(folder).filePath(QString::fromLatin1(name) + ".png"));
-}
-
 struct TRun {
   double firstRowsMs = 0;
   double totalsMs = 0;
@@ -75,9 +52,9 @@ TRun runSearch(Tfrm_SMTPSearch& window) {
   QElapsedTimer timer;
   timer.start();
   window.findChild<QToolButton*>("btRun")->click();
-  waitFor([&] { return window.result()->isOpen() || !window.isRunning(); });
+  bench::WaitFor([&] { return window.result()->isOpen() || !window.isRunning(); });
   run.firstRowsMs = timer.nsecsElapsed() / 1e6;
-  waitFor([&] { return window.totalsKnown; });
+  bench::WaitFor([&] { return window.totalsKnown; });
   run.totalsMs = timer.nsecsElapsed() / 1e6;
   run.rows = window.FoundRows;
   return run;
@@ -195,7 +172,7 @@ int main(int argc, char** argv) {
   to->setChecked(false);
   const TRun all = runSearch(window);
   const QString aggregate = window.Query().AggregateStatement();
-  shot(&window, shots, "smtp_search_all");
+  bench::SaveShot(&window, shots, "smtp_search_all");
   window.result()->close();  // what the first run held is freed before the next
 
   from->setChecked(true);
@@ -207,7 +184,7 @@ int main(int argc, char** argv) {
     auto* grid = window.findChild<QAbstractItemView*>("grd");
     grid->setCurrentIndex(window.result()->index(3, window.result()->columnIndex("MailFrom")));
   }
-  shot(&window, shots, "smtp_search_day");
+  bench::SaveShot(&window, shots, "smtp_search_day");
 
   const QString id =
       dataModule.cnn
@@ -224,7 +201,7 @@ int main(int argc, char** argv) {
     detail.Load(id);
     detailMs = detailTimer.nsecsElapsed() / 1e6;
     detail.show();
-    shot(&detail, shots, "message_detail");
+    bench::SaveShot(&detail, shots, "message_detail");
   }
 
   QElapsedTimer shellTimer;
@@ -249,16 +226,16 @@ int main(int argc, char** argv) {
     pop3.resize(1400, 860);
     pop3.show();
     pop3.findChild<QToolButton*>("btRun")->click();
-    waitFor([&] { return pop3.totalsKnown; });
-    shot(&pop3, shots, "pop3_search");
+    bench::WaitFor([&] { return pop3.totalsKnown; });
+    bench::SaveShot(&pop3, shots, "pop3_search");
     GroupList() = {std::make_shared<TGroup>(TGroup{"Sales", {"joe@example.com", "example.org", "ann@"}}),
                    std::make_shared<TGroup>(TGroup{"Staff", {"hr@northwind.cz"}})};
     Tfrm_Groups groups;
     groups.show();
-    shot(&groups, shots, "groups");
+    bench::SaveShot(&groups, shots, "groups");
     Tfrm_List list(window.LoadIPList());
     list.show();
-    shot(&list, shots, "ip_list");
+    bench::SaveShot(&list, shots, "ip_list");
   }
 
   std::printf("%-44s %10s\n", "measure", "ms");
@@ -273,6 +250,6 @@ int main(int argc, char** argv) {
               all.totalsMs / shellMs);
   std::printf("%-44s %10.1f   (ratio %.2f)\n", "the same again, after the shells", again.totalsMs,
               again.totalsMs / shellMs);
-  std::printf("%-44s %10ld KiB\n", "peak memory (VmHWM)", peakKiB());
+  std::printf("%-44s %10ld KiB\n", "peak memory (VmHWM)", bench::PeakRssKiB());
   return 0;
 }

@@ -24,6 +24,7 @@
 #include "app/reports/date_picker.h"
 #include "app/reports/list_window.h"
 #include "app/reports/memo_window.h"
+#include "app/reports/progress_window.h"
 #include "app/reports/total_db_grid.h"
 #include "app/shell/data_module.h"
 #include "app/shell/error_box.h"
@@ -208,6 +209,16 @@ QString Tfrm_Base::BuildWhere() {
 }
 
 int Tfrm_Base::CopyColumnField() { return -1; }
+
+void Tfrm_Base::runBehindProgress() {
+  ShowProgress(QString(), 100, false);
+  try {
+    Tfrm_Base::RunQuery();
+  } catch (...) {
+    HideProgress();
+    throw;
+  }
+}
 
 void Tfrm_Base::RunQuery() {
   sort_.clear();

@@ -82,6 +82,9 @@ class Tfrm_Base : public QWidget {
  protected:
   // The base filter values of the toolbar.
   void fillBaseFilter(TBaseFilter& filter) const;
+  // Tfrm_Base::RunQuery behind the progress window (the statistics windows): a run that fails
+  // to start hides it again; a started one hides it when its result or error arrives.
+  void runBehindProgress();
   void setStatement(const QString& statement) { statement_ = statement; }
   void setStatusText(const QString& text);
   // Enter in the widget runs the query (the key is swallowed).

@@ -237,13 +237,7 @@ void Tfrm_Globale::RunQuery() {
   q->setFormatter(QStringLiteral("Tempo"), [groupBy](const QVariant& v) { return SlotText(groupBy, v); });
   setStatement(query.Statement());
   clearChart();
-  ShowProgress(QString(), 100, false);
-  try {
-    Tfrm_Base::RunQuery();
-  } catch (...) {
-    HideProgress();
-    throw;
-  }
+  runBehindProgress();
 }
 
 QString Tfrm_Globale::cellText(int row, int column) const {

@@ -32,29 +32,7 @@ Tfrm_KeyStatistics::Tfrm_KeyStatistics(TKeyStatisticsQuery::TKey key, QWidget* p
   top_->setContentsMargins(8, 4, 8, 4);
   top_->setSpacing(4);
 
-  pnlRight = new QWidget(this);
-  pnlRight->setObjectName(QStringLiteral("pnlRight"));
-  auto* heading = new QLabel(QStringLiteral(" Reason codes"), pnlRight);
-  heading->setObjectName(QStringLiteral("lbReasonCodes"));
-  heading->setAutoFillBackground(true);
-  QPalette palette = heading->palette();
-  palette.setColor(QPalette::Window, palette.color(QPalette::Highlight));
-  palette.setColor(QPalette::WindowText, Qt::white);
-  heading->setPalette(palette);
-  heading->setMinimumHeight(22);
-  QStringList codes;
-  QStringList descriptions;
-  for (const TResultCode& code : ResultCodes) {
-    codes << code.Code;
-    descriptions << code.Text;
-  }
-  lstOptions = new TReasonCodeList(codes, descriptions, true, pnlRight);
-  pnlRight->setFixedWidth(120);
-  auto* right = new QVBoxLayout(pnlRight);
-  right->setContentsMargins(0, 0, 0, 0);
-  right->setSpacing(0);
-  right->addWidget(heading);
-  right->addWidget(lstOptions, 1);
+  pnlRight = CreateSMTPReasonCodePanel(this, lstOptions);
 
   grd = new TTotalDBGrid(this);
   grd->setObjectName(QStringLiteral("grd"));
@@ -107,13 +85,7 @@ void Tfrm_KeyStatistics::AddConditions(TWHEREStrings& where) { Query().AddCondit
 void Tfrm_KeyStatistics::RunQuery() {
   setStatement(Query().Statement());
   Totals.clear();
-  ShowProgress(QString(), 100, false);
-  try {
-    Tfrm_Base::RunQuery();
-  } catch (...) {
-    HideProgress();
-    throw;
-  }
+  runBehindProgress();
 }
 
 void Tfrm_KeyStatistics::qAfterOpen() {

@@ -1,8 +1,12 @@
 #include "app/reports/reason_code_list.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QToolTip>
+#include <QVBoxLayout>
+
+#include "app/shell/code_texts.h"
 
 namespace kvt {
 
@@ -59,6 +63,34 @@ void TReasonCodeList::invert() {
 void TReasonCodeList::checkOnly(int row) {
   setAllChecked(false);
   if (QListWidgetItem* target = item(row)) target->setCheckState(Qt::Checked);
+}
+
+QWidget* CreateSMTPReasonCodePanel(QWidget* parent, TReasonCodeList*& list) {
+  auto* panel = new QWidget(parent);
+  panel->setObjectName(QStringLiteral("pnlRight"));
+  auto* heading = new QLabel(QStringLiteral(" Reason codes"), panel);
+  heading->setObjectName(QStringLiteral("lbReasonCodes"));
+  heading->setAutoFillBackground(true);
+  QPalette palette = heading->palette();
+  palette.setColor(QPalette::Window, palette.color(QPalette::Highlight));
+  palette.setColor(QPalette::WindowText, Qt::white);
+  heading->setPalette(palette);
+  heading->setMinimumHeight(22);
+  QStringList codes;
+  QStringList descriptions;
+  for (const TResultCode& code : ResultCodes) {
+    codes << code.Code;
+    descriptions << code.Text;
+  }
+  list = new TReasonCodeList(codes, descriptions, true, panel);
+  list->setFixedWidth(120);
+  panel->setFixedWidth(120);
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(heading);
+  layout->addWidget(list, 1);
+  return panel;
 }
 
 }  // namespace kvt

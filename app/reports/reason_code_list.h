@@ -33,4 +33,8 @@ class TReasonCodeList : public QListWidget {
   QStringList descriptions_;
 };
 
+// The panel beside an SMTP grid ("pnlRight", 120 pixels wide): a highlighted " Reason codes"
+// heading over the list of the SMTP result codes, which list receives.
+QWidget* CreateSMTPReasonCodePanel(QWidget* parent, TReasonCodeList*& list);
+
 }  // namespace kvt

@@ -76,7 +76,7 @@ Tfrm_SMTPSearch::Tfrm_SMTPSearch(QWidget* parent) : TSearchWindow(parent) {
   setWindowTitle(QStringLiteral("Mail search"));
   help::SetHelpContext(this, kHelpContext);
   buildFilterPanel();
-  buildCodeList();
+  pnlRight = CreateSMTPReasonCodePanel(this, lstOptions);
   grd = new TTotalDBGrid(this);
   grd->setObjectName(QStringLiteral("grd"));
   Splitter1 = new QSplitter(Qt::Vertical, this);
@@ -194,33 +194,6 @@ void Tfrm_SMTPSearch::buildFilterPanel() {
     connect(button, &QToolButton::clicked, this, [this, button] { btListClick(button); });
   connect(btGroupsFrom, &QToolButton::clicked, this, &Tfrm_SMTPSearch::btGroupsFromClick);
   connect(btGroupsTo, &QToolButton::clicked, this, &Tfrm_SMTPSearch::btGroupsToClick);
-}
-
-void Tfrm_SMTPSearch::buildCodeList() {
-  pnlRight = new QWidget(this);
-  pnlRight->setObjectName(QStringLiteral("pnlRight"));
-  auto* heading = new QLabel(QStringLiteral(" Reason codes"), pnlRight);
-  heading->setObjectName(QStringLiteral("lbReasonCodes"));
-  heading->setAutoFillBackground(true);
-  QPalette palette = heading->palette();
-  palette.setColor(QPalette::Window, palette.color(QPalette::Highlight));
-  palette.setColor(QPalette::WindowText, Qt::white);
-  heading->setPalette(palette);
-  heading->setMinimumHeight(22);
-  QStringList codes;
-  QStringList descriptions;
-  for (const TResultCode& code : ResultCodes) {
-    codes << code.Code;
-    descriptions << code.Text;
-  }
-  lstOptions = new TReasonCodeList(codes, descriptions, true, pnlRight);
-  lstOptions->setFixedWidth(120);
-  pnlRight->setFixedWidth(120);
-  auto* layout = new QVBoxLayout(pnlRight);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(heading);
-  layout->addWidget(lstOptions, 1);
 }
 
 void Tfrm_SMTPSearch::buildGridMenu() {

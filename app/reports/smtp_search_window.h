@@ -61,7 +61,6 @@ class Tfrm_SMTPSearch : public TSearchWindow {
 
  private:
   void buildFilterPanel();
-  void buildCodeList();
   void buildGridMenu();
   void arrangeColumns();
   void chooseGroup(bool fromSide);

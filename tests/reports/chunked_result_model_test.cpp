@@ -12,17 +12,8 @@
 namespace kvt {
 namespace {
 
-using testing::TReportDatabase;
-
-class ChunkedResultModel : public ::testing::Test {
+class ChunkedResultModel : public testing::TReportDatabaseTest {
  protected:
-  static void SetUpTestSuite() { db = new TReportDatabase; }
-  static void TearDownTestSuite() {
-    delete db;
-    db = nullptr;
-  }
-  static TReportDatabase* db;
-
   // Processes events until cond holds (or 10 s pass).
   static bool waitFor(const std::function<bool()>& cond) {
     QElapsedTimer timer;
@@ -31,7 +22,6 @@ class ChunkedResultModel : public ::testing::Test {
     return cond();
   }
 };
-TReportDatabase* ChunkedResultModel::db = nullptr;
 
 TEST_F(ChunkedResultModel, FetchesInChunksUntilEveryRowIsRead) {
   TChunkedResultModel model(db->connection);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QString>
 
 #include "db/connection.h"
@@ -21,6 +23,17 @@ class TReportDatabase {
 
   TTempDir temp;
   Connection connection;
+};
+
+// Tests that share one fixture-day database for their whole suite (it is only read).
+class TReportDatabaseTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { db = new TReportDatabase; }
+  static void TearDownTestSuite() {
+    delete db;
+    db = nullptr;
+  }
+  inline static TReportDatabase* db = nullptr;
 };
 
 }  // namespace kvt::testing

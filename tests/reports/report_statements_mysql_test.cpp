@@ -4,16 +4,13 @@
 
 #include <QDate>
 #include <QTime>
-#include <algorithm>
-#include <functional>
 
 #include "reports/message_detail_query.h"
 #include "reports/pop3_search_query.h"
 #include "reports/smtp_search_query.h"
 #include "reports/value_texts.h"
+#include "tests/reports/engine_parity.h"
 #include "tests/support/fixture_day.h"
-#include "tests/support/mariadb_server.h"
-#include "tests/support/temp_dir.h"
 
 namespace kvt {
 namespace {
@@ -31,35 +28,9 @@ QString normalized(const QString& column, const QVariant& v) {
   return v.toString();
 }
 
-// The rows as sorted texts (the statements have no ORDER BY).
-QStringList rowsOf(Connection& db, const QString& sql) {
-  const TQueryResult result = db.Query(sql);
-  QStringList rows;
-  for (const QVariantList& row : result.rows) {
-    QStringList values;
-    for (int c = 0; c < row.size(); ++c)
-      values << result.columns[c].toLower() + "=" + normalized(result.columns[c], row[c]);  // names in either case
-    rows << values.join('|');
-  }
-  std::sort(rows.begin(), rows.end());
-  return rows;
-}
-
-class ReportStatementsParity : public testing::TMariaDbTest {
+class ReportStatementsParity : public testing::TEngineParityTest {
  protected:
-  void compare(const std::function<QString(TSQLSyntax)>& statement, bool expectRows = true) {
-    const QStringList inSQLite = rowsOf(sqlite, statement(ssSQLite));
-    const QStringList inMariaDB = rowsOf(*connection, statement(ssMySQL));
-    if (expectRows) {
-      EXPECT_FALSE(inSQLite.isEmpty());
-    }
-    ASSERT_EQ(inSQLite.size(), inMariaDB.size());
-    for (int i = 0; i < inSQLite.size(); ++i) {
-      EXPECT_EQ(inSQLite[i].toStdString(), inMariaDB[i].toStdString()) << "row " << i;
-    }
-  }
-  testing::TTempDir dir;
-  Connection sqlite;
+  ReportStatementsParity() { valueText = normalized; }
 };
 
 TEST_F(ReportStatementsParity, SearchesAndDetailGiveTheSameRowsInBothEngines) {

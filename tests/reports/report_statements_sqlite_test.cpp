@@ -13,16 +13,7 @@ namespace {
 
 using testing::TReportDatabase;
 
-class ReportStatementsSQLite : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { db = new TReportDatabase; }
-  static void TearDownTestSuite() {
-    delete db;
-    db = nullptr;
-  }
-  static TReportDatabase* db;
-};
-TReportDatabase* ReportStatementsSQLite::db = nullptr;
+class ReportStatementsSQLite : public testing::TReportDatabaseTest {};
 
 TSMTPSearchQuery smtpQuery() {
   TSMTPSearchQuery q(ssSQLite);

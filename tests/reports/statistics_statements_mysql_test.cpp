@@ -1,16 +1,12 @@
 // Every statistics statement gives the same rows on SQLite and on MariaDB over the fixture day.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <functional>
-
 #include "reports/duration_query.h"
 #include "reports/global_statistics_query.h"
 #include "reports/key_statistics_query.h"
 #include "reports/tuning_advice.h"
+#include "tests/reports/engine_parity.h"
 #include "tests/support/fixture_day.h"
-#include "tests/support/mariadb_server.h"
-#include "tests/support/temp_dir.h"
 
 namespace kvt {
 namespace {
@@ -26,30 +22,11 @@ QString normalized(const QVariant& v) {
   return v.toString();
 }
 
-QStringList rowsOf(Connection& db, const QString& sql) {
-  const TQueryResult result = db.Query(sql);
-  QStringList rows;
-  for (const QVariantList& row : result.rows) {
-    QStringList values;
-    for (int c = 0; c < row.size(); ++c) values << result.columns[c] + "=" + normalized(row[c]);
-    rows << values.join('|');
-  }
-  std::sort(rows.begin(), rows.end());
-  return rows;
-}
-
-class StatisticsStatementsParity : public testing::TMariaDbTest {
+class StatisticsStatementsParity : public testing::TEngineParityTest {
  protected:
-  void compare(const std::function<QString(TSQLSyntax)>& statement) {
-    const QStringList inSQLite = rowsOf(sqlite, statement(ssSQLite));
-    const QStringList inMariaDB = rowsOf(*connection, statement(ssMySQL));
-    EXPECT_FALSE(inSQLite.isEmpty());
-    ASSERT_EQ(inSQLite.size(), inMariaDB.size());
-    for (int i = 0; i < inSQLite.size(); ++i)
-      EXPECT_EQ(inSQLite[i].toStdString(), inMariaDB[i].toStdString()) << "row " << i;
+  StatisticsStatementsParity() {
+    valueText = [](const QString&, const QVariant& v) { return normalized(v); };
   }
-  testing::TTempDir dir;
-  Connection sqlite;
 };
 
 TEST_F(StatisticsStatementsParity, StatisticsGiveTheSameRowsInBothEngines) {

@@ -14,16 +14,7 @@ namespace {
 
 using testing::TReportDatabase;
 
-class StatisticsStatementsSQLite : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { db = new TReportDatabase; }
-  static void TearDownTestSuite() {
-    delete db;
-    db = nullptr;
-  }
-  static TReportDatabase* db;
-};
-TReportDatabase* StatisticsStatementsSQLite::db = nullptr;
+class StatisticsStatementsSQLite : public testing::TReportDatabaseTest {};
 
 int column(const TQueryResult& r, const char* name) { return int(r.columns.indexOf(QString(name))); }
 
