@@ -332,6 +332,12 @@ int Tfrm_Base::currentRow() const {
   return index.isValid() ? index.row() : -1;
 }
 
+int Tfrm_Base::currentColumn() const {
+  if (!grid_) return -1;
+  const QModelIndex index = grid_->currentIndex();
+  return index.isValid() ? index.column() : -1;
+}
+
 QString Tfrm_Base::currentValue(const QString& field) const {
   const int row = currentRow();
   return row < 0 ? QString() : q->value(row, field).toString();

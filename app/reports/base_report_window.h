@@ -71,6 +71,8 @@ class Tfrm_Base : public QWidget {
   TChunkedResultModel* result() const { return q; }
   // The current row of the grid, -1 without one.
   int currentRow() const;
+  // The attached grid's current column, or -1.
+  int currentColumn() const;
   QString currentValue(const QString& field) const;
   QString statusText() const;
   QString elapsedText() const;

@@ -66,6 +66,6 @@ void Tfrm_Duration::qAfterOpen() {
   grd->updateTotals();
 }
 
-int Tfrm_Duration::CopyColumnField() { return grd->currentIndex().isValid() ? grd->currentIndex().column() : -1; }
+int Tfrm_Duration::CopyColumnField() { return currentColumn(); }
 
 }  // namespace kvt

@@ -109,6 +109,6 @@ void Tfrm_KeyStatistics::qFailed(const QString& error) {
   Tfrm_Base::qFailed(error);
 }
 
-int Tfrm_KeyStatistics::CopyColumnField() { return grd->currentIndex().isValid() ? grd->currentIndex().column() : -1; }
+int Tfrm_KeyStatistics::CopyColumnField() { return currentColumn(); }
 
 }  // namespace kvt

@@ -182,7 +182,7 @@ void Tfrm_POP3Search::qAfterScroll() {
   mem->setPlainText(row < 0 ? QString() : DecodedLogText(q->value(row, QStringLiteral("pop_log"))));
 }
 
-int Tfrm_POP3Search::CopyColumnField() { return grd->currentIndex().isValid() ? grd->currentIndex().column() : -1; }
+int Tfrm_POP3Search::CopyColumnField() { return currentColumn(); }
 
 void Tfrm_POP3Search::btListClick() {
   RunGuarded(this, [this] {

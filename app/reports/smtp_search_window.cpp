@@ -251,7 +251,7 @@ void Tfrm_SMTPSearch::qAfterScroll() {
   mem->setPlainText(row < 0 ? QString() : DecodedLogText(q->value(row, QStringLiteral("lg_log"))));
 }
 
-int Tfrm_SMTPSearch::CopyColumnField() { return grd->currentIndex().isValid() ? grd->currentIndex().column() : -1; }
+int Tfrm_SMTPSearch::CopyColumnField() { return currentColumn(); }
 
 void Tfrm_SMTPSearch::grdCellClick(const QModelIndex& index) {
   if (!index.isValid() || index.column() != q->columnIndex(QStringLiteral("lg_MessageID"))) return;
