@@ -16,39 +16,19 @@
 #include "db/db_error.h"
 #include "db/sql_dialect.h"
 #include "db/sqlite_statement.h"
+#include "db/statement_error.h"
 #include "db/utf8_text.h"
 
 namespace kvt {
 
 namespace {
 
-// Statements in messages are cut here: a MySQL batch is a million characters.
-constexpr qsizetype kStatementTextLimit = 200;
-constexpr qsizetype kErrorTextLimit = 500;
-
 std::atomic<int> connectionCounter{0};
 
 [[noreturn]] void fail(const QString& message) { throw TDbError(message.toStdString()); }
 
-QString cut(const QString& text, qsizetype limit) {
-  return text.size() <= limit ? text : text.left(limit) + QStringLiteral("...");
-}
-
-QString statementForMessage(const QString& sql) { return cut(sql.trimmed(), kStatementTextLimit); }
-
-// Drivers may quote a long piece of the statement, with the reason before or after it: both ends stay.
-QString cutErrorText(const QString& text) {
-  if (text.size() <= kErrorTextLimit) return text;
-  return text.left(kErrorTextLimit / 2) + QStringLiteral(" ... ") + text.right(kErrorTextLimit / 2);
-}
-
-QString errorText(const QSqlError& error) {
-  const QString text = error.text().trimmed();
-  return text.isEmpty() ? QStringLiteral("Unknown database error.") : cutErrorText(text);
-}
-
 [[noreturn]] void failStatement(const QSqlError& error, const QString& sql) {
-  fail(errorText(error) + QStringLiteral("\nSQL: ") + statementForMessage(sql));
+  fail(StatementErrorText(error, sql));
 }
 
 // What the open failed on, for the message; an ODBC text is shown without its password, and a
@@ -145,7 +125,7 @@ class Connection::Worker {
     db_.setConnectOptions(target.connectOptions);
     if (!db_.open()) {
       const QString message = QStringLiteral("Cannot open database \"%1\": %2")
-                                  .arg(describeTarget(target), errorText(db_.lastError()));
+                                  .arg(describeTarget(target), DriverErrorText(db_.lastError()));
       closeDatabase();
       fail(message);
     }
@@ -160,7 +140,7 @@ class Connection::Worker {
       {
         QSqlQuery query(database());
         if (!query.exec(statement))
-          message = errorText(query.lastError()) + QStringLiteral("\nSQL: ") + statement;
+          message = DriverErrorText(query.lastError()) + QStringLiteral("\nSQL: ") + statement;
       }
       if (!message.isEmpty()) {
         closeDatabase();
@@ -264,7 +244,7 @@ TQueryResult runQuery(QSqlDatabase& db, const QString& sql, const QVariantList& 
 }
 
 [[noreturn]] void failRow(const QString& reason, const QString& sql, std::size_t row, std::size_t rowCount) {
-  fail(reason + QStringLiteral("\nSQL: ") + statementForMessage(sql) +
+  fail(reason + QStringLiteral("\nSQL: ") + StatementForMessage(sql) +
        QStringLiteral("\nRow %1 of %2.").arg(row + 1).arg(rowCount));
 }
 
@@ -278,12 +258,12 @@ void insertRows(QSqlDatabase& db, const QString& sql, const std::vector<QVariant
   if (rows.empty()) return;
   if (std::unique_ptr<TSqliteStatement> statement = TSqliteStatement::Create(db)) {
     if (!statement->prepare(sql))
-      fail(cutErrorText(statement->lastError()) + QStringLiteral("\nSQL: ") + statementForMessage(sql));
+      fail(CutErrorText(statement->lastError()) + QStringLiteral("\nSQL: ") + StatementForMessage(sql));
     const int parameters = statement->parameterCount();
     for (std::size_t r = 0; r < rows.size(); ++r) {
       if (rows[r].size() != parameters)
         failRow(valueCountError(rows[r].size(), parameters), sql, r, rows.size());
-      if (!statement->execute(rows[r])) failRow(cutErrorText(statement->lastError()), sql, r, rows.size());
+      if (!statement->execute(rows[r])) failRow(CutErrorText(statement->lastError()), sql, r, rows.size());
     }
     return;
   }
@@ -301,7 +281,7 @@ void insertRows(QSqlDatabase& db, const QString& sql, const std::vector<QVariant
       else
         query.bindValue(int(c), value);
     }
-    if (!query.exec()) failRow(errorText(query.lastError()), sql, r, rows.size());
+    if (!query.exec()) failRow(DriverErrorText(query.lastError()), sql, r, rows.size());
   }
 }
 
@@ -461,7 +441,7 @@ void Connection::QueryAsync(const QString& sql, const QVariantList& params, QObj
     } catch (const std::exception& e) {
       delivery->error = QString::fromUtf8(e.what());
     } catch (...) {
-      delivery->error = QStringLiteral("Unknown error while running the query.\nSQL: ") + statementForMessage(sql);
+      delivery->error = QStringLiteral("Unknown error while running the query.\nSQL: ") + StatementForMessage(sql);
     }
     deliveries->add(delivery);
     return [deliveries, delivery] { deliveries->post(delivery); };

@@ -5,24 +5,15 @@
 #include <QSqlRecord>
 
 #include "db/db_error.h"
+#include "db/statement_error.h"
 
 namespace kvt {
 
 namespace {
 
-constexpr qsizetype kStatementTextLimit = 200;
-constexpr qsizetype kErrorTextLimit = 500;
-
-// The same text as the connection's own query errors, so a report shows one form of message.
+// The connection's own form of a query error, so a report shows one form of message.
 [[noreturn]] void FailStatement(const QSqlError& error, const QString& sql) {
-  QString text = error.text().trimmed();
-  if (text.isEmpty()) text = QStringLiteral("Unknown database error.");
-  if (text.size() > kErrorTextLimit)
-    text = text.left(kErrorTextLimit / 2) + QStringLiteral(" ... ") + text.right(kErrorTextLimit / 2);
-  QString statement = sql.trimmed();
-  if (statement.size() > kStatementTextLimit)
-    statement = statement.left(kStatementTextLimit) + QStringLiteral("...");
-  throw TDbError((text + QStringLiteral("\nSQL: ") + statement).toStdString());
+  throw TDbError(StatementErrorText(error, sql).toStdString());
 }
 
 }  // namespace

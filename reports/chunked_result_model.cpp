@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include "db/connection.h"
+#include "db/statement_error.h"
 
 namespace kvt {
 
@@ -41,12 +42,6 @@ sqlite3* sqliteHandle(const QSqlDatabase& db) {
   if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
     return *static_cast<sqlite3* const*>(handle.constData());
   return nullptr;
-}
-
-QString errorText(const QSqlError& error, const QString& sql) {
-  const QString text = error.text().trimmed();
-  return (text.isEmpty() ? QStringLiteral("Unknown database error.") : text) + QStringLiteral("\nSQL: ") +
-         sql.left(200);
 }
 
 }  // namespace
@@ -178,7 +173,7 @@ void TChunkedResultModel::requestChunk() {
           cursor->query = std::make_unique<QSqlQuery>(db);
           cursor->query->setForwardOnly(true);
           if (!cursor->query->exec(sql)) {
-            chunk->error = errorText(cursor->query->lastError(), cursor->statement);
+            chunk->error = StatementErrorText(cursor->query->lastError(), cursor->statement);
             cursor->exhausted = true;
             cursor->query.reset();
             return;
@@ -199,7 +194,7 @@ void TChunkedResultModel::requestChunk() {
         }
         cursor->offset += qint64(chunk->rows.size());
         if (int(chunk->rows.size()) < count) {
-          if (query.lastError().isValid()) chunk->error = errorText(query.lastError(), cursor->statement);
+          if (query.lastError().isValid()) chunk->error = StatementErrorText(query.lastError(), cursor->statement);
           chunk->atEnd = true;
           cursor->exhausted = true;
           cursor->query.reset();  // every row read: free the statement at once
