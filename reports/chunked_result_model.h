@@ -54,6 +54,8 @@ class TChunkedResultModel : public QAbstractTableModel {
   int columnIndex(const QString& name) const;
   QVariant value(int row, int column) const;
   QVariant value(int row, const QString& name) const;
+  // The rows fetched so far (implicitly shared: a copy for another thread is cheap).
+  const std::vector<QVariantList>& rows() const { return rows_; }
 
   // Shown texts: a title per field name and a formatter per field name (display role).
   void setHeaderLabel(const QString& field, const QString& label);

@@ -5,6 +5,7 @@
 #include <QChartView>
 #include <QAction>
 #include <QComboBox>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 #include "app/reports/date_picker.h"
@@ -24,10 +26,12 @@
 #include "app/reports/total_db_grid.h"
 #include "app/shell/code_texts.h"
 #include "app/shell/data_module.h"
+#include "app/shell/error_box.h"
 #include "app/shell/help_system.h"
 #include "app/shell/localizer.h"
 #include "app/shell/window_factory.h"
 #include "reports/chunked_result_model.h"
+#include "reports/global_chart_data.h"
 #include "reports/statistics_texts.h"
 
 namespace kvt {
@@ -47,8 +51,8 @@ const QColor kSeriesColours[] = {QColor(0, 0, 0),       QColor(0, 160, 0),    QC
 // Logarithmic axes cannot show 0: a zero is drawn on the axis's floor.
 constexpr double kLogFloor = 0.5;
 constexpr int kStatisticsChunk = 1000000;
-// Slots drawn one by one; beyond this, groups of slots (see buildChart).
-constexpr std::size_t kMaxChartSlots = 1000;
+// Slots drawn one by one; beyond this, groups of slots (see BuildGlobalChartData).
+constexpr std::size_t kMaxChartSlots = 500;  // two points each: about one per pixel column
 
 // Share texts and highlight of the code columns.
 class TGlobalCellDelegate : public QStyledItemDelegate {
@@ -237,6 +241,7 @@ void Tfrm_Globale::RunQuery() {
   q->setFormatter(QStringLiteral("Tempo"), [groupBy](const QVariant& v) { return SlotText(groupBy, v); });
   setStatement(query.Statement());
   clearChart();
+  ++chartRun_;
   runBehindProgress();
 }
 
@@ -272,9 +277,7 @@ void Tfrm_Globale::qAfterOpen() {
   for (int c = 0; c < q->columnCount(); ++c) grd->setColumnWidth(c, 72);
   grd->setColumnWidth(q->columnIndex(QStringLiteral("Tempo")), 140);
   grd->setColumnWidth(q->columnIndex(QStringLiteral("MailSize")), 96);
-  Tfrm_Base::qAfterOpen();
-  buildChart();
-  HideProgress();
+  startChart();
 }
 
 void Tfrm_Globale::qFailed(const QString& error) {
@@ -294,32 +297,47 @@ void Tfrm_Globale::clearChart() {
   c->setTitle(QStringLiteral(" "));
 }
 
-void Tfrm_Globale::buildChart() {
+void Tfrm_Globale::startChart() {
+  auto* watcher = new QFutureWatcher<TGlobalChartData>(this);
+  const int run = chartRun_;
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, run] {
+    watcher->deleteLater();
+    // A cancelled run or a newer one: this chart is not shown.
+    if (run != chartRun_ || !isRunning() || !q->isOpen()) return;
+    RunGuarded(this, [&] { drawChart(watcher->result()); });
+    // The run ends in the next turn of the event loop, which also paints the new chart: two
+    // short pauses of the window instead of one long one.
+    QMetaObject::invokeMethod(
+        this,
+        [this, run] {
+          if (run != chartRun_ || !isRunning()) return;
+          Tfrm_Base::qAfterOpen();
+          HideProgress();
+        },
+        Qt::QueuedConnection);
+  });
+  watcher->setFuture(QtConcurrent::run(BuildGlobalChartData, shownGroupBy_, q->rows(), q->columnNames(),
+                                       TGlobalStatisticsQuery::SeriesColumns(), kMaxChartSlots, kLogFloor));
+}
+
+void Tfrm_Globale::drawChart(const TGlobalChartData& data) {
   clearChart();
   QChart* c = chart();
-  // The rows in slot order (the statement has none).
-  std::vector<std::pair<QString, int>> order;
-  const int tempo = q->columnIndex(QStringLiteral("Tempo"));
-  for (int r = 0; r < q->rowCount(); ++r) order.emplace_back(SlotText(shownGroupBy_, q->value(r, tempo)), r);
-  std::sort(order.begin(), order.end());
-
   auto* xAxis = new QCategoryAxis;
   xAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-  const int step = std::max<int>(1, int(order.size()) / 8);
-  for (int i = 0; i < int(order.size()); i += step) xAxis->append(order[std::size_t(i)].first, i);
-  xAxis->setRange(0, std::max<int>(1, int(order.size()) - 1));
+  for (const auto& [text, position] : data.labels) xAxis->append(text, position);
+  xAxis->setRange(0, std::max(1, data.slotCount - 1));
   auto* yAxis = new QLogValueAxis;
   yAxis->setBase(10);
   yAxis->setLabelFormat(QStringLiteral("%g"));
-  double maximum = 1;
   c->addAxis(xAxis, Qt::AlignBottom);
   c->addAxis(yAxis, Qt::AlignLeft);
 
   const QSignalBlocker block(lstLegend);
   int index = 0;
-  for (const QString& measure : TGlobalStatisticsQuery::SeriesColumns()) {
+  for (const TGlobalChartData::TSeries& measure : data.series) {
     auto* s = new QLineSeries(c);
-    s->setName(measure);
+    s->setName(measure.name);
     s->setPointLabelsFormat(QStringLiteral("@yPoint"));
     s->setPointLabelsVisible(false);
     c->addSeries(s);
@@ -327,32 +345,15 @@ void Tfrm_Globale::buildChart() {
     s->attachAxis(xAxis);
     s->attachAxis(yAxis);
     // All points at once, after the axes: adding a full series or appending point by point
-    // recomputes the chart each time. More slots than the chart has pixels (a year of hours) are
-    // drawn as the lowest and highest value of each group of neighbouring slots, which draws the
-    // same line with a fraction of the points.
-    const int column = q->columnIndex(measure);
-    const int group = std::max<int>(1, int((order.size() + kMaxChartSlots - 1) / kMaxChartSlots));
-    QList<QPointF> points;
-    for (int first = 0; first < int(order.size()); first += group) {
-      QPointF low(first, 0), high(first, -1);
-      for (int i = first; i < std::min<int>(first + group, int(order.size())); ++i) {
-        const double y = q->value(order[std::size_t(i)].second, column).toString().toDouble();
-        maximum = std::max(maximum, y);
-        if (high.y() < 0 || y < low.y()) low = QPointF(i, y);
-        if (high.y() < 0 || y > high.y()) high = QPointF(i, y);
-      }
-      const QPointF a = low.x() <= high.x() ? low : high, b = low.x() <= high.x() ? high : low;
-      points.append(QPointF(a.x(), std::max(a.y(), kLogFloor)));
-      if (group > 1 && b.x() != a.x()) points.append(QPointF(b.x(), std::max(b.y(), kLogFloor)));
-    }
-    s->replace(points);
+    // recomputes the chart each time.
+    s->replace(measure.points);
     const int at = index++;
     connect(s, &QLineSeries::clicked, this, [this, at] { selectSeries(at); });
     auto* item = new QListWidgetItem(lstLegend);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     item->setCheckState(Qt::Checked);
   }
-  yAxis->setRange(kLogFloor, maximum * 2);
+  yAxis->setRange(kLogFloor, data.maximum * 2);
 }
 
 QList<QLineSeries*> Tfrm_Globale::series() const {

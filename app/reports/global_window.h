@@ -15,6 +15,8 @@ class QSlider;
 
 namespace kvt {
 
+struct TGlobalChartData;
+
 // "Global": SMTP sessions per hour, day, week or month and result code, with shares in percent,
 // highlighted cells above a threshold and a chart with one line per measure and a check-box
 // legend. User-interface thread only.
@@ -63,9 +65,12 @@ class Tfrm_Globale : public Tfrm_Base {
   void qFailed(const QString& error) override;
 
  private:
-  void buildChart();
+  // The chart is computed on a pool thread from a copy of the rows; the run ends when it is drawn.
+  void startChart();
+  void drawChart(const TGlobalChartData& data);
   void clearChart();
   TGroupBy shownGroupBy_ = TGroupBy::Hour;
+  int chartRun_ = 0;
   QStringList slotTitles_;
 };
 
