@@ -1,11 +1,9 @@
 #include "db/background_inserter.h"
 
-#include <QByteArray>
 #include <functional>
 
 #include "core/log_text_codec.h"
 #include "db/connection.h"
-#include "db/utf8_text.h"
 
 namespace kvt {
 
@@ -13,19 +11,10 @@ namespace {
 
 constexpr std::size_t kMaxQueuedBlocks = 2;
 
-// Replaces the raw lines at logColumns of rows[from, to) by their stored form.
-void encodeLogColumns(std::vector<QVariantList>& rows, const std::vector<int>& logColumns, std::size_t from,
-                      std::size_t to) {
+// Encodes one part of a block; each thread keeps its encoder for every block it sees.
+void encodePart(TRowBlock& block, std::size_t part) {
   thread_local TLogTextEncoder encoder;
-  for (std::size_t i = from; i < to; ++i) {
-    QVariantList& row = rows[i];
-    for (int column : logColumns) {
-      if (row[column].typeId() != QMetaType::QByteArray) continue;
-      const QByteArray lines = row[column].toByteArray();
-      const std::string& encoded = encoder.Encode(std::string_view(lines.constData(), size_t(lines.size())));
-      row[column] = QVariant::fromValue(TUtf8Text{QByteArray(encoded.data(), qsizetype(encoded.size()))});
-    }
-  }
+  block.EncodeLogs(part, encoder);
 }
 
 }  // namespace
@@ -42,11 +31,11 @@ TBackgroundInserter::~TBackgroundInserter() {
   thread_.join();
 }
 
-void TBackgroundInserter::Submit(std::vector<QVariantList> rows, std::vector<int> logColumns) {
+void TBackgroundInserter::Submit(std::unique_ptr<TRowBlock> block) {
   std::unique_lock<std::mutex> guard(lock_);
   changed_.wait(guard, [this] { return queue_.size() < kMaxQueuedBlocks || failure_; });
   if (failure_) std::rethrow_exception(failure_);
-  queue_.push_back({std::move(rows), std::move(logColumns)});
+  queue_.push_back(std::move(block));
   changed_.notify_all();
 }
 
@@ -59,7 +48,7 @@ void TBackgroundInserter::Finish() {
 void TBackgroundInserter::run() {
   std::shared_future<void> inFlight;
   for (;;) {
-    TBlock block;
+    std::unique_ptr<TRowBlock> block;
     {
       std::unique_lock<std::mutex> guard(lock_);
       changed_.wait(guard, [this] { return !queue_.empty() || stopping_; });
@@ -74,15 +63,14 @@ void TBackgroundInserter::run() {
     try {
       // Compression is the costliest step of an import with details: half of each block is
       // compressed on a second thread so both cores share it.
-      if (!block.logColumns.empty()) {
-        const std::size_t half = block.rows.size() / 2;
-        auto secondHalf = std::async(std::launch::async, encodeLogColumns, std::ref(block.rows),
-                                     std::cref(block.logColumns), half, block.rows.size());
-        encodeLogColumns(block.rows, block.logColumns, 0, half);
+      if (block->HasLogs()) {
+        block->SplitForEncoding(2);
+        auto secondHalf = std::async(std::launch::async, encodePart, std::ref(*block), 1);
+        encodePart(*block, 0);
         secondHalf.get();
       }
       if (inFlight.valid()) inFlight.get();
-      inFlight = connection_.InsertRowsAsync(insertSql_, std::move(block.rows));
+      inFlight = connection_.InsertBlockAsync(insertSql_, std::move(block));
     } catch (...) {
       failure = std::current_exception();
     }

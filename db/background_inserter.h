@@ -4,12 +4,14 @@
 #include <deque>
 #include <exception>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include <QString>
-#include <QVariant>
+
+#include "db/row_block.h"
 
 namespace kvt {
 
@@ -30,17 +32,12 @@ class TBackgroundInserter {
   TBackgroundInserter(const TBackgroundInserter&) = delete;
   TBackgroundInserter& operator=(const TBackgroundInserter&) = delete;
 
-  // rows: bound values; at logColumns they hold the raw joined lines as a QByteArray, replaced
-  // here by their EncodeLogText.
-  void Submit(std::vector<QVariantList> rows, std::vector<int> logColumns);
+  // The block's log cells hold raw lines; they are encoded here (EncodeLogText).
+  void Submit(std::unique_ptr<TRowBlock> block);
   // Waits until every submitted block is stored; throws the first failure.
   void Finish();
 
  private:
-  struct TBlock {
-    std::vector<QVariantList> rows;
-    std::vector<int> logColumns;
-  };
   void run();
   void throwIfFailed();
 
@@ -48,7 +45,7 @@ class TBackgroundInserter {
   const QString insertSql_;
   std::mutex lock_;
   std::condition_variable changed_;
-  std::deque<TBlock> queue_;
+  std::deque<std::unique_ptr<TRowBlock>> queue_;
   bool busy_ = false;     // a block is being compressed or handed over
   bool stopping_ = false;
   std::exception_ptr failure_;

@@ -17,7 +17,7 @@
 #include "db/sql_dialect.h"
 #include "db/sqlite_statement.h"
 #include "db/statement_error.h"
-#include "db/utf8_text.h"
+#include "db/row_block.h"
 
 namespace kvt {
 
@@ -253,36 +253,46 @@ QString valueCountError(qsizetype values, qsizetype expected) {
 }
 
 // Worker thread only. Prepared once; each row bound by position and executed. A row must fill
-// every parameter: a short row would silently keep values of the row before.
-void insertRows(QSqlDatabase& db, const QString& sql, const std::vector<QVariantList>& rows) {
-  if (rows.empty()) return;
+// every parameter: a short row would silently keep values of the row before. Rows are given by
+// their count, their number of values and a value of a row and column; SQLite binds them itself
+// (sqliteRun), the other engines through Qt.
+template <typename SqliteRun, typename ValueAt>
+void insertRows(QSqlDatabase& db, const QString& sql, std::size_t rowCount,
+                const std::function<qsizetype(std::size_t row)>& valueCount, SqliteRun sqliteRun, ValueAt valueAt) {
+  if (rowCount == 0) return;
   if (std::unique_ptr<TSqliteStatement> statement = TSqliteStatement::Create(db)) {
     if (!statement->prepare(sql))
       fail(CutErrorText(statement->lastError()) + QStringLiteral("\nSQL: ") + StatementForMessage(sql));
     const int parameters = statement->parameterCount();
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-      if (rows[r].size() != parameters)
-        failRow(valueCountError(rows[r].size(), parameters), sql, r, rows.size());
-      if (!statement->execute(rows[r])) failRow(CutErrorText(statement->lastError()), sql, r, rows.size());
+    for (std::size_t r = 0; r < rowCount; ++r) {
+      if (valueCount(r) != parameters) failRow(valueCountError(valueCount(r), parameters), sql, r, rowCount);
+      if (!sqliteRun(*statement, r)) failRow(CutErrorText(statement->lastError()), sql, r, rowCount);
     }
     return;
   }
   QSqlQuery query(db);
   query.setForwardOnly(true);
   if (!query.prepare(sql)) failStatement(query.lastError(), sql);
-  const qsizetype parameters = rows.front().size();
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const QVariantList& row = rows[r];
-    if (row.size() != parameters) failRow(valueCountError(row.size(), parameters), sql, r, rows.size());
-    for (qsizetype c = 0; c < row.size(); ++c) {
-      const QVariant& value = row[c];
-      if (value.typeId() == qMetaTypeId<TUtf8Text>())
-        query.bindValue(int(c), QString::fromUtf8(static_cast<const TUtf8Text*>(value.constData())->bytes));
-      else
-        query.bindValue(int(c), value);
-    }
-    if (!query.exec()) failRow(DriverErrorText(query.lastError()), sql, r, rows.size());
+  const qsizetype parameters = valueCount(0);
+  for (std::size_t r = 0; r < rowCount; ++r) {
+    if (valueCount(r) != parameters) failRow(valueCountError(valueCount(r), parameters), sql, r, rowCount);
+    for (qsizetype c = 0; c < parameters; ++c) query.bindValue(int(c), valueAt(r, c));
+    if (!query.exec()) failRow(DriverErrorText(query.lastError()), sql, r, rowCount);
   }
+}
+
+void insertRows(QSqlDatabase& db, const QString& sql, const std::vector<QVariantList>& rows) {
+  insertRows(
+      db, sql, rows.size(), [&](std::size_t r) { return rows[r].size(); },
+      [&](TSqliteStatement& statement, std::size_t r) { return statement.execute(rows[r]); },
+      [&](std::size_t r, qsizetype c) { return rows[r][c]; });
+}
+
+void insertBlock(QSqlDatabase& db, const QString& sql, const TRowBlock& block) {
+  insertRows(
+      db, sql, block.RowCount(), [&](std::size_t) { return qsizetype(block.ColumnCount()); },
+      [&](TSqliteStatement& statement, std::size_t r) { return statement.execute(block, r); },
+      [&](std::size_t r, qsizetype c) { return block.Value(r, std::size_t(c)); });
 }
 
 // What QueryAsync hands from the worker to the context's thread.
@@ -465,14 +475,15 @@ QStringList Connection::Tables() {
 }
 
 void Connection::InsertRows(const QString& insertSql, std::vector<QVariantList> rows) {
-  InsertRowsAsync(insertSql, std::move(rows)).get();
+  auto shared = std::make_shared<std::vector<QVariantList>>(std::move(rows));
+  worker_->submit<void>([worker = worker_.get(), insertSql, shared] { insertRows(worker->database(), insertSql, *shared); })
+      .get();
 }
 
-std::shared_future<void> Connection::InsertRowsAsync(const QString& insertSql,
-                                                     std::vector<QVariantList> rows) {
-  auto shared = std::make_shared<std::vector<QVariantList>>(std::move(rows));
+std::shared_future<void> Connection::InsertBlockAsync(const QString& insertSql, std::unique_ptr<TRowBlock> block) {
+  std::shared_ptr<const TRowBlock> shared(std::move(block));
   return worker_->submit<void>(
-      [worker = worker_.get(), insertSql, shared] { insertRows(worker->database(), insertSql, *shared); });
+      [worker = worker_.get(), insertSql, shared] { insertBlock(worker->database(), insertSql, *shared); });
 }
 
 void Connection::Run(const std::function<void(QSqlDatabase& db)>& fn) {

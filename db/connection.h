@@ -16,6 +16,8 @@
 
 namespace kvt {
 
+class TRowBlock;
+
 // Rows of a query, in column order.
 struct TQueryResult {
   QStringList columns;
@@ -72,7 +74,8 @@ class Connection : public QObject, public TSqlExecutor {
   // One prepared statement executed once per row, in order. Throws TDbError at the first
   // failing row (the rows before it stay).
   void InsertRows(const QString& insertSql, std::vector<QVariantList> rows);
-  std::shared_future<void> InsertRowsAsync(const QString& insertSql, std::vector<QVariantList> rows);
+  // The rows of a block (the import's path), its log texts encoded already.
+  std::shared_future<void> InsertBlockAsync(const QString& insertSql, std::unique_ptr<TRowBlock> block);
 
   // Runs fn on the worker thread with the open database and waits. For the rare job that needs
   // the database itself (transactions, driver features). Inside fn the connection's waiting calls

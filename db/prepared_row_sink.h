@@ -4,11 +4,11 @@
 #include <vector>
 
 #include <QString>
-#include <QVariant>
 
 #include "core/row_sink.h"
 #include "db/background_inserter.h"
 #include "db/connection.h"
+#include "db/row_block.h"
 
 namespace kvt {
 
@@ -28,10 +28,6 @@ class TPreparedRowSink : public TRowSink {
 
   // "INSERT INTO <table>(<columns>) VALUES (?,...)"
   static QString InsertStatement(const TTableSpec& spec);
-  // A row value as the dialect binds it: days and times as 'yyyy-mm-dd' / 'hh:nn:ss' texts for
-  // SQLite, as date and date-time values for the others; texts read as Latin-1; a log value as
-  // its raw lines (a QByteArray that the background stage compresses).
-  static QVariant BindValue(const TRowValue& value, TSQLSyntax syntax);
 
  private:
   void sendBlock();
@@ -41,8 +37,7 @@ class TPreparedRowSink : public TRowSink {
   std::size_t blockRows_;
   QString insertSql_;
   std::vector<int> widths_;
-  std::vector<int> logColumns_;
-  std::vector<QVariantList> block_;
+  std::unique_ptr<TRowBlock> block_;
   std::unique_ptr<TBackgroundInserter> inserter_;
   std::int64_t rowsStored_ = 0;
 };

@@ -6,7 +6,8 @@
 #include <QDateTime>
 #include <QSqlDriver>
 
-#include "db/utf8_text.h"
+#include "core/date_time.h"
+#include "db/row_block.h"
 
 namespace kvt {
 
@@ -68,6 +69,55 @@ bool TSqliteStatement::execute(const QVariantList& values) {
       return false;
     }
   }
+  return step();
+}
+
+bool TSqliteStatement::execute(const TRowBlock& block, std::size_t row) {
+  for (std::size_t c = 0; c < block.ColumnCount(); ++c) {
+    const TRowBlock::TCell& cell = block.Cell(row, c);
+    const int position = int(c) + 1;
+    int result = SQLITE_OK;
+    switch (cell.kind) {
+      case TRowValue::Kind::Null:
+      case TRowValue::Kind::Unassigned:
+        result = sqlite3_bind_null(statement_, position);
+        break;
+      case TRowValue::Kind::Log:
+        if (!TRowBlock::Encoded(cell)) {
+          lastError_ = QStringLiteral("A log text was not encoded before it was stored.");
+          return false;
+        }
+        [[fallthrough]];
+      case TRowValue::Kind::Text: {
+        const std::string_view text = block.Text(cell);
+        result = sqlite3_bind_text(statement_, position, text.data(), int(text.size()), SQLITE_STATIC);
+        break;
+      }
+      case TRowValue::Kind::Date:
+      case TRowValue::Kind::Time: {
+        // A block made for this dialect holds them as texts already; another one as numbers.
+        const std::string text = cell.kind == TRowValue::Kind::Date ? FormatDay(static_cast<TDay>(cell.integer))
+                                                                    : FormatTimeOfDay(static_cast<int>(cell.integer));
+        result = sqlite3_bind_text(statement_, position, text.data(), int(text.size()), SQLITE_TRANSIENT);
+        break;
+      }
+      case TRowValue::Kind::Integer:
+      case TRowValue::Kind::QuotedInteger:
+        result = sqlite3_bind_int64(statement_, position, cell.integer);
+        break;
+      case TRowValue::Kind::Float:
+        result = sqlite3_bind_double(statement_, position, cell.real);
+        break;
+    }
+    if (result != SQLITE_OK) {
+      fail();
+      return false;
+    }
+  }
+  return step();
+}
+
+bool TSqliteStatement::step() {
   const bool done = sqlite3_step(statement_) == SQLITE_DONE;
   if (!done) fail();
   sqlite3_reset(statement_);
@@ -75,11 +125,6 @@ bool TSqliteStatement::execute(const QVariantList& values) {
 }
 
 bool TSqliteStatement::bind(int position, const QVariant& value) {
-  if (value.typeId() == qMetaTypeId<TUtf8Text>()) {
-    // Bound in place, as it is: the row outlives the execution.
-    const QByteArray& bytes = static_cast<const TUtf8Text*>(value.constData())->bytes;
-    return sqlite3_bind_text(statement_, position, bytes.constData(), int(bytes.size()), SQLITE_STATIC) == SQLITE_OK;
-  }
   if (isSqlNull(value)) return sqlite3_bind_null(statement_, position) == SQLITE_OK;
   switch (value.typeId()) {
     case QMetaType::Bool:

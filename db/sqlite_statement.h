@@ -10,6 +10,8 @@ struct sqlite3_stmt;
 
 namespace kvt {
 
+class TRowBlock;
+
 // A prepared statement run through SQLite's own C interface on the handle of a QSQLITE connection,
 // for bulk inserts: Qt's binding costs a string allocation and a hash lookup per value, several
 // times what SQLite needs to store the row. Qt's driver uses the system's SQLite library, the one
@@ -27,12 +29,15 @@ class TSqliteStatement {
   // Binds the values by position (typed like Qt's driver binds them) and runs the statement once.
   // The values must stay alive until the next call.
   bool execute(const QVariantList& values);
+  // The same for one row of a block, its texts bound in place (UTF-8 already).
+  bool execute(const TRowBlock& block, std::size_t row);
   // SQLite's message for the last failure.
   QString lastError() const { return lastError_; }
 
  private:
   explicit TSqliteStatement(sqlite3* handle) : handle_(handle) {}
   bool bind(int position, const QVariant& value);
+  bool step();
   void fail();
 
   sqlite3* handle_;

@@ -1,4 +1,5 @@
 #include "db/connection.h"
+#include "db/row_block.h"
 
 #include <gtest/gtest.h>
 
@@ -264,18 +265,29 @@ TEST_F(ConnectionTest, InsertRowsStoresTypedValuesAndStopsAtTheFirstFailingRow) 
   const std::string shortRow = testing::ErrorMessageOf<TDbError>([&] { connection.InsertRows(insert, {{7, QStringLiteral("g")}}); });
   EXPECT_NE(shortRow.find("The row has 2 values; the statement expects 3."), std::string::npos) << shortRow;
   const std::string asyncMessage = testing::ErrorMessageOf<TDbError>([&] {
-    connection.InsertRowsAsync(insert, {{3, QStringLiteral("e"), 1.0}}).get();
+    auto block = std::make_unique<TRowBlock>(ssSQLite);
+    TRow row;
+    row.addInteger(3);
+    row.addText("e");
+    row.addFloat(1.0);
+    block->Append(row, {});
+    connection.InsertBlockAsync(insert, std::move(block)).get();
   });
   EXPECT_NE(asyncMessage.find("Row 1 of 1"), std::string::npos) << asyncMessage;
 }
 
-TEST_F(ConnectionTest, InsertRowsAsyncKeepsTheOrderOfStatements) {
+TEST_F(ConnectionTest, InsertBlockAsyncKeepsTheOrderOfStatements) {
   connection.Execute(QStringLiteral("CREATE TABLE t (id INTEGER)"));
   connection.Execute(QStringLiteral("BEGIN IMMEDIATE"));
-  std::vector<QVariantList> rows;
-  for (int i = 0; i < 1000; ++i) rows.push_back({i});
+  auto block = std::make_unique<TRowBlock>(ssSQLite);
+  TRow row;
+  for (int i = 0; i < 1000; ++i) {
+    row.clear();
+    row.addInteger(i);
+    block->Append(row, {});
+  }
   std::shared_future<void> inserted =
-      connection.InsertRowsAsync(QStringLiteral("INSERT INTO t VALUES (?)"), rows);
+      connection.InsertBlockAsync(QStringLiteral("INSERT INTO t VALUES (?)"), std::move(block));
   connection.ExecuteAsync(QStringLiteral("COMMIT"));
   inserted.get();
   EXPECT_EQ(Scalar(connection, QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 1000);

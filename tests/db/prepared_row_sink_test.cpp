@@ -37,24 +37,6 @@ TEST(PreparedRowSinkTest, InsertStatementListsTheColumnsInRowOrder) {
   EXPECT_EQ(TPreparedRowSink::InsertStatement(sampleSpec()), "INSERT INTO t(a,b,c,d,e,f,g) VALUES (?,?,?,?,?,?,?)");
 }
 
-TEST(PreparedRowSinkTest, DaysAndTimesAreTextsInSQLiteAndDateValuesElsewhere) {
-  TRowValue day;
-  day.kind = TRowValue::Kind::Date;
-  day.integer = EncodeDate(2007, 1, 31);
-  TRowValue time;
-  time.kind = TRowValue::Kind::Time;
-  time.integer = 10 * 3600 + 55 * 60 + 43;
-  EXPECT_EQ(TPreparedRowSink::BindValue(day, ssSQLite), QVariant("2007-01-31"));
-  EXPECT_EQ(TPreparedRowSink::BindValue(time, ssSQLite), QVariant("10:55:43"));
-  EXPECT_EQ(TPreparedRowSink::BindValue(day, ssMSSQLServer).toDate(), QDate(2007, 1, 31));
-  EXPECT_EQ(TPreparedRowSink::BindValue(time, ssMSAccess).toDateTime(),
-            QDateTime(QDate(1899, 12, 30), QTime(10, 55, 43)));
-  TRowValue latin;
-  latin.kind = TRowValue::Kind::Text;
-  latin.text = "caf\xe9";
-  EXPECT_EQ(TPreparedRowSink::BindValue(latin, ssSQLite).toString(), QString::fromUtf8("caf\u00e9"));
-}
-
 class PreparedRowSinkSQLiteTest : public ::testing::Test {
  protected:
   void SetUp() override {
