@@ -11,16 +11,74 @@ namespace {
 
 constexpr std::size_t kMaxQueuedBlocks = 2;
 
-// Encodes one part of a block; each thread keeps its encoder for every block it sees.
-void encodePart(TRowBlock& block, std::size_t part) {
-  thread_local TLogTextEncoder encoder;
-  block.EncodeLogs(part, encoder);
-}
-
 }  // namespace
 
+// A second thread that encodes one part of each block while the inserter's thread encodes the
+// other, keeping its encoder for the whole import (setting one up costs more than a few texts).
+class TPartEncoder {
+ public:
+  TPartEncoder() : thread_([this] { run(); }) {}
+  ~TPartEncoder() {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  void Start(TRowBlock& block, std::size_t part) {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      block_ = &block;
+      part_ = part;
+      failure_ = nullptr;
+    }
+    changed_.notify_all();
+  }
+
+  // Waits for the part started last; throws what encoding it threw.
+  void Wait() {
+    std::unique_lock<std::mutex> guard(lock_);
+    changed_.wait(guard, [this] { return block_ == nullptr; });
+    if (failure_) std::rethrow_exception(failure_);
+  }
+
+ private:
+  void run() {
+    TLogTextEncoder encoder;
+    std::unique_lock<std::mutex> guard(lock_);
+    for (;;) {
+      changed_.wait(guard, [this] { return block_ != nullptr || stopping_; });
+      if (!block_) return;
+      guard.unlock();
+      std::exception_ptr failure;
+      try {
+        block_->EncodeLogs(part_, encoder);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      guard.lock();
+      failure_ = failure;
+      block_ = nullptr;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  TRowBlock* block_ = nullptr;
+  std::size_t part_ = 0;
+  std::exception_ptr failure_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
 TBackgroundInserter::TBackgroundInserter(Connection& connection, QString insertSql)
-    : connection_(connection), insertSql_(std::move(insertSql)), thread_([this] { run(); }) {}
+    : connection_(connection),
+      insertSql_(std::move(insertSql)),
+      partEncoder_(std::make_unique<TPartEncoder>()),
+      thread_([this] { run(); }) {}
 
 TBackgroundInserter::~TBackgroundInserter() {
   {
@@ -46,6 +104,7 @@ void TBackgroundInserter::Finish() {
 }
 
 void TBackgroundInserter::run() {
+  TLogTextEncoder encoder;
   std::shared_future<void> inFlight;
   for (;;) {
     std::unique_ptr<TRowBlock> block;
@@ -65,9 +124,15 @@ void TBackgroundInserter::run() {
       // compressed on a second thread so both cores share it.
       if (block->HasLogs()) {
         block->SplitForEncoding(2);
-        auto secondHalf = std::async(std::launch::async, encodePart, std::ref(*block), 1);
-        encodePart(*block, 0);
-        secondHalf.get();
+        partEncoder_->Start(*block, 1);
+        try {
+          block->EncodeLogs(0, encoder);
+        } catch (...) {
+          partEncoder_->Wait();  // the block must outlive the other part
+          throw;
+        }
+        partEncoder_->Wait();
+        block->DropRawLogs();
       }
       if (inFlight.valid()) inFlight.get();
       inFlight = connection_.InsertBlockAsync(insertSql_, std::move(block));

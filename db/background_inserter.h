@@ -16,6 +16,7 @@
 namespace kvt {
 
 class Connection;
+class TPartEncoder;
 
 // The last stage of a prepared-insert import, on a thread of its own: it compresses the stored
 // log texts of a block of rows (most of the cost of an import with details) and hands the block
@@ -49,6 +50,7 @@ class TBackgroundInserter {
   bool busy_ = false;     // a block is being compressed or handed over
   bool stopping_ = false;
   std::exception_ptr failure_;
+  std::unique_ptr<TPartEncoder> partEncoder_;
   std::thread thread_;
 };
 

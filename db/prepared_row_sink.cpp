@@ -44,6 +44,7 @@ void TPreparedRowSink::store(const TRow& row) {
 
 void TPreparedRowSink::finish() {
   sendBlock();
+  block_.reset();
   if (inserter_) inserter_->Finish();
   connection_.WaitUntilIdle();
 }
@@ -51,7 +52,10 @@ void TPreparedRowSink::finish() {
 void TPreparedRowSink::sendBlock() {
   if (!block_ || block_->Empty()) return;
   if (!inserter_) inserter_ = std::make_unique<TBackgroundInserter>(connection_, insertSql_);
+  auto next = std::make_unique<TRowBlock>(syntax_);
+  next->ReserveLike(*block_);
   inserter_->Submit(std::move(block_));
+  block_ = std::move(next);
 }
 
 }  // namespace kvt

@@ -58,14 +58,15 @@ void TRowBlock::Append(const TRow& row, const std::vector<int>& widths) {
                  std::to_string(columns_) + " columns.");
   // A value that fails leaves the block as it was: the line's error is recorded and the import
   // goes on with the next line.
-  const std::size_t cellsBefore = cells_.size(), textsBefore = texts_.size();
-  const bool logsBefore = hasLogs_;
+  const std::size_t cellsBefore = cells_.size(), textsBefore = texts_.size(), logsBefore = logs_.size();
+  const bool hadLogs = hasLogs_;
   try {
     appendCells(row, widths);
   } catch (...) {
     cells_.resize(cellsBefore);
     texts_.resize(textsBefore);
-    hasLogs_ = logsBefore;
+    logs_.resize(logsBefore);
+    hasLogs_ = hadLogs;
     throw;
   }
 }
@@ -84,9 +85,10 @@ void TRowBlock::appendCells(const TRow& row, const std::vector<int>& widths) {
         if (value.text.size() > std::numeric_limits<std::uint32_t>::max())
           throw TError("A session's log is too long to store.");
         hasLogs_ = true;
-        cell.offset = texts_.size();
+        cell.buffer = kRawLogs;
+        cell.offset = logs_.size();
         cell.size = static_cast<std::uint32_t>(value.text.size());
-        texts_.append(value.text);
+        logs_.append(value.text);
         break;
       case TRowValue::Kind::Date:
       case TRowValue::Kind::Time:
@@ -114,6 +116,12 @@ void TRowBlock::appendCells(const TRow& row, const std::vector<int>& widths) {
   }
 }
 
+void TRowBlock::ReserveLike(const TRowBlock& previous) {
+  cells_.reserve(previous.cells_.size());
+  texts_.reserve(previous.texts_.size());
+  logs_.reserve(previous.logs_.size());
+}
+
 void TRowBlock::SplitForEncoding(std::size_t parts) {
   encoded_.assign(std::max<std::size_t>(parts, 1), std::string());
 }
@@ -126,12 +134,14 @@ void TRowBlock::EncodeLogs(std::size_t part, TLogTextEncoder& encoder) {
     TCell& cell = cells_[i];
     if (cell.kind != TRowValue::Kind::Log || Encoded(cell)) continue;
     const std::string& stored = encoder.Encode(Text(cell));
-    cell.buffer = static_cast<std::uint8_t>(1 + part);
+    cell.buffer = static_cast<std::uint8_t>(kFirstPart + part);
     cell.offset = out.size();
     cell.size = static_cast<std::uint32_t>(stored.size());
     out.append(stored);
   }
 }
+
+void TRowBlock::DropRawLogs() { std::string().swap(logs_); }
 
 QVariant TRowBlock::Value(std::size_t row, std::size_t column) const {
   const TCell& cell = Cell(row, column);

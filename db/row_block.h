@@ -27,7 +27,7 @@ class TRowBlock {
  public:
   struct TCell {
     TRowValue::Kind kind = TRowValue::Kind::Null;
-    std::uint8_t buffer = 0;  // texts: 0 the block's own buffer, 1 + n encoding part n
+    std::uint8_t buffer = 0;  // 0 texts_, kRawLogs logs_, kFirstPart + n encoded_[n]
     std::uint32_t size = 0;   // texts: length in bytes
     union {
       std::int64_t integer = 0;
@@ -37,6 +37,9 @@ class TRowBlock {
   };
 
   explicit TRowBlock(TSQLSyntax syntax) : syntax_(syntax) {}
+  // Room for a block like `previous`, so that filling this one does not copy its texts again
+  // and again as they grow.
+  void ReserveLike(const TRowBlock& previous);
 
   // Appends a row; a text longer than its column's width (widths[i] > 0, in characters) is cut
   // to it, as the other engines store it. Every row of a block has the same number of values.
@@ -51,18 +54,21 @@ class TRowBlock {
   const TCell& Cell(std::size_t row, std::size_t column) const { return cells_[row * columns_ + column]; }
   // The bytes of a text, log or (after EncodeLogs) stored log cell.
   std::string_view Text(const TCell& cell) const {
-    const std::string& buffer = cell.buffer == 0 ? texts_ : encoded_[cell.buffer - 1];
+    const std::string& buffer =
+        cell.buffer == 0 ? texts_ : cell.buffer == kRawLogs ? logs_ : encoded_[cell.buffer - kFirstPart];
     return std::string_view(buffer.data() + cell.offset, cell.size);
   }
 
   // Log cells hold a session's raw lines until they are encoded into their stored form
   // (EncodeLogText): the rows are split into `parts` ranges, each encoded into a buffer of its own,
   // so that several threads can encode one block. SplitForEncoding on one thread first, then
-  // EncodeLogs once per part, each on one thread with its own encoder.
+  // EncodeLogs once per part, each on one thread with its own encoder, then DropRawLogs.
   void SplitForEncoding(std::size_t parts);
   std::size_t PartCount() const { return encoded_.size(); }
   void EncodeLogs(std::size_t part, TLogTextEncoder& encoder);
-  static bool Encoded(const TCell& cell) { return cell.buffer != 0; }
+  // Frees the raw lines once every part is encoded: the block waits for the database smaller.
+  void DropRawLogs();
+  static bool Encoded(const TCell& cell) { return cell.buffer >= kFirstPart; }
 
   // A cell as Qt's drivers bind it (the engines without a binding of their own): texts as
   // QString, days as QDate, times as a date-time on the zero day of date-time columns, NULL as a
@@ -73,10 +79,13 @@ class TRowBlock {
   void appendCells(const TRow& row, const std::vector<int>& widths);
   void appendText(std::string_view latin1, int width);
 
+  static constexpr std::uint8_t kRawLogs = 1, kFirstPart = 2;
+
   TSQLSyntax syntax_;
   std::size_t columns_ = 0;
   std::vector<TCell> cells_;
   std::string texts_;
+  std::string logs_;
   std::vector<std::string> encoded_;
   bool hasLogs_ = false;
 };

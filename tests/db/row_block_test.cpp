@@ -56,7 +56,7 @@ TEST(RowBlockTest, ARowThatFailsLeavesTheBlockAsItWas) {
   // A day past 9999-12-31 has no text; the cells of the row before it are taken back.
   EXPECT_THROW(block.Append(sampleRow(EncodeDate(9999, 12, 31) + 1), {}), TError);
   TRow shortRow;
-  shortRow.addText("x");
+  shortRow.addInteger(1);
   EXPECT_THROW(block.Append(shortRow, {}), TError);
   block.Append(sampleRow(EncodeDate(2007, 2, 1)), {});
   ASSERT_EQ(block.RowCount(), 2u);
@@ -79,6 +79,7 @@ TEST(RowBlockTest, LogsAreEncodedPartByPartIntoTheirStoredForm) {
   TLogTextEncoder first, second;  // one per thread in the importer
   block.EncodeLogs(1, second);
   block.EncodeLogs(0, first);
+  block.DropRawLogs();  // the stored forms stand alone
   for (std::size_t r = 0; r < block.RowCount(); ++r) {
     SCOPED_TRACE(r);
     const TRowBlock::TCell& cell = block.Cell(r, 1);
