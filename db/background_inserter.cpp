@@ -1,7 +1,5 @@
 #include "db/background_inserter.h"
 
-#include <functional>
-
 #include "core/log_text_codec.h"
 #include "db/connection.h"
 
