@@ -26,12 +26,9 @@
 #include "app/reports/smtp_search_window.h"
 #include "app/shell/data_module.h"
 #include "bench/gui_bench_support.h"
+#include "bench/mariadb_report_database.h"
 #include "bench/peak_memory.h"
-#include "bench/log_generator.h"
-#include "core/log_analyzer_factory.h"
 #include "core/log_file.h"
-#include "db/row_sink_factory.h"
-#include "db/table_statements.h"
 #include "reports/chunked_result_model.h"
 #ifdef KVT_BENCH_MARIADB
 #include "tests/support/mariadb_server.h"
@@ -58,48 +55,6 @@ TRun runSearch(Tfrm_SMTPSearch& window) {
   run.totalsMs = timer.nsecsElapsed() / 1e6;
   run.rows = window.FoundRows;
   return run;
-}
-
-// One generated day imported with stored logs, then its smtp rows copied to earlier days
-// (doubling) until about rows rows; returns the imported day.
-QDate fillMySql(Connection& cnn, long long rows, const QString& folder) {
-  const QDate day = QDate::currentDate().addDays(-1);
-  const TDay logDay = EncodeDate(day.year(), day.month(), day.day());
-  const std::int64_t lines = 200000;
-  TGeneratorOptions options;
-  options.seed = 11;
-  CreateLogTables(cnn);
-  for (const TGeneratedFile& file :
-       GenerateDay(folder.toStdString() + "/", logDay, TDayLogSizes{lines, lines / 4, lines / 10, lines / 40}, options)) {
-    std::unique_ptr<TRowSink> sink = MakeRowSink(cnn);
-    std::unique_ptr<TLogAnalyzer> analyzer = MakeLogAnalyzer(TLogType(file.logType), *sink);
-    analyzer->ServerName = "main";
-    analyzer->SaveDetails = true;
-    analyzer->LogDate = logDay;
-    LockLogTable(cnn, TLogType(file.logType));
-    analyzer->Analyze(file.path);
-    UnlockLogTables(cnn);
-  }
-  const QString columns =
-      cnn.Query("SELECT GROUP_CONCAT(COLUMN_NAME ORDER BY ORDINAL_POSITION) FROM information_schema.COLUMNS "
-                "WHERE TABLE_SCHEMA=DATABASE() AND TABLE_NAME='smtp' AND COLUMN_NAME<>'lg_AI'")
-          .rows.at(0)
-          .at(0)
-          .toString();
-  const long long perDay = cnn.Query("SELECT COUNT(*) FROM smtp").rows.at(0).at(0).toLongLong();
-  long long days = 1;
-  while (perDay * days < rows) {
-    const long long copy = std::min(days, (rows - perDay * days + perDay - 1) / perDay);
-    QString selected = columns;
-    selected.replace("lg_Date", QString("DATE_SUB(lg_Date, INTERVAL %1 DAY)").arg(days));
-    cnn.Execute(QString("INSERT INTO smtp (%1) SELECT %2 FROM smtp WHERE lg_Date>DATE_SUB('%3', INTERVAL %4 DAY)")
-                    .arg(columns, selected, day.toString(Qt::ISODate))
-                    .arg(copy));
-    days += copy;
-    std::printf("%lld days, %lld smtp rows\n", days, perDay * days);
-    std::fflush(stdout);
-  }
-  return day;
 }
 
 }  // namespace
@@ -140,8 +95,8 @@ int main(int argc, char** argv) {
 #ifdef KVT_BENCH_MARIADB
     server = std::make_unique<kvt::testing::TMariaDbServer>();
     server->Start();
-    dataModule.SetConnectionString(server->FreshDatabase("kvt_bench"));
-    day = fillMySql(dataModule.cnn, mysqlRows, home.filePath("logs"));
+    dataModule.SetConnectionString(bench::WithLongWaits(server->FreshDatabase("kvt_bench")));
+    day = bench::FillMariaDbReportDatabase(dataModule.cnn, mysqlRows, home.filePath("logs"));
     database = "MariaDB kvt_bench";
     shellProgram = "mariadb";
     shellArguments = {"--socket=" + server->SocketPath(), "-uroot", "kvt_bench", "-e"};

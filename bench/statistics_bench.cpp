@@ -1,15 +1,28 @@
-// How fast the statistics windows answer on a large SQLite database, next to the sqlite3 shell
+// How fast the statistics windows answer on a large database, next to the engine's own client
 // running the same statement in the same run: time to result, the longest stall of the window's
 // event loop while it waited, and how soon Cancel takes effect.
 //
-//   statistics_bench DATABASE        (bench/make-report-db builds one)
+//   statistics_bench DATABASE [--only NAME]    SQLite (bench/make-report-db builds one), next to
+//                                              the sqlite3 shell
+//   statistics_bench --mysql [--rows N] [--only NAME]
+//                                              a private MariaDB server (socket only, its data in
+//                                              a folder beside this program, removed at the end)
+//                                              filled like make-report-db (default 10,000,000
+//                                              rows), next to the mariadb client
+//   --only NAME runs one window, for example --only "IP statistics".
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -21,7 +34,12 @@
 #include "app/reports/progress_window.h"
 #include "app/reports/user_statistics_window.h"
 #include "app/shell/data_module.h"
+#include "bench/mariadb_report_database.h"
+#include "core/log_file.h"
 #include "reports/chunked_result_model.h"
+#ifdef KVT_BENCH_MARIADB
+#include "tests/support/mariadb_server.h"
+#endif
 
 using namespace kvt;
 
@@ -31,6 +49,29 @@ struct TTiming {
   qint64 resultMs = -1;
   qint64 longestStallMs = 0;
 };
+
+// What a process (or its finished children) used: CPU seconds and bytes read from and written to
+// the disk (the page cache not counted).
+struct TUsage {
+  double cpuSeconds = 0;
+  double systemSeconds = 0;
+  double readMB = 0;
+  double writtenMB = 0;
+  long pageFaults = 0;  // minor: pages the process was given or given again
+};
+
+TUsage usage(int who) {
+  rusage r{};
+  getrusage(who, &r);
+  return {double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6,
+          double(r.ru_stime.tv_sec) + r.ru_stime.tv_usec / 1e6, r.ru_inblock * 512.0 / 1e6,
+          r.ru_oublock * 512.0 / 1e6, r.ru_minflt};
+}
+
+TUsage operator-(const TUsage& a, const TUsage& b) {
+  return {a.cpuSeconds - b.cpuSeconds, a.systemSeconds - b.systemSeconds, a.readMB - b.readMB,
+          a.writtenMB - b.writtenMB, a.pageFaults - b.pageFaults};
+}
 
 // Runs the window's statement and waits in the event loop, noting the longest gap between two
 // turns of the loop (a stall the user would feel).
@@ -51,15 +92,21 @@ TTiming runWindow(Tfrm_Base& window) {
   return timing;
 }
 
-// Milliseconds the sqlite3 shell needs for the statement (its output discarded).
-qint64 shellMs(const QString& database, const QString& statement) {
+// The engine's own client: program and the arguments before the statement.
+struct TShell {
+  QString program;
+  QStringList arguments;
+};
+
+// Milliseconds the engine's client needs for the statement (its output discarded).
+qint64 shellMs(const TShell& client, const QString& statement) {
   QProcess shell;
+  shell.setStandardOutputFile(QProcess::nullDevice());
   QElapsedTimer clock;
   clock.start();
-  shell.start(QStringLiteral("sqlite3"), {database, statement});
+  shell.start(client.program, client.arguments + QStringList{statement});
   shell.waitForFinished(1800000);
-  shell.readAllStandardOutput();
-  return shell.exitCode() == 0 ? clock.elapsed() : -1;
+  return shell.exitStatus() == QProcess::NormalExit && shell.exitCode() == 0 ? clock.elapsed() : -1;
 }
 
 // Milliseconds from Cancel to the window being idle again, a second after the start.
@@ -76,22 +123,48 @@ qint64 cancelMs(Tfrm_Base& window) {
   return clock.elapsed();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: statistics_bench DATABASE\n");
-    return 1;
-  }
-  const QString database = QString::fromLocal8Bit(argv[1]);
-  OpenUserSettings()->clear();
-  CurrentSQLSyntax = ssSQLite;
+// Runs the windows (all, or the one named only) on the database or on a private MariaDB server
+// with mysqlRows rows and prints the table. Throws on a failed statement.
+int measure(bool mysql, QString database, long long mysqlRows, const QString& only) {
+  CurrentSQLSyntax = mysql ? ssMySQL : ssSQLite;
   TDM dm;
-  dm.SetConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + database);
+  TShell shell{QStringLiteral("sqlite3"), {database}};
+#ifdef KVT_BENCH_MARIADB
+  std::unique_ptr<kvt::testing::TMariaDbServer> server;
+  std::unique_ptr<QTemporaryDir> logs;
+#endif
+  if (mysql) {
+#ifdef KVT_BENCH_MARIADB
+    // The server's data, its temporary tables and the generated day go beside this program, not
+    // to /tmp: the table takes gigabytes.
+    qputenv("TMPDIR", QCoreApplication::applicationDirPath().toLocal8Bit());
+    server = std::make_unique<kvt::testing::TMariaDbServer>();
+    server->Start();
+    std::printf("MariaDB server in %s\n", qPrintable(QFileInfo(server->SocketPath()).path()));
+    // A buffer pool and redo log for a table of gigabytes (the server starts with 128 MB and 96 MB).
+    server->Admin(QStringLiteral("SET GLOBAL innodb_buffer_pool_size=4294967296"));
+    server->Admin(QStringLiteral("SET GLOBAL innodb_log_file_size=1073741824"));
+    dm.SetConnectionString(bench::WithLongWaits(server->FreshDatabase(QStringLiteral("kvt_bench"))));
+    logs = std::make_unique<QTemporaryDir>(QCoreApplication::applicationDirPath() + "/kvt-logs-XXXXXX");
+    QElapsedTimer fill;
+    fill.start();
+    bench::FillMariaDbReportDatabase(dm.cnn, mysqlRows, logs->path());
+    logs.reset();
+    const qint64 filled = fill.elapsed();
+    dm.cnn.Query(QStringLiteral("ANALYZE TABLE smtp"));
+    std::printf("filled in %.1f s, ANALYZE TABLE in %.1f s\n", filled / 1000.0, (fill.elapsed() - filled) / 1000.0);
+    database = QStringLiteral("MariaDB kvt_bench");
+    shell = {QStringLiteral("mariadb"), {"--socket=" + server->SocketPath(), "-uroot", "kvt_bench", "-e"}};
+#else
+    std::fprintf(stderr, "built without the MariaDB test server (tests off)\n");
+    return 2;
+#endif
+  } else {
+    dm.SetConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + database);
+  }
   const long long rows = dm.cnn.Query("SELECT COUNT(*) FROM smtp").rows.at(0).at(0).toLongLong();
   std::printf("%lld smtp rows in %s\n", rows, qPrintable(database));
-  shellMs(database, "SELECT COUNT(*) FROM smtp WHERE lg_Size>=0");  // warm the page cache
+  shellMs(shell, "SELECT COUNT(*) FROM smtp WHERE lg_Size>=0");  // warm the caches
 
   struct TCase {
     const char* name;
@@ -108,21 +181,72 @@ int main(int argc, char** argv) {
       {"user statistics", [] { return new Tfrm_UserStatistics; }},
       {"IP statistics", [] { return new Tfrm_IPStatistics; }},
   };
-  std::printf("%-20s %10s %10s %7s %10s %10s\n", "window", "window ms", "shell ms", "ratio", "stall ms", "cancel ms");
+  // "open ms": creating the window and its date range, on the GUI thread (the window does not
+  // answer meanwhile).
+  std::printf("%-20s %10s %10s %7s %10s %10s %10s\n", "window", "window ms", "shell ms", "ratio", "stall ms",
+              "cancel ms", "open ms");
   for (const TCase& c : cases) {
+    if (!only.isEmpty() && only.compare(QLatin1String(c.name), Qt::CaseInsensitive) != 0) continue;
+    QElapsedTimer opening;
+    opening.start();
     std::unique_ptr<Tfrm_Base> window(c.create());
     window->InitDateRange();
+    const qint64 openMs = opening.elapsed();
     // Every day of the table.
     window->findChild<TDatePicker*>("dtpFrom")->setChecked(false);
     window->show();
     const qint64 cancel = cancelMs(*window);
+    const TUsage self = usage(RUSAGE_SELF), gui = usage(RUSAGE_THREAD), children = usage(RUSAGE_CHILDREN);
     const TTiming timing = runWindow(*window);
-    const qint64 shell = shellMs(database, window->result()->statement());
-    std::printf("%-20s %10lld %10lld %7.2f %10lld %10lld\n", c.name, static_cast<long long>(timing.resultMs),
-                static_cast<long long>(shell), shell > 0 ? double(timing.resultMs) / double(shell) : 0.0,
-                static_cast<long long>(timing.longestStallMs), static_cast<long long>(cancel));
+    const TUsage selfUsed = usage(RUSAGE_SELF) - self, guiUsed = usage(RUSAGE_THREAD) - gui;
+    const qint64 client = shellMs(shell, window->result()->statement());
+    const TUsage shellUsed = usage(RUSAGE_CHILDREN) - children;
+    std::printf("%-20s %10lld %10lld %7.2f %10lld %10lld %10lld\n", c.name, static_cast<long long>(timing.resultMs),
+                static_cast<long long>(client), client > 0 ? double(timing.resultMs) / double(client) : 0.0,
+                static_cast<long long>(timing.longestStallMs), static_cast<long long>(cancel),
+                static_cast<long long>(openMs));
+    // One window: where its time went next to the shell's (the MariaDB client's figures leave the
+    // server's out).
+    if (!only.isEmpty())
+      for (const auto& [who, used] :
+           {std::pair{"window", selfUsed}, std::pair{"  GUI thread", guiUsed}, std::pair{"shell", shellUsed}})
+        std::printf("  %-12s %7.1f s CPU (%.1f s system) %7.0f MB read %7.0f MB written %9ld page faults\n", who,
+                    used.cpuSeconds, used.systemSeconds, used.readMB, used.writtenMB, used.pageFaults);
     std::fflush(stdout);
   }
   dm.cnn.Close();
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr,
+                 "usage: statistics_bench DATABASE [--only NAME]\n"
+                 "       statistics_bench --mysql [--rows N] [--only NAME]\n");
+    return 2;
+  }
+  const bool mysql = std::strcmp(argv[1], "--mysql") == 0;
+  QString database = QString::fromLocal8Bit(argv[1]);
+  long long mysqlRows = 10000000;
+  QString only;
+  for (int i = 2; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--rows") == 0) mysqlRows = std::atoll(argv[i + 1]);
+    if (std::strcmp(argv[i], "--only") == 0) only = QString::fromLocal8Bit(argv[i + 1]);
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Settings and program files of this run only.
+  QTemporaryDir home;
+  qputenv("KVT_HOME", home.filePath("data").toLocal8Bit());
+  qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
+  QApplication app(argc, argv);
+  TLogFile::Configure("statistics_bench", home.path().toStdString() + "/");
+  try {
+    return measure(mysql, database, mysqlRows, only);
+  } catch (const std::exception& e) {
+    // The server and its folder go with the unwinding.
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
 }
