@@ -17,7 +17,7 @@ namespace {
 constexpr char kMask[] = "****";
 constexpr int kSqliteBusyTimeoutMs = 10000;
 constexpr int kMaxTimeoutSeconds = 86400;
-// A network read may take the whole lock wait and the answer's way back.
+// A network wait may take the whole lock wait and the answer's way back.
 constexpr int kNetworkMarginSeconds = 10;
 
 // One key=value part of a connection string, with where its value stands in the text so that
@@ -299,13 +299,14 @@ void appendOption(QString& options, const QString& option) {
 }
 
 // Without these a connection waits as long as the network or the server lets it: a day for a
-// MySQL table lock, for ever for a server that stopped answering.
+// MySQL table lock, for ever for a server that stopped answering. MySQL's read timeout is not
+// set: it bounds every wait for a statement's answer, and a report over millions of rows may
+// rightly take minutes before its first row (the windows' Cancel stops it).
 void addTimeoutOptions(TConnectionTarget& target, int seconds) {
   target.timeoutSeconds = seconds;
   const int network = seconds + kNetworkMarginSeconds;
   if (target.driver == "QMYSQL") {
     appendOption(target.connectOptions, QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=%1").arg(seconds));
-    appendOption(target.connectOptions, QStringLiteral("MYSQL_OPT_READ_TIMEOUT=%1").arg(network));
     appendOption(target.connectOptions, QStringLiteral("MYSQL_OPT_WRITE_TIMEOUT=%1").arg(network));
   } else if (target.driver == "QODBC") {
     appendOption(target.connectOptions, QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(seconds));

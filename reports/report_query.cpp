@@ -45,6 +45,13 @@ QString TReportQuery::BuildWhere() const {
 }
 
 QString TReportQuery::DateRangeStatement() const {
+  // SQLite answers a lone Min() or Max() from the index's ends but walks the whole index for
+  // both in one SELECT (a second on ten million rows, at every window's opening). The columns keep
+  // the names the other engines give them.
+  if (syntax_ == ssSQLite)
+    return QStringLiteral("SELECT (SELECT Min(%1_Date) FROM %2) AS \"Min(%1_Date)\","
+                          "(SELECT Max(%1_Date) FROM %2) AS \"Max(%1_Date)\"")
+        .arg(fieldPrefix_, tableName_);
   return QStringLiteral("SELECT Min(%1_Date),Max(%1_Date) FROM %2").arg(fieldPrefix_, tableName_);
 }
 

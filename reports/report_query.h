@@ -40,7 +40,8 @@ class TReportQuery {
   // "" or "WHERE c1 AND c2 ...".
   QString BuildWhere() const;
 
-  // First and last day of the table: "SELECT Min(<p>_Date),Max(<p>_Date) FROM <table>".
+  // First and last day of the table: "SELECT Min(<p>_Date),Max(<p>_Date) FROM <table>" (SQLite:
+  // each in a subquery of its own, which its index answers at once).
   QString DateRangeStatement() const;
   // The sender IPs of the pick list.
   QString IPListStatement() const;

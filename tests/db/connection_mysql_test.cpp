@@ -21,6 +21,14 @@ TEST_F(ConnectionMySqlTest, SetsTheSqlModeAfterConnecting) {
   EXPECT_EQ(connection->Syntax(), ssMySQL);
 }
 
+// The timeout bounds connecting and the lock wait, not how long a statement may run: a report over
+// millions of rows takes minutes.
+TEST_F(ConnectionMySqlTest, AStatementMayRunLongerThanTheTimeout) {
+  Connection shortWaits;
+  shortWaits.Open(QStringLiteral("Timeout=1;") + connectionString, ssMySQL);
+  EXPECT_EQ(shortWaits.Query(QStringLiteral("SELECT SLEEP(3)")).rows.at(0).at(0).toInt(), 0);
+}
+
 TEST_F(ConnectionMySqlTest, ExecutesQueriesAndInsertsRows) {
   connection->Execute(QStringLiteral(
       "CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(40), score REAL, day DATE) DEFAULT CHARSET=latin1"));

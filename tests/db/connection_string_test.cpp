@@ -13,7 +13,7 @@ const QStringList kNoOdbcDrivers;
 // The waits every MySQL and ODBC connection is given without a Timeout key: 60 s, and 10 s more
 // for a network read or write.
 constexpr const char* kMySqlWaits =
-    "MYSQL_OPT_CONNECT_TIMEOUT=60;MYSQL_OPT_READ_TIMEOUT=70;MYSQL_OPT_WRITE_TIMEOUT=70";
+    "MYSQL_OPT_CONNECT_TIMEOUT=60;MYSQL_OPT_WRITE_TIMEOUT=70";
 constexpr const char* kOdbcWaits = "SQL_ATTR_LOGIN_TIMEOUT=60;SQL_ATTR_CONNECTION_TIMEOUT=70";
 const QStringList kOdbcDrivers = {QStringLiteral("FreeTDS"), QStringLiteral("MDBTools")};
 
@@ -50,7 +50,7 @@ TEST(TranslateConnectionStringTest, TranslatesEachProvider) {
        kNoOdbcDrivers,
        Target("QMYSQL", "kvt_test", "", -1, "root", "",
               "UNIX_SOCKET=/run/"
-              "my.sock;MYSQL_OPT_CONNECT_TIMEOUT=60;MYSQL_OPT_READ_TIMEOUT=70;MYSQL_OPT_WRITE_TIMEOUT=70")},
+              "my.sock;MYSQL_OPT_CONNECT_TIMEOUT=60;MYSQL_OPT_WRITE_TIMEOUT=70")},
       {"MySQL password in braces and doubled quotes",
        "Provider=MSDASQL.1;Extended Properties=\"Driver={MariaDB ODBC 3.1 Driver};Server=db;"
        "UID=u;PWD={se;c\"\"r}}et};Database=kvt\"",
@@ -105,7 +105,7 @@ TEST(TranslateConnectionStringTest, TranslatesEachProvider) {
        "Provider=MSDASQL.1;Timeout=5;Extended Properties=\"Driver={MySQL ODBC 3.51 Driver};Database=kvt\"",
        kNoOdbcDrivers,
        Target("QMYSQL", "kvt", "", -1, "", "",
-              "MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_READ_TIMEOUT=15;MYSQL_OPT_WRITE_TIMEOUT=15")},
+              "MYSQL_OPT_CONNECT_TIMEOUT=5;MYSQL_OPT_WRITE_TIMEOUT=15")},
       {"ODBC text with a timeout", "DSN=kvtdsn;timeout = 120", kNoOdbcDrivers,
        Target("QODBC", "kvtdsn;timeout = 120", "", -1, "", "",
               "SQL_ATTR_LOGIN_TIMEOUT=120;SQL_ATTR_CONNECTION_TIMEOUT=130")},

@@ -210,6 +210,9 @@ TEST(POP3SearchQuery, ConditionsPerDialect) {
   q.base.from = QDate(2007, 1, 31);
   EXPECT_EQ(q.BuildWhere().toStdString(), "WHERE (pop_Date>='2007-01-31')");
   EXPECT_EQ(q.DateRangeStatement().toStdString(), "SELECT Min(pop_Date),Max(pop_Date) FROM pop3");
+  EXPECT_EQ(TPOP3SearchQuery(ssSQLite).DateRangeStatement().toStdString(),
+            "SELECT (SELECT Min(pop_Date) FROM pop3) AS \"Min(pop_Date)\",(SELECT Max(pop_Date) FROM pop3) AS "
+            "\"Max(pop_Date)\"");
   EXPECT_EQ(q.IPListStatement().toStdString(), "SELECT DISTINCT pop_FromIP FROM pop3 ORDER BY pop_FromIP");
 }
 
