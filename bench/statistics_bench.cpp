@@ -34,6 +34,7 @@
 #include "app/reports/progress_window.h"
 #include "app/reports/user_statistics_window.h"
 #include "app/shell/data_module.h"
+#include "bench/gui_bench_support.h"
 #include "bench/mariadb_report_database.h"
 #include "core/log_file.h"
 #include "reports/chunked_result_model.h"
@@ -192,6 +193,10 @@ int measure(bool mysql, QString database, long long mysqlRows, const QString& on
     std::unique_ptr<Tfrm_Base> window(c.create());
     window->InitDateRange();
     const qint64 openMs = opening.elapsed();
+    // The user statistics read their domain lists on the connection's thread; the run takes the
+    // first domain, so it waits for them (with the event loop running).
+    if (auto* user = dynamic_cast<Tfrm_UserStatistics*>(window.get()))
+      bench::WaitFor([user] { return !user->domainsLoading(); });
     // Every day of the table.
     window->findChild<TDatePicker*>("dtpFrom")->setChecked(false);
     window->show();

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 
 #include "app/shell/data_module.h"
 #include "app/shell/help_system.h"
@@ -26,12 +27,6 @@ Tfrm_UserStatistics::Tfrm_UserStatistics(QWidget* parent)
   cmbSessionType->setEnabled(false);
 
   ReceivedDomains = SentDomains = DM().DomainList.Items();
-  if (DM().DomainList.Count() == 0) {
-    for (const QVariantList& row : DM().OpenQuery(TKeyStatisticsQuery::SentDomainsStatement()).rows)
-      SentDomains << row.value(0).toString();
-    for (const QVariantList& row : DM().OpenQuery(TKeyStatisticsQuery::ReceivedDomainsStatement()).rows)
-      ReceivedDomains << row.value(0).toString();
-  }
 
   lbMessageDirection = new QLabel(QStringLiteral(" Message direction: "), pnlTop);
   lbMessageDirection->setObjectName(QStringLiteral("lbMessageDirection"));
@@ -54,6 +49,31 @@ Tfrm_UserStatistics::Tfrm_UserStatistics(QWidget* parent)
   connect(cmbDirection, &QComboBox::currentIndexChanged, this, &Tfrm_UserStatistics::cmbDirectionChange);
   LocalizeForm(this);
   TotalLabel = LocalizedString(QStringLiteral("Tfrm_UserStatistics"), QStringLiteral("sTotal"), QStringLiteral("Total"));
+  if (DM().DomainList.Count() == 0) {
+    // Asked for once the window is open: the statements the opening runs on the same connection
+    // (its date range) would otherwise wait for them.
+    domainQueries_ = 2;
+    QTimer::singleShot(0, this, [this] {
+      domainQueries_ = 0;
+      loadDomains(TKeyStatisticsQuery::ReceivedDomainsStatement(), &Tfrm_UserStatistics::ReceivedDomains, 0);
+      loadDomains(TKeyStatisticsQuery::SentDomainsStatement(), &Tfrm_UserStatistics::SentDomains, 1);
+    });
+  }
+}
+
+void Tfrm_UserStatistics::loadDomains(const QString& statement, QStringList Tfrm_UserStatistics::*list,
+                                      int direction) {
+  ++domainQueries_;
+  DM().cnn.QueryAsync(statement, {}, this,
+                      [this, list, direction](const TQueryResult& result, const QString& error) {
+                        --domainQueries_;
+                        if (!error.isEmpty()) {
+                          setStatusText(error.section(QLatin1Char('\n'), 0, 0));
+                          return;
+                        }
+                        for (const QVariantList& row : result.rows) (this->*list) << row.value(0).toString();
+                        if (cmbDirection->currentIndex() == direction) cmbDirectionChange();
+                      });
 }
 
 void Tfrm_UserStatistics::cmbDirectionChange() {

@@ -170,7 +170,12 @@ TEST(UserStatisticsWindowTest, TheDomainStaysWhenTheDirectionChanges) {
   Tfrm_UserStatistics window;
   auto* direction = window.findChild<QComboBox*>("cmbDirection");
   auto* domain = window.findChild<QComboBox*>("cmbDomain");
+  // The domains found in the table arrive after the window has opened.
+  ASSERT_TRUE(WaitFor([&] { return !window.domainsLoading(); }));
+  EXPECT_FALSE(window.ReceivedDomains.isEmpty());
+  EXPECT_FALSE(window.SentDomains.isEmpty());
   EXPECT_EQ(domain->count(), window.ReceivedDomains.size());
+  EXPECT_EQ(domain->currentText(), window.ReceivedDomains.first());
   window.ReceivedDomains = {"a.org", "b.org"};
   window.SentDomains = {"b.org", "c.org"};
   window.cmbDirectionChange();
