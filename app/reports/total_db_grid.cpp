@@ -67,6 +67,9 @@ TTotalDBGrid::TTotalDBGrid(QWidget* parent) : QTableView(parent), container_(new
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   verticalHeader()->hide();
   horizontalHeader()->setHighlightSections(false);
+  // A column fitted to its contents measures the rows on screen, not the first thousand rows
+  // (tens of milliseconds of a long result, with the window not answering).
+  horizontalHeader()->setResizeContentsPrecision(0);
   totals_->setFixedHeight(verticalHeader()->defaultSectionSize() + 2);
   const auto repaint = [this] { totals_->update(); };
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, totals_, repaint);
