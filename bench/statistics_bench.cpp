@@ -9,7 +9,7 @@
 //                                              a folder beside this program, removed at the end)
 //                                              filled like make-report-db (default 10,000,000
 //                                              rows), next to the mariadb client
-//   --only NAME runs one window, for example --only "IP statistics".
+//   --only NAME runs one window, for example --only "IP statistics" (several: separated by ",").
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -187,7 +187,7 @@ int measure(bool mysql, QString database, long long mysqlRows, const QString& on
   std::printf("%-20s %10s %10s %7s %10s %10s %10s\n", "window", "window ms", "shell ms", "ratio", "stall ms",
               "cancel ms", "open ms");
   for (const TCase& c : cases) {
-    if (!only.isEmpty() && only.compare(QLatin1String(c.name), Qt::CaseInsensitive) != 0) continue;
+    if (!only.isEmpty() && !only.split(QLatin1Char(',')).contains(QLatin1String(c.name), Qt::CaseInsensitive)) continue;
     QElapsedTimer opening;
     opening.start();
     std::unique_ptr<Tfrm_Base> window(c.create());
