@@ -58,9 +58,11 @@ QStringList AfterConnectStatements(TSQLSyntax syntax, int lockWaitSeconds) {
     case ssMSSQLServer:
       return {QStringLiteral("SET DATEFORMAT DMY")};
     case ssSQLite:
-      // WAL and a busy timeout let KVT and kvtimp use one file at the same time.
+      // WAL and a busy timeout let KVT and kvtimp use one file at the same time. Helper threads
+      // sort the statistics' GROUP BY of millions of rows about a fifth faster; four leave cores
+      // to a server shared with the mail server.
       return {QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA synchronous=NORMAL"),
-              QStringLiteral("PRAGMA busy_timeout=10000")};
+              QStringLiteral("PRAGMA busy_timeout=10000"), QStringLiteral("PRAGMA threads=4")};
     default:
       return {};
   }

@@ -57,6 +57,7 @@ TEST_F(ConnectionTest, OpenCreatesTheFileAndAppliesTheSettings) {
   EXPECT_EQ(Scalar(connection, QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
   EXPECT_EQ(Scalar(connection, QStringLiteral("PRAGMA synchronous")).toInt(), 1);  // NORMAL
   EXPECT_EQ(Scalar(connection, QStringLiteral("PRAGMA busy_timeout")).toInt(), 10000);
+  EXPECT_EQ(Scalar(connection, QStringLiteral("PRAGMA threads")).toInt(), 4);
 }
 
 TEST_F(ConnectionTest, ExecutesAndQueriesWithBoundParameters) {
