@@ -3,7 +3,7 @@
 // event loop while it waited, and how soon Cancel takes effect.
 //
 //   statistics_bench DATABASE [--only NAME]    SQLite (bench/make-report-db builds one), next to
-//                                              the sqlite3 shell
+//                                              the sqlite3 shell (with the connection's pragmas)
 //   statistics_bench --mysql [--rows N] [--only NAME]
 //                                              a private MariaDB server (socket only, its data in
 //                                              a folder beside this program, removed at the end)
@@ -37,6 +37,7 @@
 #include "bench/gui_bench_support.h"
 #include "bench/mariadb_report_database.h"
 #include "core/log_file.h"
+#include "db/sql_dialect.h"
 #include "reports/chunked_result_model.h"
 #ifdef KVT_BENCH_MARIADB
 #include "tests/support/mariadb_server.h"
@@ -129,7 +130,11 @@ qint64 cancelMs(Tfrm_Base& window) {
 int measure(bool mysql, QString database, long long mysqlRows, const QString& only) {
   CurrentSQLSyntax = mysql ? ssMySQL : ssSQLite;
   TDM dm;
-  TShell shell{QStringLiteral("sqlite3"), {database}};
+  // The shell runs with the connection's own settings (helper threads for sorting among them), so
+  // the ratio shows what the window adds, not what a setting saves.
+  TShell shell{QStringLiteral("sqlite3"), {}};
+  for (const QString& statement : AfterConnectStatements(ssSQLite, 60)) shell.arguments << "-cmd" << statement;
+  shell.arguments << database;
 #ifdef KVT_BENCH_MARIADB
   std::unique_ptr<kvt::testing::TMariaDbServer> server;
   std::unique_ptr<QTemporaryDir> logs;
