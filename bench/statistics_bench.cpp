@@ -10,6 +10,7 @@
 //                                              filled like make-report-db (default 10,000,000
 //                                              rows), next to the mariadb client
 //   --only NAME runs one window, for example --only "IP statistics" (several: separated by ",").
+//   --shots DIR saves a picture of each window with its result.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -127,7 +128,7 @@ qint64 cancelMs(Tfrm_Base& window) {
 
 // Runs the windows (all, or the one named only) on the database or on a private MariaDB server
 // with mysqlRows rows and prints the table. Throws on a failed statement.
-int measure(bool mysql, QString database, long long mysqlRows, const QString& only) {
+int measure(bool mysql, QString database, long long mysqlRows, const QString& only, const QString& shots) {
   CurrentSQLSyntax = mysql ? ssMySQL : ssSQLite;
   TDM dm;
   // The shell runs with the connection's own settings (helper threads for sorting among them), so
@@ -200,21 +201,29 @@ int measure(bool mysql, QString database, long long mysqlRows, const QString& on
     const qint64 openMs = opening.elapsed();
     // The user statistics read their domain lists on the connection's thread; the run takes the
     // first domain, so it waits for them (with the event loop running).
-    if (auto* user = dynamic_cast<Tfrm_UserStatistics*>(window.get()))
-      bench::WaitFor([user] { return !user->domainsLoading(); });
+    QElapsedTimer domainLists;
+    domainLists.start();
+    qint64 domainListsMs = -1;
+    if (auto* user = dynamic_cast<Tfrm_UserStatistics*>(window.get())) {
+      bench::WaitFor([user] { return !user->domainsLoading(); }, 7200000);  // minutes on MySQL
+      domainListsMs = domainLists.elapsed();
+    }
     // Every day of the table.
     window->findChild<TDatePicker*>("dtpFrom")->setChecked(false);
+    window->resize(1400, 860);
     window->show();
     const qint64 cancel = cancelMs(*window);
     const TUsage self = usage(RUSAGE_SELF), gui = usage(RUSAGE_THREAD), children = usage(RUSAGE_CHILDREN);
     const TTiming timing = runWindow(*window);
     const TUsage selfUsed = usage(RUSAGE_SELF) - self, guiUsed = usage(RUSAGE_THREAD) - gui;
+    bench::SaveShot(window.get(), shots, QByteArray(c.name).replace(' ', '_').constData());
     const qint64 client = shellMs(shell, window->result()->statement());
     const TUsage shellUsed = usage(RUSAGE_CHILDREN) - children;
     std::printf("%-20s %10lld %10lld %7.2f %10lld %10lld %10lld\n", c.name, static_cast<long long>(timing.resultMs),
                 static_cast<long long>(client), client > 0 ? double(timing.resultMs) / double(client) : 0.0,
                 static_cast<long long>(timing.longestStallMs), static_cast<long long>(cancel),
                 static_cast<long long>(openMs));
+    if (domainListsMs >= 0) std::printf("  its two domain lists arrived %lld ms after opening\n", static_cast<long long>(domainListsMs));
     // One window: where its time went next to the shell's (the MariaDB client's figures leave the
     // server's out).
     if (!only.isEmpty())
@@ -233,18 +242,20 @@ int measure(bool mysql, QString database, long long mysqlRows, const QString& on
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
-                 "usage: statistics_bench DATABASE [--only NAME]\n"
-                 "       statistics_bench --mysql [--rows N] [--only NAME]\n");
+                 "usage: statistics_bench DATABASE [--only NAME] [--shots DIR]\n"
+                 "       statistics_bench --mysql [--rows N] [--only NAME] [--shots DIR]\n");
     return 2;
   }
   const bool mysql = std::strcmp(argv[1], "--mysql") == 0;
   QString database = QString::fromLocal8Bit(argv[1]);
   long long mysqlRows = 10000000;
-  QString only;
+  QString only, shots;
   for (int i = 2; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--rows") == 0) mysqlRows = std::atoll(argv[i + 1]);
     if (std::strcmp(argv[i], "--only") == 0) only = QString::fromLocal8Bit(argv[i + 1]);
+    if (std::strcmp(argv[i], "--shots") == 0) shots = QString::fromLocal8Bit(argv[i + 1]);
   }
+  if (!shots.isEmpty()) QDir().mkpath(shots);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Settings and program files of this run only.
   QTemporaryDir home;
@@ -253,7 +264,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   TLogFile::Configure("statistics_bench", home.path().toStdString() + "/");
   try {
-    return measure(mysql, database, mysqlRows, only);
+    return measure(mysql, database, mysqlRows, only, shots);
   } catch (const std::exception& e) {
     // The server and its folder go with the unwinding.
     std::fprintf(stderr, "%s\n", e.what());

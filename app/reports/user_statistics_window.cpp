@@ -9,6 +9,7 @@
 #include "app/shell/help_system.h"
 #include "app/shell/localizer.h"
 #include "app/shell/window_factory.h"
+#include "reports/chunked_result_model.h"
 
 namespace kvt {
 
@@ -52,28 +53,41 @@ Tfrm_UserStatistics::Tfrm_UserStatistics(QWidget* parent)
   if (DM().DomainList.Count() == 0) {
     // Asked for once the window is open: the statements the opening runs on the same connection
     // (its date range) would otherwise wait for them.
-    domainQueries_ = 2;
     QTimer::singleShot(0, this, [this] {
-      domainQueries_ = 0;
-      loadDomains(TKeyStatisticsQuery::ReceivedDomainsStatement(), &Tfrm_UserStatistics::ReceivedDomains, 0);
-      loadDomains(TKeyStatisticsQuery::SentDomainsStatement(), &Tfrm_UserStatistics::SentDomains, 1);
+      receivedDomains_ =
+          loadDomains(TKeyStatisticsQuery::ReceivedDomainsStatement(), &Tfrm_UserStatistics::ReceivedDomains, 0);
+      sentDomains_ = loadDomains(TKeyStatisticsQuery::SentDomainsStatement(), &Tfrm_UserStatistics::SentDomains, 1);
     });
   }
 }
 
-void Tfrm_UserStatistics::loadDomains(const QString& statement, QStringList Tfrm_UserStatistics::*list,
-                                      int direction) {
-  ++domainQueries_;
-  DM().cnn.QueryAsync(statement, {}, this,
-                      [this, list, direction](const TQueryResult& result, const QString& error) {
-                        --domainQueries_;
-                        if (!error.isEmpty()) {
-                          setStatusText(error.section(QLatin1Char('\n'), 0, 0));
-                          return;
-                        }
-                        for (const QVariantList& row : result.rows) (this->*list) << row.value(0).toString();
-                        if (cmbDirection->currentIndex() == direction) cmbDirectionChange();
-                      });
+Tfrm_UserStatistics::~Tfrm_UserStatistics() {
+  // Both lists are stopped before either waits for its own: on SQLite they share one connection,
+  // and the one still queued would otherwise wait for the other to run to its end.
+  for (TChunkedResultModel* list : {receivedDomains_, sentDomains_})
+    if (list) list->cancel();
+}
+
+bool Tfrm_UserStatistics::domainsLoading() const {
+  if (DM().DomainList.Count() > 0) return false;
+  if (!receivedDomains_ || !sentDomains_) return true;  // not asked for yet
+  return receivedDomains_->isRunning() || sentDomains_->isRunning();
+}
+
+TChunkedResultModel* Tfrm_UserStatistics::loadDomains(const QString& statement,
+                                                      QStringList Tfrm_UserStatistics::*list, int direction) {
+  // A child of the window: cancelled when the window goes.
+  auto* model = new TChunkedResultModel(DM().cnn, this);
+  model->setChunkSize(1000000);  // the whole list in one chunk
+  connect(model, &TChunkedResultModel::opened, this, [this, model, list, direction] {
+    for (const QVariantList& row : model->rows()) (this->*list) << row.value(0).toString();
+    model->close();
+    if (cmbDirection->currentIndex() == direction) cmbDirectionChange();
+  });
+  connect(model, &TChunkedResultModel::failed, this,
+          [this](const QString& error) { setStatusText(error.section(QLatin1Char('\n'), 0, 0)); });
+  model->open(statement);
+  return model;
 }
 
 void Tfrm_UserStatistics::cmbDirectionChange() {

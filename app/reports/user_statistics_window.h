@@ -7,10 +7,14 @@ class QLabel;
 
 namespace kvt {
 
+class TChunkedResultModel;
+
 // "User statistics": the accounts of one domain ranked, received (recipient accounts) or sent
 // (sender accounts); the domain lists are the local domains, else the domains found in the
-// table, read once when the window is created: on the connection's thread, since over millions of
-// rows that takes seconds, so the window opens at once and its list fills when they arrive.
+// table, read once when the window is created. Over millions of rows that takes seconds on
+// SQLite and minutes on MySQL, so they are read like a report's result: the window opens at once,
+// its list fills when they arrive, and closing the window stops them, leaving the shared
+// connection free for the next window.
 // User-interface thread only.
 class Tfrm_UserStatistics : public Tfrm_KeyStatistics {
   Q_OBJECT
@@ -21,11 +25,12 @@ class Tfrm_UserStatistics : public Tfrm_KeyStatistics {
   static void RegisterWindow();
 
   explicit Tfrm_UserStatistics(QWidget* parent = nullptr);
+  ~Tfrm_UserStatistics() override;
   TKeyStatisticsQuery Query() override;
   // The domain list of the direction; the shown domain stays when the new list has it.
   void cmbDirectionChange();
   // True while the domains found in the table are still being read.
-  bool domainsLoading() const { return domainQueries_ > 0; }
+  bool domainsLoading() const;
 
   QStringList ReceivedDomains;
   QStringList SentDomains;
@@ -35,8 +40,9 @@ class Tfrm_UserStatistics : public Tfrm_KeyStatistics {
   QComboBox* cmbDomain;
 
  private:
-  void loadDomains(const QString& statement, QStringList Tfrm_UserStatistics::*list, int direction);
-  int domainQueries_ = 0;
+  TChunkedResultModel* loadDomains(const QString& statement, QStringList Tfrm_UserStatistics::*list, int direction);
+  TChunkedResultModel* receivedDomains_ = nullptr;
+  TChunkedResultModel* sentDomains_ = nullptr;
 };
 
 }  // namespace kvt

@@ -7,6 +7,7 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineSeries>
@@ -188,6 +189,26 @@ TEST(UserStatisticsWindowTest, TheDomainStaysWhenTheDirectionChanges) {
   const QString where = window.Query().BuildWhere();
   EXPECT_TRUE(where.contains("lg_ClientSession='N'")) << where.toStdString();
   EXPECT_TRUE(where.endsWith(" AND lg_ToDomain='a.org'")) << where.toStdString();
+}
+
+TEST(UserStatisticsWindowTest, ClosingTheWindowStopsTheDomainListsStillBeingRead) {
+  TReportEnvironment env;
+  auto window = std::make_unique<Tfrm_UserStatistics>();
+  // Once the window has opened, the table becomes endless: its domain lists never finish.
+  env.dataModule.cnn.Execute("ALTER TABLE smtp RENAME TO smtp_stored");
+  env.dataModule.cnn.Execute(
+      "CREATE VIEW smtp AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n) "
+      "SELECT CASE WHEN i>0 THEN 'X' END AS lg_ClientSession,'d.org' AS lg_FromDomain,'d.org' AS lg_ToDomain,'OK' AS lg_Error FROM n");
+  QElapsedTimer reading;
+  reading.start();
+  WaitFor([&] { return reading.elapsed() > 300; });
+  ASSERT_TRUE(window->domainsLoading());
+  window.reset();
+  // The next window's statements on the shared connection are answered.
+  bool answered = false;
+  env.dataModule.cnn.QueryAsync("SELECT 1", {}, &env.dataModule,
+                                [&](const TQueryResult&, const QString& error) { answered = error.isEmpty(); });
+  EXPECT_TRUE(WaitFor([&] { return answered; }));
 }
 
 TEST(TuningWindowTest, AdviceOfTheFixtureDay) {
