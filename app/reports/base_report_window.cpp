@@ -221,6 +221,7 @@ void Tfrm_Base::runBehindProgress() {
 }
 
 void Tfrm_Base::RunQuery() {
+  setStatusText(QString());  // "Cancelled." or an error of the run before
   sort_.clear();
   resort_ = false;
   if (grid_) grid_->horizontalHeader()->setSortIndicatorShown(false);

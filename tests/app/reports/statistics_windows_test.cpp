@@ -230,6 +230,16 @@ TEST(TuningWindowTest, AdviceOfTheFixtureDay) {
   EXPECT_EQ(list->topLevelItem(0)->text(1), "Apply some rule to prevent common virus");
 }
 
+TEST(DurationWindowTest, ANewRunClearsTheCancelledText) {
+  TReportEnvironment env;
+  Tfrm_Duration window;
+  window.findChild<QToolButton*>("btRun")->click();
+  window.findChild<QToolButton*>("btCancel")->click();
+  EXPECT_EQ(window.statusText(), "Cancelled.");
+  run(window);
+  EXPECT_EQ(window.statusText(), "");
+}
+
 TEST(DurationWindowTest, TotalsRow) {
   TReportEnvironment env;
   Tfrm_Duration window;
