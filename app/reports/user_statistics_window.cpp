@@ -50,7 +50,8 @@ Tfrm_UserStatistics::Tfrm_UserStatistics(QWidget* parent)
   connect(cmbDirection, &QComboBox::currentIndexChanged, this, &Tfrm_UserStatistics::cmbDirectionChange);
   LocalizeForm(this);
   TotalLabel = LocalizedString(QStringLiteral("Tfrm_UserStatistics"), QStringLiteral("sTotal"), QStringLiteral("Total"));
-  if (DM().DomainList.Count() == 0) {
+  readsDomains_ = DM().DomainList.Count() == 0;
+  if (readsDomains_) {
     // Asked for once the window is open: the statements the opening runs on the same connection
     // (its date range) would otherwise wait for them.
     QTimer::singleShot(0, this, [this] {
@@ -69,7 +70,7 @@ Tfrm_UserStatistics::~Tfrm_UserStatistics() {
 }
 
 bool Tfrm_UserStatistics::domainsLoading() const {
-  if (DM().DomainList.Count() > 0) return false;
+  if (!readsDomains_) return false;
   if (!receivedDomains_ || !sentDomains_) return true;  // not asked for yet
   return receivedDomains_->isRunning() || sentDomains_->isRunning();
 }

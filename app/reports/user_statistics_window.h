@@ -43,6 +43,7 @@ class Tfrm_UserStatistics : public Tfrm_KeyStatistics {
   TChunkedResultModel* loadDomains(const QString& statement, QStringList Tfrm_UserStatistics::*list, int direction);
   TChunkedResultModel* receivedDomains_ = nullptr;
   TChunkedResultModel* sentDomains_ = nullptr;
+  bool readsDomains_ = false;  // no local domains: the lists come from the table
 };
 
 }  // namespace kvt
