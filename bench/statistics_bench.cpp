@@ -199,14 +199,12 @@ int measure(bool mysql, QString database, long long mysqlRows, const QString& on
     std::unique_ptr<Tfrm_Base> window(c.create());
     window->InitDateRange();
     const qint64 openMs = opening.elapsed();
-    // The user statistics read their domain lists on the connection's thread; the run takes the
-    // first domain, so it waits for them (with the event loop running).
-    QElapsedTimer domainLists;
-    domainLists.start();
+    // The user statistics read their domain lists off the GUI thread after opening; the run takes
+    // the first domain, so it waits for them (with the event loop running).
     qint64 domainListsMs = -1;
     if (auto* user = dynamic_cast<Tfrm_UserStatistics*>(window.get())) {
       bench::WaitFor([user] { return !user->domainsLoading(); }, 7200000);  // minutes on MySQL
-      domainListsMs = domainLists.elapsed();
+      domainListsMs = opening.elapsed() - openMs;
     }
     // Every day of the table.
     window->findChild<TDatePicker*>("dtpFrom")->setChecked(false);
