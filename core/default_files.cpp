@@ -27,7 +27,18 @@ std::string WithSeparator(std::string folder) {
 std::string DefaultsFolder() {
   const char* configured = std::getenv("KVT_DEFAULTS_DIR");
   if (configured != nullptr && *configured != '\0') return WithSeparator(configured);
+  // An installed program never reaches for the source tree it was built from.
+  if (std::string installed = InstalledDefaultsFolder(ProgramFolder()); !installed.empty()) return installed;
   return WithSeparator(KVT_DEFAULT_DATA_DIR);
+}
+
+std::string InstalledDefaultsFolder(const std::string& programFolder) {
+  if (programFolder.empty()) return {};
+  // Found relative to the program, so a package unpacked anywhere (or another prefix) works.
+  const fs::path shared = fs::path(programFolder) / ".." / "share" / "kvt";
+  std::error_code ec;
+  if (!fs::is_directory(shared, ec)) return {};
+  return WithSeparator(shared.lexically_normal().string());
 }
 
 bool EnsureDataFile(const std::string& name, const std::string& defaultsFolder, const std::string& folder) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/default_files.h"
 #include "core/kvt_error.h"
 
 namespace kvt {
@@ -202,18 +203,27 @@ void WriteLog(const std::string& text, TLogLevel level) {
   }
 }
 
-std::string DataFolder() {
+std::string DataFolder() { return DataFolderOf(ProgramFolder()); }
+
+std::string DataFolderOf(const std::string& programFolder) {
   std::error_code ec;
   if (const char* home = std::getenv("KVT_HOME"); home && *home) {
     fs::create_directories(home, ec);  // a folder that cannot be made shows in the first open error
     return WithTrailingSlash(home);
   }
-  const fs::path programFolder = fs::read_symlink("/proc/self/exe", ec).parent_path();
-  if (!ec && !programFolder.empty() && ::access(programFolder.c_str(), W_OK) == 0)
-    return WithTrailingSlash(programFolder.string());
+  // An installed program never writes beside itself, even where it could (root and /usr/bin).
+  const bool installed = !InstalledDefaultsFolder(programFolder).empty();
+  if (!installed && !programFolder.empty() && ::access(programFolder.c_str(), W_OK) == 0)
+    return WithTrailingSlash(programFolder);
   const std::string userFolder = UserDataFolder();
   fs::create_directories(userFolder, ec);
   return WithTrailingSlash(userFolder);
+}
+
+std::string ProgramFolder() {
+  std::error_code ec;
+  const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : program.parent_path().string();
 }
 
 std::string ProgramName() {

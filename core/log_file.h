@@ -64,10 +64,14 @@ class TLogFile {
 void WriteLog(const std::string& text, TLogLevel level);
 
 // The folder where the programs keep their files, with a trailing "/": $KVT_HOME when set, else
-// the program's folder when writable, else the per-user data folder ($XDG_DATA_HOME/kvt or
-// ~/.local/share/kvt). Created when missing.
+// for a program run from its build tree its folder when writable, else (always for an installed
+// program) the per-user data folder ($XDG_DATA_HOME/kvt or ~/.local/share/kvt). Created when missing.
 std::string DataFolder();
+// DataFolder() for a program whose file lies in programFolder.
+std::string DataFolderOf(const std::string& programFolder);
 // The running program's file name without folder and extension.
 std::string ProgramName();
+// The folder of the running program's file; empty when it cannot be known.
+std::string ProgramFolder();
 
 }  // namespace kvt

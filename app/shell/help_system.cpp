@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include "core/default_files.h"
 #include "core/log_file.h"
 
 namespace kvt::help {
@@ -47,7 +48,7 @@ QString HelpTopic(int context) {
 QString HelpFolder() {
   const QString installed = QString::fromStdString(DataFolder()) + "help/";
   if (QFileInfo::exists(installed + kIndexPage)) return installed;
-  return QStringLiteral(KVT_DEFAULT_DATA_DIR "/help/");
+  return QString::fromStdString(DefaultsFolder()) + "help/";
 }
 
 QUrl HelpUrl(int context) {

@@ -49,5 +49,26 @@ TEST(DefaultFilesTest, TheEnvironmentChoosesTheDefaultsFolder) {
     qputenv("KVT_DEFAULTS_DIR", previous);
 }
 
+TEST(DefaultFilesTest, AnInstalledProgramFindsItsDefaultsBesideItsBinFolder) {
+  TTempDir root;
+  fs::create_directories(root.path() / "usr" / "bin");
+  fs::create_directories(root.path() / "usr" / "share" / "kvt");
+  fs::create_directories(root.path() / "build" / "importer");
+  const struct {
+    const char* name;
+    std::string programFolder;
+    std::string expected;
+  } cases[] = {
+      {"installed", root.file("usr/bin"), root.file("usr/share/kvt/")},
+      {"installed, folder given with a slash", root.file("usr/bin/"), root.file("usr/share/kvt/")},
+      {"build tree", root.file("build/importer"), ""},
+      {"unknown program folder", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(InstalledDefaultsFolder(c.programFolder), c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace kvt

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -284,6 +285,57 @@ TEST(DataFolderTest, IsKvtHomeWithATrailingSlashAndIsCreated) {
     ::setenv("KVT_HOME", savedValue.c_str(), 1);
   else
     ::unsetenv("KVT_HOME");
+}
+
+// Sets an environment variable (or removes it for nullptr) until the end of the scope.
+class TScopedEnvironment {
+ public:
+  TScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) previous_ = old;
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  ~TScopedEnvironment() {
+    if (previous_)
+      ::setenv(name_, previous_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> previous_;
+};
+
+// Root may write /usr/bin: an installed program must still keep its files in the user's folder.
+TEST(DataFolderTest, AnInstalledProgramNeverWritesBesideItself) {
+  testing::TTempDir root;
+  fs::create_directories(root.path() / "usr" / "bin");
+  fs::create_directories(root.path() / "usr" / "share" / "kvt");
+  fs::create_directories(root.path() / "build" / "importer");
+  const std::string userFolder = root.file("xdg") + "/kvt/";
+  const std::string home = root.file("home") + "/";
+  const struct {
+    const char* name;
+    std::string programFolder;
+    const char* kvtHome;
+    std::string expected;
+  } cases[] = {
+      {"build tree: its own folder", root.file("build/importer"), nullptr, root.file("build/importer") + "/"},
+      {"installed: the user's folder", root.file("usr/bin"), nullptr, userFolder},
+      {"installed with KVT_HOME", root.file("usr/bin"), home.c_str(), home},
+      {"build tree with KVT_HOME", root.file("build/importer"), home.c_str(), home},
+  };
+  const TScopedEnvironment xdg("XDG_DATA_HOME", root.file("xdg").c_str());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TScopedEnvironment kvtHome("KVT_HOME", c.kvtHome);
+    EXPECT_EQ(DataFolderOf(c.programFolder), c.expected);
+    EXPECT_TRUE(fs::is_directory(c.expected));
+  }
+  EXPECT_TRUE(fs::is_empty(root.path() / "usr" / "bin"));
 }
 
 TEST(DataFolderTest, ProgramNameIsTheExecutableWithoutFolder) { EXPECT_EQ(ProgramName(), "kvt_core_tests"); }
