@@ -5,9 +5,10 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")" && pwd)"
 cd "$root"
 
-scripts/install-deps --if-missing
-cmake -S . -B build -G Ninja
-cmake --build build
+# Only what this job needs: the three programs and the log generator, none of the tests.
+scripts/install-deps --run --if-missing
+cmake -S . -B build -G Ninja -DKVT_BUILD_TESTS=OFF
+cmake --build build --target KVT kvtimp kvtreport kvt-generate-logs
 
 out="$root/out"
 yesterday="$(date -d yesterday +%F)"
