@@ -5,7 +5,7 @@
 //   nesting), is its own mask, and shows every password value, at any depth it reaches, as
 //   "****" or empty;
 // - TranslateConnectionString gives a target or throws TDbError; the masked string translates
-//   to the same target but for the password;
+//   to the same target but for the password and values holding "=";
 // - a value quoted with braces or double quotes reads back unchanged with ConnectionStringValue.
 #include <QString>
 #include <cstddef>
@@ -75,8 +75,14 @@ void CheckMask(const QString& text) {
   if (!target) return;
   const std::optional<kvt::TConnectionTarget> maskedTarget = Translated(masked);
   if (!maskedTarget) Fail(QStringLiteral("\"%1\" translates, its mask \"%2\" does not").arg(text, masked));
-  if (maskedTarget->driver != target->driver || maskedTarget->host != target->host ||
-      maskedTarget->port != target->port || maskedTarget->user != target->user ||
+  // Masking treats a value holding "=" as a nested string that may carry a password, so only
+  // such values may differ.
+  const auto same = [](const QString& original, const QString& fromMask) {
+    return original == fromMask || original.contains(QLatin1Char('='));
+  };
+  if (maskedTarget->driver != target->driver || !same(target->host, maskedTarget->host) ||
+      maskedTarget->port != target->port || !same(target->user, maskedTarget->user) ||
+      !same(target->databaseName, maskedTarget->databaseName) ||
       maskedTarget->timeoutSeconds != target->timeoutSeconds)
     Fail(QStringLiteral("\"%1\" and its mask \"%2\" translate to different targets").arg(text, masked));
   if (!maskedTarget->password.isEmpty() && !maskedTarget->password.startsWith(QLatin1String("****")))
