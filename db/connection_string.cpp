@@ -15,6 +15,9 @@ namespace kvt {
 namespace {
 
 constexpr char kMask[] = "****";
+// A password may sit in a value nested in a value (Extended Properties); real strings nest two
+// levels. Deeper values that look nested are masked whole, so masking stays linear in the text.
+constexpr int kMaxMaskedNesting = 4;
 constexpr int kSqliteBusyTimeoutMs = 10000;
 constexpr int kMaxTimeoutSeconds = 86400;
 // A network wait may take the whole lock wait and the answer's way back.
@@ -26,9 +29,11 @@ struct TPart {
   QString key;    // trimmed, upper case
   QString value;  // unquoted
   QChar quote;    // '"', '\'', '{' or none
+  bool closed = false;  // the quote was closed before the end of the text
   qsizetype partBegin = 0;
   qsizetype valueBegin = 0;
   qsizetype valueEnd = 0;
+  qsizetype partEnd = 0;  // the ';' or the end of the text
 };
 
 // ADO and ODBC syntax: parts separated by ';'; a value may be quoted with '"' or '\'' (the quote
@@ -63,6 +68,7 @@ std::vector<TPart> splitParts(const QString& text) {
             continue;
           }
           ++i;
+          part.closed = true;
           break;
         }
         part.value += text[i++];
@@ -74,6 +80,7 @@ std::vector<TPart> splitParts(const QString& text) {
       part.valueEnd = i;
       part.value = text.mid(part.valueBegin, i - part.valueBegin).trimmed();
     }
+    part.partEnd = i;
     ++i;  // ';'
     if (!part.key.isEmpty()) parts.push_back(std::move(part));
   }
@@ -380,33 +387,51 @@ TConnectionTarget TranslateConnectionString(const QString& connectionString, con
   return translate(connectionString, [&odbcDrivers] { return odbcDrivers; });
 }
 
-QString MaskPassword(const QString& connectionString) {
+namespace {
+
+// The value quoted again as it was written; an unclosed quote stays unclosed, so that masking
+// never adds a closing quote that the next level out would then double.
+QString requoted(const TPart& part, const QString& value) {
+  if (part.quote.isNull()) return value;
+  const QChar close = part.quote == '{' ? QChar('}') : part.quote;
+  return part.quote + QString(value).replace(close, QString(2, close)) + (part.closed ? QString(close) : QString());
+}
+
+QString maskPasswords(const QString& connectionString, int nesting) {
   const std::vector<TPart> parts = splitParts(connectionString);
   QString masked;
   qsizetype copied = 0;
   for (const TPart& part : parts) {
     QString replacement;
+    // A hidden value takes what follows its closing quote with it: the mask of a mask is the same.
+    qsizetype replacedEnd = part.partEnd;
     if (isPasswordKey(part.key)) {
       if (part.value.isEmpty()) continue;  // nothing to hide
       replacement = QLatin1String(kMask);
     } else if (part.value.contains('=')) {
       // A nested string (Extended Properties) may carry its own password.
-      const QString inner = MaskPassword(part.value);
-      if (inner == part.value) continue;
-      if (part.quote == '{')
-        replacement = '{' + QString(inner).replace('}', QStringLiteral("}}")) + '}';
-      else if (!part.quote.isNull())
-        replacement = part.quote + QString(inner).replace(part.quote, QString(2, part.quote)) + part.quote;
-      else
-        replacement = inner;
+      if (nesting >= kMaxMaskedNesting) {
+        replacement = QLatin1String(kMask);
+      } else {
+        const QString inner = maskPasswords(part.value, nesting + 1);
+        if (inner == part.value) continue;
+        replacement = requoted(part, inner);
+        replacedEnd = part.valueEnd;
+      }
     } else {
       continue;
     }
-    masked += connectionString.mid(copied, part.valueBegin - copied) + replacement;
-    copied = part.valueEnd;
+    masked += QStringView(connectionString).mid(copied, part.valueBegin - copied);
+    masked += replacement;
+    copied = replacedEnd;
   }
-  return masked + connectionString.mid(copied);
+  masked += QStringView(connectionString).mid(copied);
+  return masked;
 }
+
+}  // namespace
+
+QString MaskPassword(const QString& connectionString) { return maskPasswords(connectionString, 0); }
 
 QString ConnectionStringValue(const QString& connectionString, const QString& key) {
   return valueOf(splitParts(connectionString), key.trimmed().toUpper());

@@ -1,5 +1,6 @@
 #include "app/shell/language_document.h"
 
+#include <QDir>
 #include <QFile>
 #include <QXmlStreamReader>
 
@@ -10,6 +11,18 @@ namespace {
 bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 }  // namespace
+
+TLanguageElement::~TLanguageElement() {
+  // Each element taken off the list hands its children over before it goes, so every destructor
+  // called from here meets an element without children.
+  std::vector<TLanguageElement> pending = std::move(children);
+  while (!pending.empty()) {
+    TLanguageElement last = std::move(pending.back());
+    pending.pop_back();
+    for (TLanguageElement& child : last.children) pending.push_back(std::move(child));
+    last.children.clear();
+  }
+}
 
 bool TLanguageElement::hasAttribute(const QString& attributeName) const {
   for (const auto& [key, value] : attributes)
@@ -43,6 +56,10 @@ QString TLanguageDocument::parse(const QByteArray& xml) {
   while (!reader.atEnd()) {
     const QXmlStreamReader::TokenType token = reader.readNext();
     if (token == QXmlStreamReader::StartElement) {
+      if (open.size() >= std::size_t(kMaxDepth)) {
+        reader.raiseError(QStringLiteral("Elements are nested deeper than %1 levels.").arg(kMaxDepth));
+        break;
+      }
       TLanguageElement element;
       element.name = reader.name().toString();
       for (const QXmlStreamAttribute& attribute : reader.attributes())
@@ -71,8 +88,15 @@ QString TLanguageDocument::load(const QString& fileName) {
   // Only a file that is there is read: a translator's file removed or being saved keeps the
   // translation in use.
   if (!file.exists()) return {};
-  if (!file.open(QIODevice::ReadOnly)) return file.errorString();
-  return parse(file.readAll());
+  QString error;
+  if (!file.open(QIODevice::ReadOnly))
+    error = file.errorString();
+  else
+    error = parse(file.readAll());
+  if (error.isEmpty()) return {};
+  return QStringLiteral("The language file \"%1\" cannot be used: %2\nCorrect the file or delete it, then press "
+                        "Ctrl+F9 to read it again.")
+      .arg(QDir::toNativeSeparators(fileName), error);
 }
 
 const TLanguageElement* TLanguageDocument::form(const QString& className) const {

@@ -12,6 +12,14 @@ namespace kvt {
 
 // One element of the language file: its name, its attributes in document order, its children.
 struct TLanguageElement {
+  TLanguageElement() = default;
+  TLanguageElement(const TLanguageElement&) = default;
+  TLanguageElement(TLanguageElement&&) noexcept = default;
+  TLanguageElement& operator=(const TLanguageElement&) = default;
+  TLanguageElement& operator=(TLanguageElement&&) noexcept = default;
+  // Frees the subtree with a loop: a file may nest deeper than the stack allows recursion.
+  ~TLanguageElement();
+
   QString name;
   QList<QPair<QString, QString>> attributes;
   std::vector<TLanguageElement> children;
@@ -29,14 +37,21 @@ struct TLanguageElement {
 // control or menu item and a STRINGS element of messages. Empty when no file was read.
 class TLanguageDocument {
  public:
-  // Replaces the contents with the parsed text. On a syntax error the elements read so far are
-  // kept and the parser's message is returned; "" on success.
+  // Real files nest four levels; deeper nesting is a damaged file.
+  static constexpr int kMaxDepth = 256;
+
+  // Replaces the contents with the parsed text. On a syntax error, or at an element nested deeper
+  // than kMaxDepth, the elements read so far are kept and the parser's message is returned; ""
+  // on success.
   QString parse(const QByteArray& xml);
   // parse() of a file. A missing file is no error and leaves the document as it was; a file that
-  // cannot be read leaves it too and gives the reason.
+  // cannot be read leaves it too. The message of a file that cannot be read or parsed names the
+  // file and what to do about it.
   QString load(const QString& fileName);
   void clear() { root_.reset(); }
   bool isEmpty() const { return !root_; }
+  // The document element; null when empty.
+  const TLanguageElement* root() const { return root_.get(); }
 
   // The element of a window class under FORMS, or null.
   const TLanguageElement* form(const QString& className) const;

@@ -201,10 +201,34 @@ TEST(MaskPasswordTest, HidesEveryPasswordValue) {
        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=a.mdb;Jet OLEDB:Database Password=****"},
       {"Extended Properties=\"UID=root;PWD=\"", "Extended Properties=\"UID=root;PWD=\""},
       {"Provider=SQLite;Data Source=/a/kvt.db", "Provider=SQLite;Data Source=/a/kvt.db"},
+      // Text after the closing quote goes with the value, so the mask of a mask is the same.
+      {"Password=\"x\"tail=1;User ID=sa", "Password=****;User ID=sa"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
     EXPECT_EQ(MaskPassword(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected));
+  }
+}
+
+// Nested values are masked level by level down to a bound, below which a nested value is masked
+// whole; a quote left open stays open rather than gaining a closing one at each level.
+TEST(MaskPasswordTest, DeepAndUnclosedValuesAreMaskedInTheirOwnShape) {
+  const auto nested = [](int levels) { return "X=" + QString("a={").repeated(levels) + "PWD=x"; };
+  const struct {
+    QString input;
+    QString expected;
+  } cases[] = {
+      {"Extended Properties={DSN=x;PWD=secret", "Extended Properties={DSN=x;PWD=****"},
+      {"Extended Properties=\"DSN=x;PWD='a;b", "Extended Properties=\"DSN=x;PWD=****"},
+      {"A={B={C={PWD=x}}}}}}};U=u", "A={B={C={PWD=****}}}}}}};U=u"},
+      {nested(3), "X=a={a={a={PWD=****"},
+      {nested(4), "X=a={a={a={a=****"},
+      {nested(26), "X=a={a={a={a=****"},     // 85 characters: ran a minute at 475 MB
+      {nested(21843), "X=a={a={a={a=****"},  // 64 KB: overflowed the stack
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input.left(60).toStdString());
+    EXPECT_EQ(MaskPassword(c.input), c.expected);
   }
 }
 

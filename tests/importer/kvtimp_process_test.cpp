@@ -392,5 +392,16 @@ TEST_F(KvtimpProcessTest, BadInputStopsTheRunAndKeepsImportedRows) {
   EXPECT_EQ(counts[ltPOP3], 0);
 }
 
+// A value nested level in level once took minutes and gigabytes to mask for the error message,
+// and a long one overflowed the stack.
+TEST_F(KvtimpProcessTest, DeeplyNestedValuesInTheConfigurationEndWithTheUsualError) {
+  for (const char* file : {"nested-values-85-bytes.cfg", "unclosed-braces-64-kb.cfg"}) {
+    SCOPED_TRACE(file);
+    const TKvtimpResult r = home.Run({"-c" KVT_FIXTURES_DIR "/fuzz/kvtimp_config/" + QString(file)});
+    EXPECT_EQ(r.exitCode, 1) << Describe(r);
+    EXPECT_TRUE(r.HasLine("ERROR:Unknown \"X=a={a={a={a=****\" in configuration at line #1.")) << Describe(r);
+  }
+}
+
 }  // namespace
 }  // namespace kvt

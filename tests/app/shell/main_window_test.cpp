@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
@@ -225,6 +226,46 @@ TEST(KvtProgramTest, ASecondInstanceEndsAtOnceAndSilently) {
   EXPECT_EQ(second.exitCode(), 0);
   EXPECT_EQ(second.readAllStandardOutput(), "");
   EXPECT_FALSE(std::filesystem::exists(home.file("data"))) << "it ended before touching the data folder";
+}
+
+// KVT as a process, with its runtime, settings and data folders in home.
+const QString kKvtProgram = QStringLiteral(KVT_BINARY_DIR "/app/KVT");
+
+QProcessEnvironment KvtEnvironment(const testing::TTempDir& home) {
+  const std::string runtime = home.file("runtime");
+  std::filesystem::create_directories(runtime);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+  environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home.file("config")));
+  environment.insert("KVT_HOME", QString::fromStdString(home.file("data")));
+  return environment;
+}
+
+// A language file nested too deep is refused at start-up with a box naming it; the program then
+// runs and quits normally (its tree was once freed by recursion, past the end of the stack).
+TEST(KvtProgramTest, ALanguageFileNestedTooDeepIsNamedAndTheProgramQuitsNormally) {
+  ASSERT_TRUE(std::filesystem::exists(kKvtProgram.toStdString())) << "build the KVT target first";
+  testing::TTempDir home;
+  const std::string languageFile = home.file("data/config.lng");
+  std::filesystem::create_directories(home.file("data"));
+  std::filesystem::copy_file(KVT_FIXTURES_DIR "/fuzz/language_file/nested-800-kb.lng", languageFile);
+
+  QProcess kvt;
+  QProcessEnvironment environment = KvtEnvironment(home);
+  environment.insert("LD_PRELOAD", KVT_AUTO_USER_LIBRARY);
+  kvt.setProcessEnvironment(environment);
+  kvt.start(kKvtProgram, {});
+  ASSERT_TRUE(kvt.waitForFinished(60000)) << "KVT kept running";
+  const QString output = QString::fromUtf8(kvt.readAllStandardOutput());
+  EXPECT_EQ(kvt.exitStatus(), QProcess::NormalExit) << output.toStdString();
+  EXPECT_EQ(kvt.exitCode(), 0) << output.toStdString();
+  const QStringList boxes = output.split('\n').filter(QRegularExpression("^BOX: "));
+  ASSERT_FALSE(boxes.isEmpty()) << output.toStdString();
+  EXPECT_TRUE(boxes.front().startsWith("BOX: The language file \"" + QString::fromStdString(languageFile) +
+                                       "\" cannot be used: Elements are nested deeper than"))
+      << output.toStdString();
+  EXPECT_TRUE(output.contains("\nQUIT\n")) << "the main window opened after the box: " << output.toStdString();
 }
 
 }  // namespace
