@@ -3,7 +3,8 @@
 // line; and, for a log below the editor limit, the time to open it in the full editor.
 //
 //   log_viewer_bench LARGE_LOG [EDITOR_LOG]
-// (make the logs with kvt-generate-logs, e.g. --smtp 11000000 for about 1 GB of SMTP log)
+// (make the logs with kvt-generate-logs, e.g. --smtp 11000000 for about 1 GB of SMTP log; a log
+// of one line of 100 MB, head -c 100000000 /dev/zero | tr '\0' a, shows what over-long lines cost)
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
     editor->resize(1200, 800);
     editor->grab();
     std::printf("editor log: %.0f MB opened in the full editor (%s) in %.3f s; peak memory %.0f MB\n",
-                double(QFileInfo(editorLog).size()) / (1 << 20), editor->IsReadOnlyView() ? "no" : "yes",
+                double(QFileInfo(editorLog).size()) / (1 << 20), editor->largeView() ? "no" : "yes",
                 Seconds(timer), (double(bench::PeakRssKiB()) / 1024.0));
     delete editor;
   }

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "app/viewer/long_lines.h"
+
 namespace kvt {
 
 namespace {
@@ -48,6 +50,26 @@ QByteArray TLargeLogView::encode(const QString& text) const { return utf8_ ? tex
 QString TLargeLogView::lineText(std::int64_t line) const {
   const std::vector<QByteArray> lines = index_->Lines(line, 1);
   return lines.empty() ? QString() : decode(lines.front());
+}
+
+std::vector<QByteArray> TLargeLogView::shownLines(std::int64_t first, int count,
+                                                  std::vector<bool>& cut) const {
+  // One byte more than is shown tells a cut line from one of exactly the limit.
+  std::vector<QByteArray> lines = index_->Lines(first, count, kMaxShownLineBytes + 1);
+  cut.assign(lines.size(), false);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].size() <= kMaxShownLineBytes) continue;
+    cut[i] = true;
+    lines[i].truncate(CutLinePosition(lines[i], kMaxShownLineBytes, utf8_));
+  }
+  return lines;
+}
+
+QString TLargeLogView::shownText(std::int64_t line) const {
+  std::vector<bool> cut;
+  const std::vector<QByteArray> lines = shownLines(line, 1, cut);
+  if (lines.empty()) return QString();
+  return decode(lines.front()) + (cut.front() ? CutLineMark() : QString());
 }
 
 void TLargeLogView::setGlyphImages(const QPixmap& marked, const QPixmap& error) {
@@ -178,7 +200,8 @@ void TLargeLogView::paintEvent(QPaintEvent*) {
 
   const int visible = visibleLineCount() + 1;
   const std::int64_t first = std::max<std::int64_t>(0, topLine_ - kStateLookBehind);
-  const std::vector<QByteArray> lines = index_->Lines(first, int(topLine_ - first) + visible);
+  std::vector<bool> cutLines;
+  const std::vector<QByteArray> lines = shownLines(first, int(topLine_ - first) + visible, cutLines);
   TSynScanner scanner(SMTPLogTables());
   const auto [selectionFirst, selectionLast] = selectedLines();
   const int textLeft = gutter + 4 - horizontalScrollBar()->value() * charWidth_;
@@ -186,6 +209,7 @@ void TLargeLogView::paintEvent(QPaintEvent*) {
 
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::int64_t line = first + std::int64_t(i);
+    const bool cut = cutLines[i];
     scanner.SetLine(std::string_view(lines[i].constData(), std::size_t(lines[i].size())), int(line));
     if (line < topLine_) {
       while (!scanner.GetEol()) scanner.Next();
@@ -228,6 +252,11 @@ void TLargeLogView::paintEvent(QPaintEvent*) {
       if (colour != TSynScannerLexer::lcOwn) foreground = Qt::white;
       painter.setPen(foreground);
       painter.drawText(x, y + metrics.ascent(), token);
+    }
+    if (cut) {
+      painter.setFont(italicFont_);
+      painter.setPen(colour == TSynScannerLexer::lcOwn ? QColor(160, 0, 0) : QColor(Qt::white));
+      painter.drawText(textLeft + column * charWidth_, y + metrics.ascent(), CutLineMark());
     }
 
     // Gutter: glyph, then the line number.
