@@ -207,6 +207,7 @@ void TLargeLogView::paintEvent(QPaintEvent*) {
   const int textLeft = gutter + 4 - horizontalScrollBar()->value() * charWidth_;
   const QFontMetrics metrics(font_);
 
+  int widest = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::int64_t line = first + std::int64_t(i);
     const bool cut = cutLines[i];
@@ -251,13 +252,18 @@ void TLargeLogView::paintEvent(QPaintEvent*) {
       QColor foreground = kind == TSynTokenKind::Key ? QColor(Qt::blue) : QColor(Qt::black);
       if (colour != TSynScannerLexer::lcOwn) foreground = Qt::white;
       painter.setPen(foreground);
-      painter.drawText(x, y + metrics.ascent(), token);
+      // Only the part on screen: a token of thousands of characters far to the left is not drawn.
+      const int from = x < gutter ? (gutter - x) / charWidth_ : 0;
+      const int room = (area.width() - x) / charWidth_ - from + 2;
+      painter.drawText(x + from * charWidth_, y + metrics.ascent(), token.mid(from, room));
     }
     if (cut) {
       painter.setFont(italicFont_);
       painter.setPen(colour == TSynScannerLexer::lcOwn ? QColor(160, 0, 0) : QColor(Qt::white));
       painter.drawText(textLeft + column * charWidth_, y + metrics.ascent(), CutLineMark());
+      column += int(CutLineMark().size());
     }
+    widest = std::max(widest, column);
 
     // Gutter: glyph, then the line number.
     painter.fillRect(QRect(0, y, gutter, lineHeight_), QColor(228, 228, 228));
@@ -272,6 +278,12 @@ void TLargeLogView::paintEvent(QPaintEvent*) {
       painter.drawLine(gutter + 2, y, gutter + 2, y + lineHeight_ - 1);
     }
   }
+  // Long lines on screen widen the scrolling range (after this paint), so their ends and the
+  // mark of a cut one can be reached.
+  const int maximum = widest - (area.width() - gutter - 4) / charWidth_ + 1;
+  if (maximum > horizontalScrollBar()->maximum())
+    QMetaObject::invokeMethod(
+        this, [this, maximum] { horizontalScrollBar()->setRange(0, maximum); }, Qt::QueuedConnection);
 }
 
 }  // namespace kvt

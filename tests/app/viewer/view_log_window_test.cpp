@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 
@@ -432,7 +433,10 @@ TEST_F(ViewLogWindowTest, OverlongLinesAreShownCutWithAMark) {
   EXPECT_EQ(view.shownText(1), shown);
   EXPECT_EQ(view.shownText(2), exact);
   EXPECT_EQ(view.shownText(3), "end");
-  EXPECT_FALSE(view.grab().isNull());
+  view.grab();
+  QApplication::processEvents();
+  EXPECT_GE(view.horizontalScrollBar()->maximum(), kMaxShownLineBytes + CutLineMark().size() - 200)
+      << "the end of the cut line and its mark can be scrolled to";
 }
 
 TEST(LongLines, EditorTextCutsLongLinesAndFileBytesComeBack) {
