@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "app/console/sql_history.h"
+#include "app/reports/groups_dialog.h"
 #include "app/shell/data_module.h"
 #include "app/shell/error_box.h"
 #include "app/shell/localizer.h"
@@ -45,8 +46,9 @@ int main(int argc, char** argv) {
 
   TLogFile::Configure(kTitle, DataFolder());
   RegisterApplicationWindows();
-  // The query history and saved queries; a damaged file is set aside, not fatal.
+  // The query history, saved queries and account groups; a damaged file is set aside, not fatal.
   for (const QString& error : LoadQueryLists()) ShowErrorBox(nullptr, error);
+  if (const QString error = LoadApplicationGroups(); !error.isEmpty()) ShowErrorBox(nullptr, error);
 
   TDM dataModule;
   // A failed connect is shown; the application then runs without a connection.

@@ -2,23 +2,26 @@
 // the background line index against `wc -l`, "find next" over the whole file, going to the last
 // line; and, for a log below the editor limit, the time to open it in the full editor.
 //
-//   log_viewer_bench LARGE_LOG [EDITOR_LOG]
-// (make the logs with kvt-generate-logs, e.g. --smtp 11000000 for about 1 GB of SMTP log)
+//   log_viewer_bench LARGE_LOG [EDITOR_LOG] [--shots DIR]   (--shots saves pictures of both views)
+// (make the logs with kvt-generate-logs, e.g. --smtp 11000000 for about 1 GB of SMTP log; a log
+// of one line of 100 MB, head -c 100000000 /dev/zero | tr '\0' a, shows what over-long lines cost)
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <cstring>
 
 #include "app/shell/dialog_message.h"
 #include "app/viewer/find_replace_dialog.h"
 #include "app/viewer/large_log_view.h"
 #include "app/viewer/view_log_window.h"
-#include "core/log_file.h"
 #include "bench/peak_memory.h"
+#include "core/log_file.h"
 
 using namespace kvt;
 
@@ -29,8 +32,16 @@ double Seconds(const QElapsedTimer& timer) { return double(timer.nsecsElapsed())
 }  // namespace
 
 int main(int argc, char** argv) {
+  QString shots;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--shots") == 0) {
+      shots = QString::fromLocal8Bit(argv[i + 1]);
+      for (int j = i; j + 2 < argc; ++j) argv[j] = argv[j + 2];
+      argc -= 2;
+      break;
+    }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: log_viewer_bench LARGE_LOG [EDITOR_LOG]\n");
+    std::fprintf(stderr, "usage: log_viewer_bench LARGE_LOG [EDITOR_LOG] [--shots DIR]\n");
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -60,6 +71,14 @@ int main(int argc, char** argv) {
   viewer->grab();
   std::printf("first screen:           %.3f s (read-only view: %s)\n", Seconds(timer),
               viewer->IsReadOnlyView() ? "yes" : "no");
+  if (!shots.isEmpty()) {
+    viewer->grab().save(shots + "/large_view.png");
+    // Scrolled to the right end of the lines on screen (where a cut line shows its mark).
+    QApplication::processEvents();
+    viewer->largeView()->horizontalScrollBar()->setValue(
+        viewer->largeView()->horizontalScrollBar()->maximum());
+    viewer->grab().save(shots + "/large_view_end.png");
+  }
   TLargeLogView* view = viewer->largeView();
   if (view == nullptr) return 1;
 
@@ -97,8 +116,9 @@ int main(int argc, char** argv) {
     Tfrm_ViewLog* editor = Tfrm_ViewLog::ShowLogFile(nullptr, editorLog);
     editor->resize(1200, 800);
     editor->grab();
+    if (!shots.isEmpty()) editor->grab().save(shots + "/editor.png");
     std::printf("editor log: %.0f MB opened in the full editor (%s) in %.3f s; peak memory %.0f MB\n",
-                double(QFileInfo(editorLog).size()) / (1 << 20), editor->IsReadOnlyView() ? "no" : "yes",
+                double(QFileInfo(editorLog).size()) / (1 << 20), editor->largeView() ? "no" : "yes",
                 Seconds(timer), (double(bench::PeakRssKiB()) / 1024.0));
     delete editor;
   }

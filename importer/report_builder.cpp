@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <algorithm>
 #include <cmath>
 
 #include "core/kvt_error.h"
@@ -80,45 +81,77 @@ std::int64_t FieldAsInteger(const QVariant& value) {
   throw TError("'" + value.toString().toStdString() + "' is not a valid integer value");
 }
 
-TReportBuilder::TReportBuilder(Connection& connection, THostNameLookup lookup)
-    : connection_(connection), lookup_(std::move(lookup)) {}
+TReportBuilder::TReportBuilder(Connection& connection, THostNameLookup lookup, qsizetype maxPageChars)
+    : connection_(connection), lookup_(std::move(lookup)), maxPageChars_(maxPageChars) {}
 
 QStringList TReportBuilder::Build(const TReportDefinitions& definitions, int logTypes, TDay today) {
-  lines_ = {QStringLiteral("<html><body><pre>"),
-            QStringLiteral("<H1>KVT Statistics of ") + DayText(today) + "</H1>"};
+  lines_.clear();
+  pageChars_ = 0;
+  pageFull_ = false;
+  add(QStringLiteral("<html><body><pre>"));
+  add(QStringLiteral("<H1>KVT Statistics of ") + DayText(today) + "</H1>");
   for (int logType = 0; logType < kLogTypeCount; ++logType) {
     if ((logTypes & (1 << logType)) == 0) continue;
     for (const TReportDefinition& report : definitions.sections[logType]) addReport(report);
   }
-  lines_ << QStringLiteral("</pre></body></html>");
+  add(QStringLiteral("</pre></body></html>"));
   return lines_;
 }
 
+void TReportBuilder::add(const QString& line) {
+  lines_ << line;
+  pageChars_ += line.size() + 2;  // and CR LF
+}
+
+QString TReportBuilder::pageFullLine() const {
+  return QStringLiteral("... the report is cut here: the page has reached its limit of %1 MB.")
+      .arg(maxPageChars_ >> 20);
+}
+
 void TReportBuilder::addReport(const TReportDefinition& report) {
+  if (pageFull_) {
+    add(QStringLiteral("<HR>"));
+    add(QStringLiteral("<H2>") + report.title + QStringLiteral("</H2>"));
+    add(pageFullLine());
+    return;
+  }
   try {
     Print("Preparing report \"" + report.title.toStdString() + "\"");
-    lines_ << QStringLiteral("<HR>") << QStringLiteral("<H2>") + report.title + QStringLiteral("</H2>")
-           << QStringLiteral("<HR>") << report.description + QStringLiteral("<BR>");
+    for (const QString& line :
+         {QStringLiteral("<HR>"), QStringLiteral("<H2>") + report.title + QStringLiteral("</H2>"),
+          QStringLiteral("<HR>"), report.description + QStringLiteral("<BR>")})
+      add(line);
 
     const TxmlFieldList fields = WalkReportChildren(report, connection_.Syntax(), queryText_);
     QString header;
     for (const TxmlField& field : fields)
       header +=
           EscapeHtml(LayOutText(field.Caption, field.Width, TReportAlign(field.Align))) + QLatin1Char(' ');
-    lines_ << header;
+    add(header);
 
     const TReportQueryResult found = QueryFirstRows(connection_, queryText_, kMaxReportRows);
     const TQueryResult& result = found.result;
     if (result.columns.size() < qsizetype(fields.size()))
       throw TError("The query returns fewer fields (" + std::to_string(result.columns.size()) +
                    ") than the report has columns (" + std::to_string(fields.size()) + ").");
-    for (const QVariantList& row : result.rows) lines_ << rowLine(row, fields);
-    if (found.cut)
-      lines_ << QStringLiteral("... the report is cut here: it shows its first %1 rows only.")
-                    .arg(kMaxReportRows);
-    lines_ << QString() << QString();
+    // Room is kept for the lines that end the page and the short lines of the reports after.
+    const qsizetype rowRoom = maxPageChars_ - std::min<qsizetype>(maxPageChars_ / 16, 64 << 10);
+    for (const QVariantList& row : result.rows) {
+      const QString line = rowLine(row, fields);
+      if (pageChars_ + line.size() + 2 > rowRoom) {
+        pageFull_ = true;
+        break;
+      }
+      add(line);
+    }
+    if (pageFull_)
+      add(pageFullLine());
+    else if (found.cut)
+      add(QStringLiteral("... the report is cut here: it shows its first %1 rows only.").arg(kMaxReportRows));
+    add(QString());
+    add(QString());
   } catch (const std::exception& e) {
-    lines_ << EscapeHtml(OneLine(e.what()));
+    add(EscapeHtml(OneLine(e.what())));
   }
 }
 

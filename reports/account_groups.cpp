@@ -2,9 +2,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include "core/kvt_error.h"
+#include "reports/list_file_text.h"
 
 namespace kvt {
 
@@ -22,8 +22,8 @@ void LoadGroups(const QString& fileName, TGroupList& list) {
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) return;
   TGroup* group = nullptr;
-  // ANSI text: one byte per character.
-  for (const QString& line : QString::fromLatin1(bytes).split(QLatin1Char('\n'))) {
+  const QStringList lines = TextLines(DecodeUserText(bytes));
+  for (const QString& line : lines) {
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     const QString key = (eq < 0 ? line : line.left(eq)).trimmed().toUpper();
     const QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
@@ -37,17 +37,17 @@ void LoadGroups(const QString& fileName, TGroupList& list) {
       group->Items << value;
     }
   }
+  if (list.empty() && HasListContent(lines))
+    throw TError("The file holds no \"[GROUP]\" line: it is not a group list file.");
 }
 
 void SaveGroups(const QString& fileName, const TGroupList& list) {
-  QByteArray text;
+  QString text;
   for (const auto& group : list) {
-    text += "[GROUP]\r\nNAME=" + group->Name.toLatin1() + "\r\n";
-    for (const QString& item : group->Items) text += "ITEM=" + item.toLatin1() + "\r\n";
+    text += QStringLiteral("[GROUP]\r\nNAME=") + group->Name + QStringLiteral("\r\n");
+    for (const QString& item : group->Items) text += QStringLiteral("ITEM=") + item + QStringLiteral("\r\n");
   }
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-    throw TError(QStringLiteral("Cannot write \"%1\": %2").arg(fileName, file.errorString()).toStdString());
+  WriteUserTextFile(fileName, text);
 }
 
 QString GroupItemsText(const QStringList& items) {

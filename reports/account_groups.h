@@ -23,11 +23,12 @@ TGroupList& GroupList();
 QString GroupsFileName(const QString& dataFolder);
 
 // Reads "[GROUP]", "NAME=" and "ITEM=" lines (keys trimmed and in any case, values trimmed,
-// ";" comments and lines before the first group skipped) into list, which is emptied first. A
-// missing or unreadable file leaves the list empty, silently.
+// ";" comments and lines before the first group skipped; UTF-8, or Latin-1 when not valid UTF-8)
+// into list, which is emptied first. A missing or unreadable file leaves the list empty,
+// silently; a file with content but no group throws TError (it is no group list).
 void LoadGroups(const QString& fileName, TGroupList& list);
-// Replaces the file with the groups in order, lines ended by CR LF. Throws TError when the file
-// cannot be written.
+// Replaces the file with the groups in order, as UTF-8, lines ended by CR LF. Throws TError when
+// the file cannot be written.
 void SaveGroups(const QString& fileName, const TGroupList& list);
 
 // The items as one comma-separated text; an item with a space, a control character, a comma or

@@ -2,12 +2,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
-#include "app/shell/ansi_text_lines.h"
 #include "core/kvt_error.h"
 #include "core/log_file.h"
 #include "db/sql_dialect.h"
+#include "reports/list_file_text.h"
 
 namespace kvt {
 
@@ -100,12 +99,16 @@ void TSQLHistory::LoadFromLines(const QStringList& lines) {
 
 void TSQLHistory::LoadFromFile(const QString& fileName) {
   if (!QFile::exists(fileName)) return;
-  LoadFromLines(ReadAnsiTextFile(fileName));
+  const QStringList lines = ReadUserTextFile(fileName);
+  const int before = Count();
+  LoadFromLines(lines);
+  if (Count() == before && HasListContent(lines))
+    throw TError("The file holds no \"[QUERY]\" line: it is not a query list file.");
 }
 
 QString TSQLHistory::SaveToText() const {
   QString text;
-  const int first = Count() > kMaxSavedItems ? Count() - kMaxSavedItems : 0;
+  const int first = keptItems_ != kKeepAll && Count() > keptItems_ ? Count() - keptItems_ : 0;
   for (int i = first; i < Count(); ++i) {
     const TSQLHistoryItem& item = Item(i);
     text += QStringLiteral("[QUERY]\r\nName=") + item.Name + QStringLiteral("\r\nSQLSyntax=") +
@@ -116,12 +119,7 @@ QString TSQLHistory::SaveToText() const {
   return text;
 }
 
-void TSQLHistory::SaveToFile(const QString& fileName) const {
-  const QByteArray bytes = SaveToText().toLatin1();
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw TError(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, file.errorString()).toStdString());
-}
+void TSQLHistory::SaveToFile(const QString& fileName) const { WriteUserTextFile(fileName, SaveToText()); }
 
 TSQLHistory& SQLHistory() {
   static TSQLHistory list;
@@ -129,7 +127,8 @@ TSQLHistory& SQLHistory() {
 }
 
 TSQLHistory& SavedQueries() {
-  static TSQLHistory list;
+  // The user's own queries: never dropped from the file.
+  static TSQLHistory list(TSQLHistory::kKeepAll);
   return list;
 }
 
@@ -144,13 +143,7 @@ QString LoadQueryListAtStartup(TSQLHistory& list, const QString& fileName) {
     return {};
   } catch (const std::exception& error) {
     list.Clear();
-    const QString badName = fileName + QStringLiteral(".bad");
-    QFile::remove(badName);
-    const bool kept = QFile::rename(fileName, badName);
-    QString message = QStringLiteral("Error reading \"%1\": %2\n").arg(fileName, QString::fromUtf8(error.what()));
-    message += kept ? QStringLiteral("The list starts empty; the file was kept as \"%1\".").arg(badName)
-                    : QStringLiteral("The list starts empty; the file could not be renamed to \"%1\".").arg(badName);
-    return message;
+    return SetDamagedListFileAside(fileName, QString::fromUtf8(error.what()));
   }
 }
 

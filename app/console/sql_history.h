@@ -25,6 +25,10 @@ struct TSQLHistoryItem {
 class TSQLHistory {
  public:
   static constexpr int kMaxSavedItems = 50;
+  static constexpr int kKeepAll = -1;
+
+  // keptItems: how many of the last items the file keeps (kKeepAll: every one).
+  explicit TSQLHistory(int keptItems = kMaxSavedItems) : keptItems_(keptItems) {}
 
   int Count() const { return static_cast<int>(items_.size()); }
   TSQLHistoryItem& Item(int index) { return *items_.at(static_cast<size_t>(index)); }
@@ -49,11 +53,12 @@ class TSQLHistory {
   TSQLHistoryItem& MoveNext();
   TSQLHistoryItem& MovePrevious();
 
-  // Reads a query list file; a missing file leaves the list as it is. Throws TError
-  // "Unsupported configuration: <line>" or the syntax word's error, leaving the items read
-  // before the faulty line. Current becomes -1.
+  // Reads a query list file (UTF-8, or Latin-1 when it is not valid UTF-8); a missing file leaves
+  // the list as it is. Throws TError "Unsupported configuration: <line>" or the syntax word's
+  // error, leaving the items read before the faulty line, and TError for a file with content
+  // but no item. Current becomes -1.
   void LoadFromFile(const QString& fileName);
-  // Replaces the file with the last kMaxSavedItems items. Throws TError when it cannot be
+  // Replaces the file (UTF-8) with the last kept items. Throws TError when it cannot be
   // written; the file is then left as it was.
   void SaveToFile(const QString& fileName) const;
 
@@ -63,6 +68,7 @@ class TSQLHistory {
 
  private:
   std::vector<std::unique_ptr<TSQLHistoryItem>> items_;
+  int keptItems_;
 };
 
 // The executed statements ("history.dat") and the saved queries ("saved.dat") of this run.

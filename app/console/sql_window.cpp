@@ -9,7 +9,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDateEdit>
-#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -19,7 +18,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -35,7 +33,6 @@
 #include "app/console/saved_sql_dialog.h"
 #include "app/console/sql_history.h"
 #include "app/reports/message_detail_window.h"
-#include "app/shell/ansi_text_lines.h"
 #include "app/shell/closable_panel.h"
 #include "app/shell/data_module.h"
 #include "app/shell/error_box.h"
@@ -45,6 +42,7 @@
 #include "core/kvt_error.h"
 #include "db/sql_dialect.h"
 #include "reports/chunked_result_model.h"
+#include "reports/list_file_text.h"
 #include "reports/value_texts.h"
 
 namespace kvt {
@@ -685,18 +683,11 @@ void Tfrm_SQL::tlbSaveClick() {
 }
 
 void Tfrm_SQL::ExportSQLFile(const QString& fileName) {
-  const QByteArray bytes = SQLLines().join(QStringLiteral("\r\n")).append(QStringLiteral("\r\n")).toLocal8Bit();
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw TError(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, file.errorString()).toStdString());
+  WriteUserTextFile(fileName, SQLLines().join(QStringLiteral("\r\n")).append(QStringLiteral("\r\n")));
 }
 
 void Tfrm_SQL::ImportSQLFile(const QString& fileName) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly))
-    throw TError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, file.errorString()).toStdString());
-  const QStringList lines = AnsiTextLines(file.readAll());
-  SetSQLText(lines.join(QLatin1Char('\n')));
+  SetSQLText(ReadUserTextFile(fileName).join(QLatin1Char('\n')));
   UpdateHistoryButtons();
 }
 

@@ -13,6 +13,7 @@
 #include "app/shell/error_box.h"
 #include "app/shell/localizer.h"
 #include "core/log_file.h"
+#include "reports/list_file_text.h"
 
 namespace kvt {
 
@@ -160,6 +161,14 @@ bool EditGroup(QWidget* owner, TGroup& group) {
 
 QString GroupsFile() { return GroupsFileName(QString::fromStdString(DataFolder())); }
 
-void LoadApplicationGroups() { LoadGroups(GroupsFile(), GroupList()); }
+QString LoadApplicationGroups() {
+  try {
+    LoadGroups(GroupsFile(), GroupList());
+    return {};
+  } catch (const std::exception& error) {
+    GroupList().clear();
+    return SetDamagedListFileAside(GroupsFile(), QString::fromUtf8(error.what()));
+  }
+}
 
 }  // namespace kvt

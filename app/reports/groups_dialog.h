@@ -52,6 +52,7 @@ bool EditGroup(QWidget* owner, TGroup& group);
 
 // "groups.dat" of the data folder, read at start-up.
 QString GroupsFile();
-void LoadApplicationGroups();
+// A damaged file is set aside as "groups.dat.bad"; the message to show, empty when all went well.
+QString LoadApplicationGroups();
 
 }  // namespace kvt

@@ -66,7 +66,6 @@ QLineEdit* filterEdit(const char* name, const QString& hint, QWidget* parent) {
 }  // namespace
 
 void Tfrm_SMTPSearch::RegisterWindow() {
-  LoadApplicationGroups();
   TWindowFactories::instance().registerWindow(
       {kClassName, [] { return OpenReportWindow([] { return new Tfrm_SMTPSearch; }); }});
 }

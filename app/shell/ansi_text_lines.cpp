@@ -3,27 +3,11 @@
 #include <QFile>
 
 #include "core/kvt_error.h"
+#include "reports/list_file_text.h"
 
 namespace kvt {
 
-QStringList AnsiTextLines(const QByteArray& bytes) {
-  QStringList lines;
-  qsizetype start = 0;
-  qsizetype i = 0;
-  while (i < bytes.size()) {
-    const char c = bytes[i];
-    if (c != '\r' && c != '\n') {
-      ++i;
-      continue;
-    }
-    lines.append(QString::fromLatin1(bytes.constData() + start, i - start));
-    ++i;
-    if (c == '\r' && i < bytes.size() && bytes[i] == '\n') ++i;
-    start = i;
-  }
-  if (start < bytes.size()) lines.append(QString::fromLatin1(bytes.constData() + start, bytes.size() - start));
-  return lines;
-}
+QStringList AnsiTextLines(const QByteArray& bytes) { return TextLines(QString::fromLatin1(bytes)); }
 
 QStringList ReadAnsiTextFile(const QString& fileName) {
   QFile file(fileName);

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <climits>
 
+#include "app/viewer/long_lines.h"
+
 namespace kvt {
 
 namespace {
@@ -48,6 +50,26 @@ QByteArray TLargeLogView::encode(const QString& text) const { return utf8_ ? tex
 QString TLargeLogView::lineText(std::int64_t line) const {
   const std::vector<QByteArray> lines = index_->Lines(line, 1);
   return lines.empty() ? QString() : decode(lines.front());
+}
+
+std::vector<QByteArray> TLargeLogView::shownLines(std::int64_t first, int count,
+                                                  std::vector<bool>& cut) const {
+  // One byte more than is shown tells a cut line from one of exactly the limit.
+  std::vector<QByteArray> lines = index_->Lines(first, count, kMaxShownLineBytes + 1);
+  cut.assign(lines.size(), false);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].size() <= kMaxShownLineBytes) continue;
+    cut[i] = true;
+    lines[i].truncate(CutLinePosition(lines[i], kMaxShownLineBytes, utf8_));
+  }
+  return lines;
+}
+
+QString TLargeLogView::shownText(std::int64_t line) const {
+  std::vector<bool> cut;
+  const std::vector<QByteArray> lines = shownLines(line, 1, cut);
+  if (lines.empty()) return QString();
+  return decode(lines.front()) + (cut.front() ? CutLineMark() : QString());
 }
 
 void TLargeLogView::setGlyphImages(const QPixmap& marked, const QPixmap& error) {
@@ -178,14 +200,17 @@ void TLargeLogView::paintEvent(QPaintEvent*) {
 
   const int visible = visibleLineCount() + 1;
   const std::int64_t first = std::max<std::int64_t>(0, topLine_ - kStateLookBehind);
-  const std::vector<QByteArray> lines = index_->Lines(first, int(topLine_ - first) + visible);
+  std::vector<bool> cutLines;
+  const std::vector<QByteArray> lines = shownLines(first, int(topLine_ - first) + visible, cutLines);
   TSynScanner scanner(SMTPLogTables());
   const auto [selectionFirst, selectionLast] = selectedLines();
   const int textLeft = gutter + 4 - horizontalScrollBar()->value() * charWidth_;
   const QFontMetrics metrics(font_);
 
+  int widest = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::int64_t line = first + std::int64_t(i);
+    const bool cut = cutLines[i];
     scanner.SetLine(std::string_view(lines[i].constData(), std::size_t(lines[i].size())), int(line));
     if (line < topLine_) {
       while (!scanner.GetEol()) scanner.Next();
@@ -227,8 +252,18 @@ void TLargeLogView::paintEvent(QPaintEvent*) {
       QColor foreground = kind == TSynTokenKind::Key ? QColor(Qt::blue) : QColor(Qt::black);
       if (colour != TSynScannerLexer::lcOwn) foreground = Qt::white;
       painter.setPen(foreground);
-      painter.drawText(x, y + metrics.ascent(), token);
+      // Only the part on screen: a token of thousands of characters far to the left is not drawn.
+      const int from = x < gutter ? (gutter - x) / charWidth_ : 0;
+      const int room = (area.width() - x) / charWidth_ - from + 2;
+      painter.drawText(x + from * charWidth_, y + metrics.ascent(), token.mid(from, room));
     }
+    if (cut) {
+      painter.setFont(italicFont_);
+      painter.setPen(colour == TSynScannerLexer::lcOwn ? QColor(160, 0, 0) : QColor(Qt::white));
+      painter.drawText(textLeft + column * charWidth_, y + metrics.ascent(), CutLineMark());
+      column += int(CutLineMark().size());
+    }
+    widest = std::max(widest, column);
 
     // Gutter: glyph, then the line number.
     painter.fillRect(QRect(0, y, gutter, lineHeight_), QColor(228, 228, 228));
@@ -243,6 +278,12 @@ void TLargeLogView::paintEvent(QPaintEvent*) {
       painter.drawLine(gutter + 2, y, gutter + 2, y + lineHeight_ - 1);
     }
   }
+  // Long lines on screen widen the scrolling range (after this paint), so their ends and the
+  // mark of a cut one can be reached.
+  const int maximum = widest - (area.width() - gutter - 4) / charWidth_ + 1;
+  if (maximum > horizontalScrollBar()->maximum())
+    QMetaObject::invokeMethod(
+        this, [this, maximum] { horizontalScrollBar()->setRange(0, maximum); }, Qt::QueuedConnection);
 }
 
 }  // namespace kvt

@@ -25,6 +25,8 @@ class TLargeLogView : public QAbstractScrollArea {
 
   TLogLineIndex& index() const { return *index_; }
   QString lineText(std::int64_t line) const;
+  // The line as the view shows it: cut after kMaxShownLineBytes, with CutLineMark().
+  QString shownText(std::int64_t line) const;
   QString decode(const QByteArray& bytes) const;
   QByteArray encode(const QString& text) const;
 
@@ -65,6 +67,8 @@ class TLargeLogView : public QAbstractScrollArea {
   std::int64_t lineAt(int y) const;
   void moveCaret(std::int64_t line, bool extend);
   std::int64_t knownLines() const;
+  // Lines as painted: each cut to what is shown; the flags of the cut ones.
+  std::vector<QByteArray> shownLines(std::int64_t first, int count, std::vector<bool>& cut) const;
 
   std::shared_ptr<TLogLineIndex> index_;
   bool utf8_;

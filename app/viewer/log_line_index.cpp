@@ -60,8 +60,9 @@ class TLineSplitter {
     if (!file_.open(QIODevice::ReadOnly) || !file_.seek(offset)) offset_ = -1;
   }
 
-  // The next line without its end; false at the end of the file.
-  bool next(QByteArray& line, std::int64_t& lineStart) {
+  // The next line without its end, of which at most keep bytes are kept (all when negative);
+  // false at the end of the file.
+  bool next(QByteArray& line, std::int64_t& lineStart, qsizetype keep = -1) {
     if (offset_ < 0) return false;
     line.clear();
     lineStart = offset_;
@@ -78,7 +79,8 @@ class TLineSplitter {
       const char* end = buffer_.constData() + buffer_.size();
       const char* stop = begin;
       while (stop < end && *stop != '\n' && *stop != '\r') ++stop;
-      line.append(begin, int(stop - begin));
+      const qsizetype room = keep < 0 ? stop - begin : std::max<qsizetype>(0, keep - line.size());
+      line.append(begin, std::min<qsizetype>(stop - begin, room));
       offset_ += stop - begin;
       pos_ += int(stop - begin);
       if (stop == end) continue;
@@ -202,14 +204,14 @@ std::pair<std::int64_t, std::int64_t> TLogLineIndex::checkpointBeforeOffset(std:
   return {index * kStride, checkpoints_[std::size_t(index)]};
 }
 
-std::vector<QByteArray> TLogLineIndex::Lines(std::int64_t first, int count) const {
+std::vector<QByteArray> TLogLineIndex::Lines(std::int64_t first, int count, qsizetype keepBytes) const {
   std::vector<QByteArray> lines;
   if (first < 0 || count <= 0) return lines;
   auto [line, offset] = checkpointBefore(first);
   TLineSplitter splitter(fileName_, offset);
   QByteArray text;
   std::int64_t start = 0;
-  while (int(lines.size()) < count && splitter.next(text, start)) {
+  while (int(lines.size()) < count && splitter.next(text, start, keepBytes)) {
     if (line >= first) lines.push_back(text);
     ++line;
   }

@@ -47,9 +47,10 @@ class TLogLineIndex {
   // Waits for the background thread (tests and benchmarks).
   void WaitFinished();
 
-  // Up to count lines from first (0-based), without their line ends. Lines past the end of the
-  // file are not returned.
-  std::vector<QByteArray> Lines(std::int64_t first, int count) const;
+  // Up to count lines from first (0-based), without their line ends, each cut to its first
+  // keepBytes bytes when keepBytes is not negative. Lines past the end of the file are not
+  // returned.
+  std::vector<QByteArray> Lines(std::int64_t first, int count, qsizetype keepBytes = -1) const;
   // The 0-based line that holds the byte offset.
   std::int64_t LineOfOffset(std::int64_t offset) const;
   // Byte offset where a line starts; -1 past the end of the file.

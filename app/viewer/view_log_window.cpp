@@ -29,8 +29,10 @@
 #include "app/shell/window_factory.h"
 #include "app/viewer/find_replace_dialog.h"
 #include "app/viewer/large_log_view.h"
+#include "app/viewer/long_lines.h"
 #include "app/viewer/syn_smtp_log_syn.h"
 #include "core/kvt_error.h"
+#include "reports/statistics_texts.h"
 
 namespace kvt {
 
@@ -126,6 +128,7 @@ Tfrm_ViewLog::Tfrm_ViewLog(QWidget* parent) : QWidget(parent) {
   sSaveChangesTitle = LocalizedString(this, "sSaveChangesTitle", sSaveChangesTitle);
   sGoToLineCaption = LocalizedString(this, "sGoToLineCaption", sGoToLineCaption);
   sGoToLinePrompt = LocalizedString(this, "sGoToLinePrompt", sGoToLinePrompt);
+  sReplacedCount = LocalizedString(this, "sReplacedCount", sReplacedCount);
 }
 
 Tfrm_ViewLog::~Tfrm_ViewLog() {
@@ -161,6 +164,11 @@ Tfrm_ViewLog* Tfrm_ViewLog::ShowLogFile(QWidget* mainWindow, const QString& file
       if (frame) frame->deleteLater();
     });
     frame->showMaximized();
+    // In front of the window active before (the import window). After a file dialog the main
+    // window is not active yet and the workspace would give that one back when it is: the
+    // text's focus makes the viewer the current window then.
+    area->setActiveSubWindow(frame);
+    window->setFocusToText();
   } else {
     window->resize(900, 600);
     window->show();
@@ -231,7 +239,8 @@ void Tfrm_ViewLog::createEditor() {
 }
 
 void Tfrm_ViewLog::loadIntoEditor(const QByteArray& bytes) {
-  const QByteArray text = utf8_ ? bytes : QString::fromLatin1(bytes).toUtf8();
+  int cutLines = 0;
+  const QByteArray text = EditorTextOf(bytes, utf8_, kMaxShownLineBytes, &cutLines);
   // Loading is no edit: without undo collection the editor keeps no second copy of the text.
   mem->SendScintilla(QsciScintillaBase::SCI_SETUNDOCOLLECTION, 0UL);
   mem->SendScintilla(QsciScintillaBase::SCI_CLEARALL);
@@ -242,6 +251,24 @@ void Tfrm_ViewLog::loadIntoEditor(const QByteArray& bytes) {
   mem->setCursorPosition(0, 0);
   mem->setMarginWidth(0, QString(std::max(4, int(QString::number(mem->lines()).size())) + 1, QLatin1Char('9')));
   placeGlyphs();
+  // Saving a cut line would lose its end, so such a file is only shown.
+  if (cutLines > 0) {
+    mem->setReadOnly(true);
+    for (QAction* action : {popCut, popPaste, popReplace}) action->setEnabled(false);
+    showReadOnlyNotice(
+        QStringLiteral("Lines longer than %1 KB are shown cut, marked \"%2\": the file is shown "
+                       "read-only so that saving cannot lose their ends.")
+            .arg(kMaxShownLineBytes >> 10)
+            .arg(CutLineMark().trimmed()));
+  }
+}
+
+void Tfrm_ViewLog::showReadOnlyNotice(const QString& text) {
+  auto* lbReadOnly = new QLabel(text, this);
+  lbReadOnly->setObjectName("lbReadOnly");
+  lbReadOnly->setWordWrap(true);
+  lbReadOnly->setStyleSheet("QLabel { background: #fff4c2; border: 1px solid #d8c070; padding: 4px; }");
+  static_cast<QVBoxLayout*>(layout())->insertWidget(0, lbReadOnly);
 }
 
 void Tfrm_ViewLog::placeGlyphs() {
@@ -267,24 +294,21 @@ void Tfrm_ViewLog::openLargeView(const QString& fileName) {
   connect(large_, &TLargeLogView::lineCountChanged, this, &Tfrm_ViewLog::updateStatus);
   large_->setContextMenuPolicy(Qt::CustomContextMenu);
   createPopupMenu(large_);
-  auto* lbReadOnly = new QLabel(
-      QStringLiteral("This log (%1 MB) is larger than %2 MB: it is shown read-only. Find, go to line, marks and "
-                     "copying work as usual; editing does not.")
+  static_cast<QVBoxLayout*>(layout())->insertWidget(0, large_, 1);
+  showReadOnlyNotice(
+      QStringLiteral(
+          "This log (%1 MB) is larger than %2 MB: it is shown read-only. Find, go to line, marks and "
+          "copying work as usual; editing does not. Lines longer than %3 KB are shown cut.")
           .arg(QFileInfo(fileName).size() >> 20 > 0 ? QFileInfo(fileName).size() >> 20 : 1)
-          .arg(QString::number(double(FullEditorLimit) / (1 << 20), 'g', 3)),
-      this);
-  lbReadOnly->setObjectName("lbReadOnly");
-  lbReadOnly->setWordWrap(true);
-  lbReadOnly->setStyleSheet("QLabel { background: #fff4c2; border: 1px solid #d8c070; padding: 4px; }");
-  auto* box = static_cast<QVBoxLayout*>(layout());
-  box->insertWidget(0, lbReadOnly);
-  box->insertWidget(1, large_, 1);
+          .arg(QString::number(double(FullEditorLimit) / (1 << 20), 'g', 3))
+          .arg(kMaxShownLineBytes >> 10));
   updateStatus(index_->LineCount(), index_->Finished());
 }
 
 void Tfrm_ViewLog::updateStatus(std::int64_t lines, bool finished) {
-  statusBar_->showMessage(finished ? QStringLiteral("%1 lines").arg(lines)
-                                   : QStringLiteral("Counting lines... %1 so far").arg(lines));
+  statusBar_->showMessage(finished
+                              ? QStringLiteral("%1 lines").arg(CountText(double(lines)))
+                              : QStringLiteral("Counting lines... %1 so far").arg(CountText(double(lines))));
 }
 
 void Tfrm_ViewLog::createPopupMenu(QWidget* owner) {
@@ -327,6 +351,17 @@ void Tfrm_ViewLog::createPopupMenu(QWidget* owner) {
           [this, owner](const QPoint& at) { pop->exec(owner->mapToGlobal(at)); });
   LocalizeForm(this);
 }
+
+void Tfrm_ViewLog::btCloseClick() {
+  // Through the frame, as its own close box does: the workspace then keeps the next window
+  // maximised.
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+    frame->close();
+  else
+    close();
+}
+
+bool Tfrm_ViewLog::IsReadOnlyView() const { return large_ != nullptr || (mem && mem->isReadOnly()); }
 
 bool Tfrm_ViewLog::Modified() const { return mem != nullptr && mem->isModified(); }
 
@@ -388,12 +423,16 @@ void Tfrm_ViewLog::memGutterClick(std::int64_t line) {
   refreshLine(line);
 }
 
+void Tfrm_ViewLog::setFocusToText() {
+  if (mem) mem->setFocus();
+  if (large_) large_->setFocus();
+}
+
 void Tfrm_ViewLog::lstErrorsDblClick() {
   const int row = lstErrors->currentRow();
   if (row < 0 || row >= int(errors_.size())) return;
   GoToLine(errors_[std::size_t(row)].LineNo);
-  if (mem) mem->setFocus();
-  if (large_) large_->setFocus();
+  setFocusToText();
 }
 
 void Tfrm_ViewLog::popCopyClick() {
@@ -454,7 +493,7 @@ void Tfrm_ViewLog::popFindClick() {
 }
 
 void Tfrm_ViewLog::popReplaceClick() {
-  if (!mem) return;
+  if (!mem || mem->isReadOnly()) return;
   rdlg->show();
   rdlg->raise();
   rdlg->activateWindow();
@@ -501,26 +540,32 @@ void Tfrm_ViewLog::fdlgFind(TFindReplaceDialog* dialog) {
 }
 
 void Tfrm_ViewLog::rdlgReplace(bool all) {
-  if (!mem) return;
+  if (!mem || mem->isReadOnly()) return;
   const QString text = rdlg->findText();
   if (text.isEmpty()) return;
   const QString replacement = rdlg->replaceText();
-  const bool down = rdlg->down();
-  bool found = findInEditor(text, down, rdlg->matchCase(), rdlg->wholeWord(), true);
-  if (!found) {
+  if (!all) {
+    if (findInEditor(text, rdlg->down(), rdlg->matchCase(), rdlg->wholeWord(), true))
+      mem->replace(replacement);
+    else
+      notFound();
+    return;
+  }
+  // Every occurrence of the whole text, whatever the direction and the caret.
+  int replaced = 0;
+  mem->beginUndoAction();
+  for (bool found =
+           mem->findFirst(text, false, rdlg->matchCase(), rdlg->wholeWord(), false, true, 0, 0, false);
+       found; found = mem->findNext()) {
+    mem->replace(replacement);
+    ++replaced;
+  }
+  mem->endUndoAction();
+  if (replaced == 0) {
     notFound();
     return;
   }
-  if (!all) {
-    mem->replace(replacement);
-    return;
-  }
-  mem->beginUndoAction();
-  while (found) {
-    mem->replace(replacement);
-    found = mem->findNext();
-  }
-  mem->endUndoAction();
+  statusBar_->showMessage(sReplacedCount.arg(CountText(double(replaced))));
 }
 
 void Tfrm_ViewLog::popGoToLineClick() {
@@ -565,9 +610,13 @@ bool Tfrm_ViewLog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Tfrm_ViewLog::saveFile() {
-  const QString text = mem->text();
+  // The editor's own bytes: its text as a string would end at the first NUL of the log.
+  const auto length = qsizetype(mem->SendScintilla(QsciScintillaBase::SCI_GETLENGTH));
+  const auto* text =
+      static_cast<const char*>(mem->SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+  const QByteArray bytes = FileBytesOf(QByteArray(text, length), utf8_);
   QSaveFile file(logFileName_);
-  if (!file.open(QIODevice::WriteOnly) || file.write(utf8_ ? text.toUtf8() : text.toLatin1()) < 0 || !file.commit())
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
     throw TError(QStringLiteral("Cannot write file \"%1\". %2").arg(logFileName_, file.errorString()).toStdString());
   mem->setModified(false);
 }

@@ -59,7 +59,8 @@ class Tfrm_ViewLog : public QWidget {
   const TIntegerList& ErrorLines() const { return errorLines_; }
   const TIntegerList& MarkedLines() const { return markedLines_; }
   bool Modified() const;
-  bool IsReadOnlyView() const { return large_ != nullptr; }
+  // The large-log view, or the editor of a file with lines shown cut.
+  bool IsReadOnlyView() const;
   // The caret's line (from 1) and column (from 0).
   std::int64_t CaretLine() const;
   QString SelectedText() const;
@@ -67,6 +68,7 @@ class Tfrm_ViewLog : public QWidget {
   QsciScintilla* editor() const { return mem; }
   TLargeLogView* largeView() const { return large_; }
   QListWidget* errorList() const { return lstErrors; }
+  QStatusBar* statusBar() const { return statusBar_; }
   QMenu* popupMenu() const { return pop; }
   TFindReplaceDialog* findDialog() const { return fdlg; }
   TFindReplaceDialog* replaceDialog() const { return rdlg; }
@@ -87,7 +89,7 @@ class Tfrm_ViewLog : public QWidget {
   // The go-to-line answer; throws TError for text that is not an integer.
   void goToLineAnswer(const QString& answer);
   void popColumnSelectionModeClick();
-  void btCloseClick() { close(); }
+  void btCloseClick();
 
   // The window's texts from the localisation.
   QString sStringNotFound = "Search text not found.";
@@ -96,6 +98,7 @@ class Tfrm_ViewLog : public QWidget {
   QString sSaveChangesTitle = "File";
   QString sGoToLineCaption = "Go to line";
   QString sGoToLinePrompt = "Type the line you want to go:";
+  QString sReplacedCount = "%1 occurrences replaced.";
 
  protected:
   // FormCloseQuery: asks "Save changes ?" for an edited file.
@@ -107,6 +110,9 @@ class Tfrm_ViewLog : public QWidget {
   void createPopupMenu(QWidget* owner);
   void loadIntoEditor(const QByteArray& bytes);
   void openLargeView(const QString& fileName);
+  void setFocusToText();
+  // The yellow note above the text of a file that is only shown.
+  void showReadOnlyNotice(const QString& text);
   void saveFile();
   void refreshLine(std::int64_t line);
   // The gutter images of every error and marked line, after loading and after edits.

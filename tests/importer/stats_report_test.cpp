@@ -227,6 +227,38 @@ TEST_F(StatsReportTest, WideColumnsAndLongResultsAreBounded) {
   EXPECT_LT(page.join("\r\n").size(), 10100 * 1002);
 }
 
+// The whole page is bounded too: 50 of the widest columns over 10,000 rows would write 500 MB.
+// The report that reaches the limit is cut with a note; the reports after it show only the note.
+TEST_F(StatsReportTest, APageThatWouldPassItsLimitIsCutWithANote) {
+  std::string fields;
+  std::string columns;
+  for (int i = 0; i < 50; ++i) {
+    fields += "<FIELD CAPTION=\"C\" WIDTH=\"1000\"/>";
+    columns += i == 0 ? "i" : ", i";
+  }
+  WriteDefinitions(
+      "<SMTPReports><R TITLE=\"Wide\">" + fields +
+      "<SQL SYNTAXES=\"SQLITE\" EXPRESSION=\"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+      "WHERE i &lt; 10000) SELECT " +
+      columns +
+      " FROM n\"/></R>"
+      "<R TITLE=\"After\"><FIELD CAPTION=\"N\"/><SQL SYNTAXES=\"SQLITE\" EXPRESSION=\"SELECT 1\"/></R>"
+      "</SMTPReports>");
+  const std::string page = Build(kTableMaskSMTP);
+  EXPECT_LE(qsizetype(page.size()), kMaxReportPageChars);
+  EXPECT_GT(qsizetype(page.size()), kMaxReportPageChars / 10 * 9);
+  const QStringList lines = QString::fromStdString(page).split("\r\n");
+  const std::vector<TPageReport> reports = PageReports(lines);
+  ASSERT_EQ(reports.size(), 2u);
+  const QString note = "... the report is cut here: the page has reached its limit of 32 MB.";
+  const QStringList& wide = reports[0].lines;
+  ASSERT_GE(wide.size(), 8);
+  EXPECT_EQ(wide.mid(wide.size() - 3), QStringList({note, "", ""}));
+  EXPECT_EQ(wide.at(wide.size() - 4).size(), 50 * 1001) << "whole rows only";
+  EXPECT_EQ(reports[1].lines, QStringList({"<HR>", "<H2>After</H2>", note}));
+  EXPECT_EQ(lines.mid(lines.size() - 2), QStringList({"</pre></body></html>", ""}));
+}
+
 TEST_F(StatsReportTest, ValuesCaptionsAndHostNamesCannotBecomeMarkup) {
   WriteDefinitions(
       "<SMTPReports><R TITLE=\"Peers\">"

@@ -1,8 +1,10 @@
+#include "reports/account_groups.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 
-#include "reports/account_groups.h"
+#include "core/kvt_error.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvt {
@@ -48,6 +50,37 @@ TEST(AccountGroups, MissingFileGivesAnEmptyListAndAnUnwritableOneAnError) {
   LoadGroups(QString::fromStdString(temp.file("none.dat")), list);
   EXPECT_TRUE(list.empty());
   EXPECT_THROW(SaveGroups(QString::fromStdString(temp.file("no/such/folder/groups.dat")), list), std::exception);
+}
+
+TEST(AccountGroups, WritesUTF8AndReadsUTF8OrLatin1) {
+  TTempDir temp;
+  const QString file = QString::fromStdString(temp.file("groups.dat"));
+  const QString name = QString::fromUtf8("Dzia\xc5\x82 \xe2\x82\xac");
+  const QString item = QString::fromUtf8("\xc5\xbc\xc3\xb3\xc5\x82w@caf\xc3\xa9.pl");
+  SaveGroups(file, {std::make_shared<TGroup>(TGroup{name, {item}})});
+  EXPECT_EQ(testing::ReadFileBytes(file.toStdString()),
+            ("[GROUP]\r\nNAME=" + name + "\r\nITEM=" + item + "\r\n").toUtf8().toStdString());
+  TGroupList read;
+  LoadGroups(file, read);
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0]->Name, name);
+  EXPECT_EQ(read[0]->Items, QStringList{item});
+
+  temp.write("groups.dat", "[GROUP]\rNAME=caf\xe9\rITEM=\xe9t\xe9\r");
+  LoadGroups(file, read);
+  ASSERT_EQ(read.size(), 1u) << "an earlier version's file, with lone CR line ends";
+  EXPECT_EQ(read[0]->Name, QString::fromUtf8("caf\xc3\xa9"));
+  EXPECT_EQ(read[0]->Items, QStringList{QString::fromUtf8("\xc3\xa9t\xc3\xa9")});
+}
+
+TEST(AccountGroups, AFileWithContentButNoGroupIsAnError) {
+  TTempDir temp;
+  TGroupList list{std::make_shared<TGroup>()};
+  EXPECT_THROW(LoadGroups(QString::fromStdString(temp.write("groups.dat", "\xff\xfe[\0G\0R\0")), list),
+               TError);
+  EXPECT_TRUE(list.empty());
+  LoadGroups(QString::fromStdString(temp.write("empty.dat", "\r\n; none yet\r\n")), list);
+  EXPECT_TRUE(list.empty());
 }
 
 TEST(AccountGroups, ItemsTextQuotesWhatNeedsIt) {

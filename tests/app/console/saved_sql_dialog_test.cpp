@@ -192,14 +192,16 @@ TEST_F(SavedSQLDialogTest, ADoubleClickOnTheSelectedRowSavesUnderItsName) {
   EXPECT_EQ(SavedQueries().Item(dialog.ResultIndex()).Name, name);
 }
 
-TEST_F(SavedSQLDialogTest, OKWritesTheLastFiftyQueries) {
+// Opening a query rewrites the file: every saved query stays in it, the one opened too.
+TEST_F(SavedSQLDialogTest, OKWritesEverySavedQuery) {
   for (int i = 0; i < 52; ++i) add(QStringLiteral("q%1").arg(i), ssMySQL, {"select 1"});
   Tfrm_SavedSQL dialog(Tfrm_SavedSQL::mdOpen, {});
-  select(dialog, "q0");
+  select(dialog, "Daily");
   dialog.btOK->click();
   const QStringList names = savedFileNames();
-  ASSERT_EQ(names.size(), 50);
-  EXPECT_EQ(names.front(), "q2");  // three queries before q0
+  ASSERT_EQ(names.size(), 55);
+  EXPECT_EQ(names.front(), "Daily");
+  EXPECT_EQ(names.back(), "q51");
   EXPECT_EQ(SavedQueries().Count(), 55);
 }
 

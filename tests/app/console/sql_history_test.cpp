@@ -131,6 +131,91 @@ TEST(SQLHistoryStartup, MalformedFileIsSetAsideAndTheListStartsEmpty) {
   EXPECT_EQ(list.Item(0).Name, "b");
 }
 
+// What the user typed comes back after a restart, in any script; files of earlier versions,
+// one byte per character, stay readable.
+TEST(SQLHistoryFile, WritesUTF8AndReadsUTF8OrLatin1) {
+  TTempDir temp;
+  const QString name = QString::fromStdString(temp.file("saved.dat"));
+  const QString text = QString::fromUtf8(
+      "select * from smtp where lg_ToDomain = '\xc5\xbc\xc3\xb3\xc5\x82w\xe2\x82\xac\xc3\xa9.pl'");
+  TSQLHistory list;
+  list.AddQuery({text}).Name = QString::fromUtf8("\xc5\xbc\xc3\xb3\xc5\x82w");
+  list.SaveToFile(name);
+  EXPECT_TRUE(QByteArray::fromStdString(testing::ReadFileBytes(name.toStdString()))
+                  .contains(("SQL=" + text).toUtf8()));
+  TSQLHistory read;
+  read.LoadFromFile(name);
+  ASSERT_EQ(read.Count(), 1);
+  EXPECT_EQ(read.Item(0).Name, list.Item(0).Name);
+  EXPECT_EQ(read.Item(0).Lines, QStringList{text});
+
+  WriteFile(name, "\xef\xbb\xbf[QUERY]\r\nName=caf\xc3\xa9\r\n");
+  read.Clear();
+  read.LoadFromFile(name);
+  ASSERT_EQ(read.Count(), 1) << "a byte order mark is no part of the first key";
+  EXPECT_EQ(read.Item(0).Name, QString::fromUtf8("caf\xc3\xa9"));
+
+  WriteFile(name, "[QUERY]\r\nName=caf\xe9\r\nSQL=select '\xe9t\xe9'\r\n");
+  read.Clear();
+  read.LoadFromFile(name);
+  ASSERT_EQ(read.Count(), 1);
+  EXPECT_EQ(read.Item(0).Name, QString::fromUtf8("caf\xc3\xa9"));
+  EXPECT_EQ(read.Item(0).Lines, QStringList{QString::fromUtf8("select '\xc3\xa9t\xc3\xa9'")});
+}
+
+// A file that is not empty and yet gives no query is no query list: it is set aside with the
+// message of a malformed one, never overwritten by the next save.
+TEST(SQLHistoryStartup, AFileWithContentButNoQueryIsSetAside) {
+  const QString utf16 = QStringLiteral("[QUERY]\r\nName=a\r\nSQL=select 1\r\n");
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    bool damaged;
+  } cases[] = {
+      {"UTF-16",
+       QByteArray("\xff\xfe") + QByteArray(reinterpret_cast<const char*>(utf16.utf16()), utf16.size() * 2),
+       true},
+      {"random bytes", QByteArray("\x13\x88z\xc1=\x02\x7f\xfe\x01\r\n\x90\x91 x", 15), true},
+      {"other text", "hello\r\n", true},
+      {"empty", "", false},
+      {"blank lines and comments", "\r\n  \r\n; nothing yet\r\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTempDir temp;
+    const QString name = QString::fromStdString(temp.file("history.dat"));
+    WriteFile(name, c.bytes);
+    TSQLHistory list;
+    const QString error = LoadQueryListAtStartup(list, name);
+    EXPECT_EQ(list.Count(), 0);
+    if (!c.damaged) {
+      EXPECT_EQ(error, QString());
+      EXPECT_TRUE(QFile::exists(name));
+      continue;
+    }
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Error reading \"%1\": ").arg(name))) << error.toStdString();
+    EXPECT_TRUE(
+        error.endsWith(QStringLiteral("The list starts empty; the file was kept as \"%1.bad\".").arg(name)))
+        << error.toStdString();
+    EXPECT_FALSE(QFile::exists(name));
+    EXPECT_EQ(testing::ReadFileBytes(name.toStdString() + ".bad"), c.bytes.toStdString());
+  }
+}
+
+// The history keeps its last fifty; the saved queries are the user's own and all stay.
+TEST(SQLHistoryFile, SavedQueriesAreNeverDropped) {
+  TTempDir temp;
+  const QString name = QString::fromStdString(temp.file("saved.dat"));
+  SavedQueries().Clear();
+  for (int i = 0; i < 55; ++i) SavedQueries().AddQuery({"select 1"}).Name = QStringLiteral("Q%1").arg(i + 1);
+  SavedQueries().SaveToFile(name);
+  SavedQueries().Clear();
+  TSQLHistory read;
+  read.LoadFromFile(name);
+  ASSERT_EQ(read.Count(), 55);
+  EXPECT_EQ(read.Item(0).Name, "Q1");
+}
+
 TEST(SQLHistoryList, FindsCopiesAndMoves) {
   TSQLHistory list;
   EXPECT_FALSE(list.CanMoveNext());

@@ -237,12 +237,20 @@ TEST_F(SQLWindowTest, CancelStopsALongStatement) {
 }
 
 TEST_F(SQLWindowTest, ExportAndImportKeepTheText) {
-  setSQL("select *\n  from pop3\n-- note");
+  const QString text = QString::fromUtf8(
+      "select *\n  from pop3 -- caf\xc3\xa9\nwhere x = '\xc5\xbc\xc3\xb3\xc5\x82w\xe2\x82\xac.pl'");
+  setSQL(text);
   const QString file = QString::fromStdString(env.temp.file("query.sql"));
   window->ExportSQLFile(file);
+  EXPECT_EQ(testing::ReadFileBytes(file.toStdString()),
+            text.toUtf8().replace("\n", "\r\n").toStdString() + "\r\n");
   setSQL("x");
   window->ImportSQLFile(file);
-  EXPECT_EQ(window->memSQL->text(), "select *\n  from pop3\n-- note");
+  EXPECT_EQ(window->memSQL->text(), text);
+
+  // A file of an earlier version, one byte per character.
+  window->ImportSQLFile(QString::fromStdString(env.temp.write("old.sql", "select 'caf\xe9'\r\n")));
+  EXPECT_EQ(window->memSQL->text(), QString::fromUtf8("select 'caf\xc3\xa9'"));
 }
 
 TEST_F(SQLWindowTest, SavedQueriesOfTheCurrentSyntaxGetButtonsThatRunThem) {

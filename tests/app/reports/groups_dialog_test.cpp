@@ -113,3 +113,30 @@ TEST_F(GroupsDialogTest, GroupEditorEnablesOKForANameAndLinesAndDropsBlankLines)
 
 }  // namespace
 }  // namespace kvt
+
+namespace kvt {
+namespace {
+
+// A groups.dat the program cannot read is set aside with a message, never overwritten.
+TEST(ApplicationGroups, ADamagedFileIsSetAsideWithAMessage) {
+  QFile::remove(GroupsFile() + ".bad");
+  {
+    QFile file(GroupsFile());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("\x01\x02 random \x80\x81", 12));
+  }
+  GroupList() = {std::make_shared<TGroup>()};
+  const QString error = LoadApplicationGroups();
+  EXPECT_EQ(error,
+            QStringLiteral("Error reading \"%1\": The file holds no \"[GROUP]\" line: it is not a group list "
+                           "file.\nThe list starts empty; the file was kept as \"%1.bad\".")
+                .arg(GroupsFile()));
+  EXPECT_TRUE(GroupList().empty());
+  EXPECT_FALSE(QFile::exists(GroupsFile()));
+  EXPECT_TRUE(QFile::exists(GroupsFile() + ".bad"));
+  QFile::remove(GroupsFile() + ".bad");
+  EXPECT_EQ(LoadApplicationGroups(), QString()) << "a missing file is no error";
+}
+
+}  // namespace
+}  // namespace kvt

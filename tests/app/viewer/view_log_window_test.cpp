@@ -1,12 +1,13 @@
 #include "app/viewer/view_log_window.h"
 
+#include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
 
-#include <Qsci/qsciscintilla.h>
 #include <QApplication>
 #include <QClipboard>
-#include <QInputDialog>
 #include <QElapsedTimer>
+#include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
@@ -14,11 +15,15 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
-#include <QKeyEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTest>
 
 #include "app/shell/window_factory.h"
 #include "app/viewer/find_replace_dialog.h"
 #include "app/viewer/large_log_view.h"
+#include "app/viewer/long_lines.h"
 #include "app/wizard/syn_scanner_lexer.h"
 #include "tests/app/dialog_message_recorder.h"
 #include "tests/app/modal_script.h"
@@ -35,6 +40,21 @@ std::string NumberedLines(int count) {
   std::string text;
   for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\r\n";
   return text;
+}
+
+// Thousands separators as a user of an English locale sees them.
+class TEnglishLocale {
+ public:
+  TEnglishLocale() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+  ~TEnglishLocale() { QLocale::setDefault(saved_); }
+
+ private:
+  QLocale saved_;
+};
+
+void TypeKey(QWidget* target, Qt::Key key, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QApplication::sendEvent(target, &press);
 }
 
 class ViewLogWindowTest : public ::testing::Test {
@@ -213,6 +233,40 @@ TEST_F(ViewLogWindowTest, ReplaceNextAndAll) {
   EXPECT_TRUE(window.Modified());
 }
 
+// Replace All covers the whole text whatever the caret and the direction, and says how many.
+TEST_F(ViewLogWindowTest, ReplaceAllReplacesTheWholeTextAndCountsThem) {
+  const TEnglishLocale english;
+  std::string many;
+  for (int i = 0; i < 1200; ++i) many += "a x\r\n";
+  const struct {
+    const char* what;
+    std::string text;
+    bool down;
+    const char* status;
+  } cases[] = {
+      {"caret at the end, down", "x one x\r\ntwo x\r\n", true, "3 occurrences replaced."},
+      {"caret at the end, up", "x one x\r\ntwo x\r\n", false, "3 occurrences replaced."},
+      {"thousands", many, true, "1,200 occurrences replaced."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Tfrm_ViewLog& window = *open(dir.write("all.log", c.text));
+    QsciScintilla& editor = *window.editor();
+    editor.setCursorPosition(editor.lines() - 1, 0);
+    TFindReplaceDialog& replace = *window.replaceDialog();
+    replace.setFindText("x");
+    replace.setReplaceText("yy");
+    replace.setOptions(c.down, false, true);
+    TDialogMessageRecorder messages;
+    window.rdlgReplace(true);
+    QString expected = QString::fromStdString(c.text);
+    expected.replace("x", "yy");
+    EXPECT_EQ(editor.text(), expected);
+    EXPECT_EQ(window.statusBar()->currentMessage(), c.status);
+    EXPECT_TRUE(messages.messages.empty());
+  }
+}
+
 TEST_F(ViewLogWindowTest, GoToLineKeepsTheColumnAndRefusesText) {
   Tfrm_ViewLog& window = *open(dir.write("g.log", "abcdef\r\nabcdefgh\r\nab\r\n"));
   window.editor()->setCursorPosition(0, 4);
@@ -318,7 +372,100 @@ TEST_F(ViewLogWindowTest, SaveChangesIsAskedOnlyAfterTyping) {
   }
 }
 
+// What the import errors dialog invites: open a log, fix a line, save. Every byte that was read
+// is written back, changed only where the user typed: NULs, lone CRs, Latin-1 and UTF-8 bytes.
+TEST_F(ViewLogWindowTest, SavingWritesBackEveryByteReadChangedOnlyWhereTyped) {
+  using namespace std::string_literals;
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"NULs and every line end", "one\0two\r\nthree\rfour\nfi\0\0ve\r\n\0"s},
+      {"UTF-8", "caf\xc3\xa9 \xe2\x82\xac\r\n\0\xc5\xbc\xc3\xb3\xc5\x82w\r"s},
+      {"Latin-1 and UTF-8 bytes mixed", "caf\xe9\r\ncaf\xc3\xa9\0\xff\xfe\x80\rend"s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.write("saved.log", c.bytes);
+    Tfrm_ViewLog* window = open(path);
+    window->editor()->setFocus();
+    TypeKey(window->editor(), Qt::Key_Z, "Z");
+    TypeKey(window->editor(), Qt::Key_Backspace, {});
+    TypeKey(window->editor(), Qt::Key_X, "X");
+    ASSERT_TRUE(window->Modified());
+    TModalScript script{TModalScript::Press(QMessageBox::Yes)};
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(testing::ReadFileBytes(path), "X" + c.bytes);
+  }
+}
+
+// A line of megabytes is shown cut, with a mark, in both views; the editor then only shows the
+// file, so nothing can save the cut line over the whole one.
+TEST_F(ViewLogWindowTest, OverlongLinesAreShownCutWithAMark) {
+  const std::string longLine(std::size_t(kMaxShownLineBytes) + 1000, 'a');
+  const std::string bytes =
+      "first\r\n" + longLine + "\r\n" + std::string(std::size_t(kMaxShownLineBytes), 'b') + "\nend";
+  const std::string path = dir.write("long.log", bytes);
+  const QString shown = QString(kMaxShownLineBytes, 'a') + CutLineMark();
+  const QString exact = QString(kMaxShownLineBytes, 'b');
+  {
+    Tfrm_ViewLog& window = *open(path);
+    QsciScintilla& editor = *window.editor();
+    EXPECT_EQ(editor.text(1), shown + "\r\n");
+    EXPECT_EQ(editor.text(2), exact + "\n") << "a line of exactly the limit is whole";
+    EXPECT_TRUE(window.IsReadOnlyView());
+    const QLabel* notice = window.findChild<QLabel*>("lbReadOnly");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->text().contains("cut"));
+    editor.setFocus();
+    TypeKey(&editor, Qt::Key_X, "X");
+    EXPECT_FALSE(window.Modified());
+    TModalScript script;
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(script.unexpected, 0);
+    EXPECT_EQ(testing::ReadFileBytes(path), bytes);
+  }
+  Tfrm_ViewLog::FullEditorLimit = 4096;
+  Tfrm_ViewLog& window = *open(path);
+  ASSERT_NE(window.largeView(), nullptr);
+  TLargeLogView& view = *window.largeView();
+  view.resize(800, 400);
+  EXPECT_EQ(view.shownText(1), shown);
+  EXPECT_EQ(view.shownText(2), exact);
+  EXPECT_EQ(view.shownText(3), "end");
+  view.grab();
+  QApplication::processEvents();
+  EXPECT_GE(view.horizontalScrollBar()->maximum(), kMaxShownLineBytes + CutLineMark().size() - 200)
+      << "the end of the cut line and its mark can be scrolled to";
+}
+
+TEST(LongLines, EditorTextCutsLongLinesAndFileBytesComeBack) {
+  const QByteArray mark = CutLineMark().toUtf8();
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    bool utf8;
+    QByteArray editorText;
+    int cutLines;
+  } cases[] = {
+      {"short lines stay", "ab\r\ncd\ref", true, "ab\r\ncd\ref", 0},
+      {"cut, line end kept", "abcdef\r\nxy\nabcde", true, "abcd" + mark + "\r\nxy\nabcd" + mark, 2},
+      {"never inside a UTF-8 sequence", "abc\xc3\xa9z\n", true, "abc" + mark + "\n", 1},
+      {"Latin-1 converted, then cut", "\xe9\xe9\xe9\xe9\xe9\r", false,
+       "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9" + mark + "\r", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int cut = -1;
+    EXPECT_EQ(EditorTextOf(c.bytes, c.utf8, 4, &cut), c.editorText);
+    EXPECT_EQ(cut, c.cutLines);
+  }
+  EXPECT_EQ(FileBytesOf(QByteArray("caf\xc3\xa9\0\r", 7), false), QByteArray("caf\xe9\0\r", 6));
+  EXPECT_EQ(FileBytesOf("\xe2\x82\xac", false), "\xe2\x82\xac") << "typed beyond Latin-1: kept as UTF-8";
+}
+
 TEST_F(ViewLogWindowTest, ALargeFileOpensReadOnlyWithItsFirstLines) {
+  const TEnglishLocale english;
   Tfrm_ViewLog::FullEditorLimit = 4096;
   const std::string path = dir.write("big.log", NumberedLines(5000) + "MAIL FROM:<a@b.c> alpha\r\nlast");
   Tfrm_ViewLog& window = *open(path, {{ltSMTP, 4000, "bad", path}});
@@ -334,6 +481,8 @@ TEST_F(ViewLogWindowTest, ALargeFileOpensReadOnlyWithItsFirstLines) {
   view.index().WaitFinished();
   EXPECT_EQ(view.index().LineCount(), 5002);
   EXPECT_EQ(view.lineText(5001), "last");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window.statusBar()->currentMessage() == "5,002 lines"; }, 5000))
+      << window.statusBar()->currentMessage().toStdString();
 
   // Find runs over the file.
   TDialogMessageRecorder messages;
@@ -389,6 +538,39 @@ TEST_F(ViewLogWindowTest, TheRegisteredViewerOpensInTheWorkspace) {
   area->subWindowList().front()->close();
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(area->subWindowList().isEmpty());
+}
+
+// Beside another maximised window (the import window): the viewer opens in front of it, and its
+// Close button leaves the other one maximised, as the tab's close box does.
+TEST_F(ViewLogWindowTest, TheViewerOpensInFrontAndItsCloseButtonKeepsTheOtherMaximised) {
+  Tfrm_ViewLog::RegisterViewer();
+  QMainWindow main;
+  auto* area = new QMdiArea(&main);
+  area->setViewMode(QMdiArea::TabbedView);
+  main.setCentralWidget(area);
+  main.resize(900, 600);
+  main.show();
+  QMdiSubWindow* other = area->addSubWindow(new QWidget);
+  other->showMaximized();
+  area->setActiveSubWindow(other);
+  // The file dialog of "Open log as text file" has just closed: the main window is not active yet.
+  QWidget fileDialog;
+  fileDialog.show();
+  fileDialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&fileDialog));
+  const std::string path = dir.write("s.log", NumberedLines(3));
+  TWindowFactories::instance().logViewer()(&main, QString::fromStdString(path));
+  fileDialog.close();
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  ASSERT_EQ(area->subWindowList().size(), 2);
+  ASSERT_NE(area->activeSubWindow(), nullptr);
+  auto* viewer = qobject_cast<Tfrm_ViewLog*>(area->activeSubWindow()->widget());
+  ASSERT_NE(viewer, nullptr) << "the viewer is the active window";
+  viewer->findChild<QPushButton*>("btClose")->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return area->subWindowList().size() == 1; }, 2000));
+  EXPECT_EQ(area->activeSubWindow(), other);
+  EXPECT_TRUE(other->isMaximized());
 }
 
 }  // namespace
