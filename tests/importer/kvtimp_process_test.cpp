@@ -83,6 +83,7 @@ TEST_F(KvtimpProcessTest, UsageIsTheWholeOutputWithoutArguments) {
             " -s<server>    : name of the server witch log refer to.\n"
             " -emptytables  : empty table before import.\n"
             " -details      : imports log details.\n"
+            " -reimport     : imports again log files already imported.\n"
             " -dsn\"<dsn>\"   : ADO datasource specification.\n");
   EXPECT_NE(home.ActivityLog().find("[Info] Usage: kvtimp [-c<filename> | -f<filename>] [Options]"),
             std::string::npos);
