@@ -204,42 +204,49 @@ void TImportLedger::DeleteImport(const TImportRecord& import) {
   execute(DeleteHead(connection_.Syntax()) + QStringLiteral(" WHERE im_AI=%1").arg(import.id));
 }
 
+void TImportLedger::forgetImports(TLogType logType, const QString& dayCondition) {
+  const TSQLSyntax syntax = connection_.Syntax();
+  if (!HasStatements(syntax)) return;
+  // Also every import none of whose rows is left, whatever day it was recorded for: the rows
+  // carry the days of their log lines, the ledger the day that was imported.
+  const QString key = LogKeyColumn(logType);
+  const QString emptied =
+      QStringLiteral("(im_LastAI IS NOT NULL AND im_LastAI>=im_FirstAI AND NOT EXISTS (SELECT %1 FROM %2 "
+                     "WHERE %1>=im_FirstAI AND %1<=im_LastAI))")
+          .arg(key, QString::fromStdString(LogTableName(logType)));
+  execute(DeleteHead(syntax) + QStringLiteral(" WHERE im_LogType=%1 AND (%2 OR %3)")
+                                   .arg(int(logType))
+                                   .arg(dayCondition, emptied));
+}
+
 void TImportLedger::DeleteLogDay(int tableMask, TDay day, const std::optional<QString>& server) {
   kvt::DeleteLogDay(connection_, tableMask, day, server);
   const TSQLSyntax syntax = connection_.Syntax();
-  QStringList types;
   for (int logType = 0; logType < kLogTypeCount; ++logType)
-    if (tableMask & (1 << logType)) types << QString::number(logType);
-  if (types.isEmpty() || !HasStatements(syntax)) return;
-  execute(DeleteHead(syntax) + QStringLiteral(" WHERE im_Day=%1 AND im_LogType IN (%2)")
-                                   .arg(DayLiteral(day, syntax), types.join(QLatin1Char(','))) +
-          ServerCondition(server, syntax));
+    if (tableMask & (1 << logType))
+      forgetImports(TLogType(logType),
+                    QStringLiteral("(im_Day=%1%2)").arg(DayLiteral(day, syntax), ServerCondition(server, syntax)));
 }
 
 void TImportLedger::DeleteLogYear(int year, const std::optional<QString>& server) {
   kvt::DeleteLogYear(connection_, year, server);
   const TSQLSyntax syntax = connection_.Syntax();
-  if (!HasStatements(syntax)) return;
-  execute(DeleteHead(syntax) + QStringLiteral(" WHERE im_Day>=%1 AND im_Day<=%2")
-                                   .arg(DayLiteral(EncodeDate(year, 1, 1), syntax),
-                                        DayLiteral(EncodeDate(year, 12, 31), syntax)) +
-          ServerCondition(server, syntax));
+  const QString days = QStringLiteral("(im_Day>=%1 AND im_Day<=%2%3)")
+                           .arg(DayLiteral(EncodeDate(year, 1, 1), syntax),
+                                DayLiteral(EncodeDate(year, 12, 31), syntax), ServerCondition(server, syntax));
+  for (int logType = 0; logType < kLogTypeCount; ++logType) forgetImports(TLogType(logType), days);
 }
 
 void TImportLedger::DeleteLogsOlderThan(TLogType logType, int days) {
   const TDay oldest = OldestDayKept(days, LocalToday());
   kvt::DeleteLogsOlderThan(connection_, logType, days);
-  const TSQLSyntax syntax = connection_.Syntax();
-  if (!HasStatements(syntax)) return;
-  execute(DeleteHead(syntax) +
-          QStringLiteral(" WHERE im_LogType=%1 AND im_Day<%2").arg(int(logType)).arg(DayLiteral(oldest, syntax)));
+  forgetImports(logType, QStringLiteral("im_Day<") + DayLiteral(oldest, connection_.Syntax()));
 }
 
 void TImportLedger::EmptyLogTable(TLogType logType) {
   kvt::EmptyLogTable(connection_, logType);
-  const TSQLSyntax syntax = connection_.Syntax();
-  if (!HasStatements(syntax)) return;
-  execute(DeleteHead(syntax) + QStringLiteral(" WHERE im_LogType=%1").arg(int(logType)));
+  if (!HasStatements(connection_.Syntax())) return;
+  execute(DeleteHead(connection_.Syntax()) + QStringLiteral(" WHERE im_LogType=%1").arg(int(logType)));
 }
 
 std::vector<TImportRecord> TImportLedger::ImportsOfDay(TDay day, const std::optional<QString>& server) {

@@ -100,6 +100,8 @@ class TImportLedger {
 
  private:
   qint64 maxKey(TLogType logType);
+  // Removes the type's ledger rows that match dayCondition or whose rows are all gone.
+  void forgetImports(TLogType logType, const QString& dayCondition);
   qint64 insertRunning(const TImportSource& source, qint64 firstAI);
   void execute(const QString& sql);
 
