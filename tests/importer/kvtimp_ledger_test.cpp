@@ -156,7 +156,7 @@ TEST_F(KvtimpLedgerTest, ARunKilledPartWayIsCompletedByTheNextRun) {
   env.insert("XDG_RUNTIME_DIR", Q(home.RuntimeFolder()));
   process.setProcessEnvironment(env);
   process.setWorkingDirectory(Q(home.Folder()));
-  process.start(TKvtimpHome::Program(), {"-c" + Q(Config(home, {"IMPORTDETAILS=NO"}))});
+  process.start(TKvtimpHome::Program(), {"-c" + Q(Config(home))});
   ASSERT_TRUE(process.waitForStarted());
   // Killed once the SMTP import has begun storing.
   bool running = false;
@@ -175,10 +175,10 @@ TEST_F(KvtimpLedgerTest, ARunKilledPartWayIsCompletedByTheNextRun) {
   process.waitForFinished();
   EXPECT_EQ(Scalar(home, "SELECT COUNT(*) FROM imports WHERE im_State='done'").toInt(), 0);
 
-  const TKvtimpResult again = Nightly(home, {}, {"IMPORTDETAILS=NO"});
+  const TKvtimpResult again = Nightly(home, {});
   ASSERT_EQ(again.exitCode, 0) << Describe(again);
   EXPECT_TRUE(again.output.contains("SMTP:Deleting the rows of the unfinished import of")) << Describe(again);
-  ASSERT_EQ(Nightly(clean, {}, {"IMPORTDETAILS=NO"}).exitCode, 0);
+  ASSERT_EQ(Nightly(clean, {}).exitCode, 0);
   EXPECT_EQ(Rows(home), Rows(clean));
   EXPECT_EQ(Scalar(home, "SELECT COUNT(*) FROM imports WHERE im_State='done'").toInt(), 4);
   EXPECT_EQ(Scalar(home, "SELECT COUNT(*) FROM imports").toInt(), 4);
