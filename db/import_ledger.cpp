@@ -63,6 +63,8 @@ QString StoredFileName(const QString& fileName) { return fileName.left(kFileName
 // what that import read (the log has grown since, or was cut short then).
 bool SameFile(const TImportRecord& earlier, const TFileFingerprint& print) {
   if (earlier.fingerprint == print.fingerprint) return true;
+  // The file could not be read then (missing): the same path is all there is to go by.
+  if (earlier.fingerprint.isEmpty()) return earlier.fileName == StoredFileName(print.fileName);
   return earlier.fileName == StoredFileName(print.fileName) && earlier.fileSize <= print.size &&
          earlier.headHash == print.HeadHashOf(qMin(earlier.fileSize, TFileFingerprint::kPartSize));
 }

@@ -121,6 +121,15 @@ TEST_F(ImportLedgerTest, EarlierImportsOfTheSameFileThatAreReplaced) {
   }
 }
 
+TEST_F(ImportLedgerTest, AnImportOfAMissingFileIsReplacedOnceTheFileIsThere) {
+  EXPECT_THROW(Import(Source("s.log"), 0, true), TError);
+  dir.write("s.log", "a\r\n");
+  const TImportDecision decision = ledger.Decide(Source("s.log"), false);
+  ASSERT_EQ(decision.replaced.size(), 1u);
+  EXPECT_EQ(decision.replaced[0].state, "failed");
+  EXPECT_TRUE(decision.replaced[0].fingerprint.isEmpty());
+}
+
 TEST_F(ImportLedgerTest, AFailedImportKeepsItsRowsAndRange) {
   dir.write("s.log", "a\r\n");
   Import(Source("s.log"), 1);
