@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -278,6 +279,7 @@ QWidget* Tfrm_Import::createCalendarPage() {
   lstDayImports->setHeaderLabels({"Log", "File", "Program", "Started", "Ended", "Rows", "Finished"});
   lstDayImports->setToolTip("The files imported for the selected day");
   lstDayImports->setMaximumHeight(fontMetrics().height() * 8);
+  lstDayImports->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
   column->addWidget(lstDayImports);
   return page;
 }
