@@ -273,8 +273,9 @@ const TColumn kImportsColumns[] = {
       "TEXT NOT NULL default 'running'"}},
     {"im_Rows",
      {"int(11) NOT NULL default '0'", "int", "integer NOT NULL default '0'", "INTEGER NOT NULL default '0'"}},
-    {"im_FirstAI", {"int(11) default NULL", "int", "integer default NULL", "INTEGER default NULL"}},
-    {"im_LastAI", {"int(11) default NULL", "int", "integer default NULL", "INTEGER default NULL"}},
+    // As wide as the log tables' keys.
+    {"im_FirstAI", {"int(11) unsigned default NULL", "int", "integer default NULL", "INTEGER default NULL"}},
+    {"im_LastAI", {"int(11) unsigned default NULL", "int", "integer default NULL", "INTEGER default NULL"}},
 };
 
 const TIndex kImportsMySqlKeys[] = {{"idxFingerprint", "im_Fingerprint"}, {"idxDay", "im_Day"}};
