@@ -12,6 +12,7 @@
 #include "core/date_time.h"
 #include "core/log_file_name.h"
 #include "db/connection.h"
+#include "db/table_statements.h"
 #include "importer/stats_report.h"
 #include "tests/importer/kvtimp_runner.h"
 #include "tests/importer/table_rows.h"
@@ -139,6 +140,25 @@ TEST_F(KvtimpLedgerTest, ALogThatGrewIsCountedOnce) {
   ASSERT_EQ(Nightly(clean, {}, {"LOGTYPES=SMTP"}).exitCode, 0);
   EXPECT_EQ(Rows(home), Rows(clean));
   EXPECT_EQ(Scalar(home, "SELECT COUNT(*) FROM imports").toInt(), 1);
+}
+
+TEST_F(KvtimpLedgerTest, ADatabaseOfAnOlderKvtGetsTheLedgerAndWorksAtOnce) {
+  home.CopyFixtureDay(Yesterday());
+  {
+    Connection db;
+    db.Open(home.DatabaseConnection(), ssSQLite);
+    for (int logType = 0; logType < kLogTypeCount; ++logType)
+      for (const QString& sql : CreateLogTableStatements(ssSQLite, TLogType(logType))) db.Execute(sql);
+  }
+  const TKvtimpResult first = Nightly(home);
+  ASSERT_EQ(first.exitCode, 0) << Describe(first);
+  EXPECT_FALSE(first.output.contains("# Created table")) << Describe(first);
+  EXPECT_EQ(Scalar(home, "SELECT COUNT(*) FROM imports WHERE im_State='done'").toInt(), 4);
+  const auto once = Rows(home);
+  const TKvtimpResult second = Nightly(home);
+  ASSERT_EQ(second.exitCode, 0) << Describe(second);
+  EXPECT_EQ(second.output.count("it is not imported again."), 4) << Describe(second);
+  EXPECT_EQ(Rows(home), once);
 }
 
 // A run killed in the middle of a large log, then run again, leaves what one clean run stores.
