@@ -93,6 +93,7 @@ int runImport(const Options& o, TSQLSyntax syntax, bool details, bool ledger = f
     return true;
   };
   const auto start = std::chrono::steady_clock::now();
+  double analyzeSeconds = 0;
   if (ledger) {
     TImportLedger imports(db);
     const QString fileName = QString::fromStdString(o.file);
@@ -100,7 +101,9 @@ int runImport(const Options& o, TSQLSyntax syntax, bool details, bool ledger = f
                                ReadFileFingerprint(fileName)};
     for (const TImportRecord& earlier : imports.Decide(source, false).replaced) imports.DeleteImport(earlier);
     imports.Record(source, [&](long long& stored) {
+      const auto analyzeStart = std::chrono::steady_clock::now();
       analyzer->Analyze(o.file);
+      analyzeSeconds = secondsSince(analyzeStart);
       stored = sink->rowsStored();
     });
   } else {
@@ -108,7 +111,10 @@ int runImport(const Options& o, TSQLSyntax syntax, bool details, bool ledger = f
     analyzer->Analyze(o.file);
     for (const QString& sql : UnlockLogTablesStatement(syntax)) db.Execute(sql);
   }
-  report(o, secondsSince(start), lines, sink->rowsStored());
+  const double seconds = secondsSince(start);
+  report(o, seconds, lines, sink->rowsStored());
+  // What the ledger adds around the analysis: fingerprint, look-up, record, the bracket's checks.
+  if (ledger) std::printf("ledger_ms=%.1f\n", (seconds - analyzeSeconds) * 1000);
   std::fprintf(stderr, "row errors: %zu\n", RowErrors.Count());
   return 0;
 }
