@@ -1,5 +1,6 @@
 #include "importer/import_run.h"
 
+#include <QFile>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -9,8 +10,6 @@
 #include "core/log_analyzer_factory.h"
 #include "core/log_file_name.h"
 #include "core/text_helpers.h"
-#include <QFile>
-
 #include "db/connection.h"
 #include "db/file_fingerprint.h"
 #include "db/import_ledger.h"
@@ -232,7 +231,7 @@ void TImportRun::importFile(TImportLedger& ledger, TLogAnalyzer& analyzer, TRowS
   for (const TImportRecord& earlier : decision.replaced) {
     Print(LogTypeName(logType) + ":Deleting the rows of the " +
           (earlier.Finished() ? "import" : "unfinished import") + " of \"" + earlier.fileName.toStdString() +
-          "\" started on " + ImportTimeText(earlier) + ".");
+          "\" (" + ImportTimeText(earlier) + ").");
     ledger.DeleteImport(earlier);
   }
 
