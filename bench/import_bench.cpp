@@ -2,11 +2,12 @@
 // the two floors an import is compared with: reading and splitting the file alone, and inserting
 // the same number of rows into SQLite with one prepared statement in one transaction.
 //
-//   import_bench --mode sqlite|sqlite-details|mysql|read-floor|insert-floor
+//   import_bench --mode sqlite|sqlite-details|sqlite-ledger|mysql|read-floor|insert-floor
 //                --type smtp|pop3|antispam|antivirus --file LOG [--db ADO-STRING] [--rows N]
 //
 // One mode per process, so the peak memory belongs to that mode alone. bench/run-import runs them
-// all and prints the table.
+// all and prints the table. sqlite-ledger is sqlite with what kvtimp adds per file: the file's
+// fingerprint, the ledger's look-up and its record around the import (bench/run-ledger).
 
 #include <QCoreApplication>
 #include <QVariant>
@@ -21,7 +22,10 @@
 #include "core/log_analyzer_factory.h"
 #include "core/log_file.h"
 #include "core/row_errors.h"
+#include "core/date_time.h"
 #include "db/connection.h"
+#include "db/file_fingerprint.h"
+#include "db/import_ledger.h"
 #include "db/row_sink_factory.h"
 #include "db/table_statements.h"
 #include "bench/peak_memory.h"
@@ -67,11 +71,18 @@ void freshTable(Connection& db, TLogType type) {
   for (const QString& sql : CreateLogTableStatements(db.Syntax(), type)) db.Execute(sql);
 }
 
-int runImport(const Options& o, TSQLSyntax syntax, bool details) {
+int runImport(const Options& o, TSQLSyntax syntax, bool details, bool ledger = false) {
   Connection db;
   db.Open(QString::fromStdString(o.db), syntax);
   const TLogType type = typeOf(o.type);
   freshTable(db, type);
+  if (ledger) {
+    try {
+      for (const QString& sql : DropImportsTableStatement(db.Syntax())) db.Execute(sql);
+    } catch (const std::exception&) {
+    }
+    TImportLedger(db).EnsureTable();
+  }
   std::unique_ptr<TRowSink> sink = MakeRowSink(db);
   std::unique_ptr<TLogAnalyzer> analyzer = MakeLogAnalyzer(type, *sink);
   analyzer->SaveDetails = details;
@@ -82,10 +93,28 @@ int runImport(const Options& o, TSQLSyntax syntax, bool details) {
     return true;
   };
   const auto start = std::chrono::steady_clock::now();
-  for (const QString& sql : LockLogTableStatement(syntax, type)) db.Execute(sql);
-  analyzer->Analyze(o.file);
-  for (const QString& sql : UnlockLogTablesStatement(syntax)) db.Execute(sql);
-  report(o, secondsSince(start), lines, sink->rowsStored());
+  double analyzeSeconds = 0;
+  if (ledger) {
+    TImportLedger imports(db);
+    const QString fileName = QString::fromStdString(o.file);
+    const TImportSource source{type, "main", TImportLedger::kProgramImporter, LocalToday(), fileName,
+                               ReadFileFingerprint(fileName)};
+    for (const TImportRecord& earlier : imports.Decide(source, false).replaced) imports.DeleteImport(earlier);
+    imports.Record(source, [&](long long& stored) {
+      const auto analyzeStart = std::chrono::steady_clock::now();
+      analyzer->Analyze(o.file);
+      analyzeSeconds = secondsSince(analyzeStart);
+      stored = sink->rowsStored();
+    });
+  } else {
+    for (const QString& sql : LockLogTableStatement(syntax, type)) db.Execute(sql);
+    analyzer->Analyze(o.file);
+    for (const QString& sql : UnlockLogTablesStatement(syntax)) db.Execute(sql);
+  }
+  const double seconds = secondsSince(start);
+  report(o, seconds, lines, sink->rowsStored());
+  // What the ledger adds around the analysis: fingerprint, look-up, record, the bracket's checks.
+  if (ledger) std::printf("ledger_ms=%.1f\n", (seconds - analyzeSeconds) * 1000);
   std::fprintf(stderr, "row errors: %zu\n", RowErrors.Count());
   return 0;
 }
@@ -188,6 +217,7 @@ int main(int argc, char** argv) {
     if (o.mode == "read-floor") return readFloor(o);
     if (o.mode == "insert-floor") return insertFloor(o);
     if (o.mode == "mysql") return runImport(o, ssMySQL, false);
+    if (o.mode == "sqlite-ledger") return runImport(o, ssSQLite, false, true);
     return runImport(o, ssSQLite, o.mode == "sqlite-details");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ERROR: %s\n", e.what());

@@ -243,6 +243,44 @@ const TIndex kAntiVirusIndexes[] = {{"idxAntivirusDate", "av_Date"},
                                     {"idxAntivirusServer", "av_Server"},
                                     {"idxAntivirusMessageID", "av_MessageID"}};
 
+// The import ledger: one row per file import. Sizes and times are those of the file when its
+// import started; first and last AI bound the rows it stored in its log table.
+const TColumn kImportsColumns[] = {
+    {"im_AI",
+     {"int(11) unsigned NOT NULL auto_increment", "COUNTER", "integer NOT NULL IDENTITY PRIMARY KEY",
+      "INTEGER PRIMARY KEY"}},
+    {"im_LogType",
+     {"int(11) NOT NULL default '0'", "int NOT NULL", "integer NOT NULL default '0'",
+      "INTEGER NOT NULL default '0'"}},
+    {"im_Server", {"char(4) default 'main'", "varchar(4)", "char(4) default 'main'", "TEXT default 'main'"}},
+    {"im_Program",
+     {"varchar(10) default NULL", "varchar(10)", "varchar(10) default NULL", "TEXT default NULL"}},
+    {"im_FileName",
+     {"varchar(255) default NULL", "varchar(255)", "varchar(255) default NULL", "TEXT default NULL"}},
+    // Jet has no 64-bit integer; a double holds every file size exactly.
+    {"im_FileSize",
+     {"bigint NOT NULL default '0'", "double", "bigint NOT NULL default '0'", "INTEGER NOT NULL default '0'"}},
+    {"im_FileTime", {"datetime default NULL", "datetime", "datetime default NULL", "TEXT default NULL"}},
+    {"im_HeadHash",
+     {"varchar(64) default NULL", "varchar(64)", "varchar(64) default NULL", "TEXT default NULL"}},
+    {"im_Fingerprint",
+     {"varchar(64) default NULL", "varchar(64)", "varchar(64) default NULL", "TEXT default NULL"}},
+    {"im_Day", {"date default NULL", "date", "datetime default NULL", "TEXT default NULL"}},
+    {"im_Started", {"datetime default NULL", "datetime", "datetime default NULL", "TEXT default NULL"}},
+    {"im_Ended", {"datetime default NULL", "datetime", "datetime default NULL", "TEXT default NULL"}},
+    {"im_State",
+     {"varchar(10) NOT NULL default 'running'", "varchar(10)", "varchar(10) NOT NULL default 'running'",
+      "TEXT NOT NULL default 'running'"}},
+    {"im_Rows",
+     {"int(11) NOT NULL default '0'", "int", "integer NOT NULL default '0'", "INTEGER NOT NULL default '0'"}},
+    // As wide as the log tables' keys.
+    {"im_FirstAI", {"int(11) unsigned default NULL", "int", "integer default NULL", "INTEGER default NULL"}},
+    {"im_LastAI", {"int(11) unsigned default NULL", "int", "integer default NULL", "INTEGER default NULL"}},
+};
+
+const TIndex kImportsMySqlKeys[] = {{"idxFingerprint", "im_Fingerprint"}, {"idxDay", "im_Day"}};
+const TIndex kImportsIndexes[] = {{"idxImportsFingerprint", "im_Fingerprint"}, {"idxImportsDay", "im_Day"}};
+
 struct TLogTable {
   const char* name;
   const char* dateColumn;
@@ -260,6 +298,9 @@ const TLogTable kLogTables[kLogTypeCount] = {
     {"antispam", "as_Date", "as_Server", kAntiSpamColumns, kAntiSpamMySqlKeys, kAntiSpamIndexes, nullptr},
     {"antivirus", "av_Date", "av_Server", kAntiVirusColumns, kAntiVirusMySqlKeys, kAntiVirusIndexes, nullptr},
 };
+
+const TLogTable kImportsTable = {"imports", "im_Day", "im_Server", kImportsColumns,
+                                kImportsMySqlKeys, kImportsIndexes, nullptr};
 
 const TLogTable* LogTable(TSQLSyntax syntax, TLogType logType) {
   if (!HasStatements(syntax) || logType >= kLogTypeCount) return nullptr;
@@ -416,6 +457,31 @@ QStringList DeleteLogsOlderThanStatement(TSQLSyntax syntax, TLogType logType, in
           SqlDate(oldest, syntax)};
 }
 
+QStringList CreateImportsTableStatements(TSQLSyntax syntax) {
+  if (!HasStatements(syntax)) return {};
+  return QStringList{CreateTableText(syntax, kImportsTable)} + IndexTexts(syntax, kImportsTable);
+}
+
+QStringList DropImportsTableStatement(TSQLSyntax syntax) {
+  if (!HasStatements(syntax)) return {};
+  return {QStringLiteral("DROP TABLE imports")};
+}
+
+QString LogKeyColumn(TLogType logType) {
+  if (logType >= kLogTypeCount) return {};
+  return Latin1(kLogTables[logType].columns[0].name);
+}
+
+QStringList DeleteLogRowsStatement(TSQLSyntax syntax, TLogType logType, qint64 firstAI,
+                                   std::optional<qint64> lastAI, const QString& server) {
+  const TLogTable* table = LogTable(syntax, logType);
+  if (!table) return {};
+  const QString key = Latin1(table->columns[0].name);
+  QString sql = DeleteFrom(syntax, *table) + QStringLiteral(" WHERE %1>=%2").arg(key).arg(firstAI);
+  if (lastAI) sql += QStringLiteral(" AND %1<=%2").arg(key).arg(*lastAI);
+  return {sql + ServerCondition(syntax, logType, server)};
+}
+
 QStringList CreateDomainsTableStatements(TSQLSyntax syntax) {
   switch (syntax) {
     case ssMySQL:
@@ -439,6 +505,7 @@ QStringList InsertDomainStatement(TSQLSyntax syntax, const QString& domain) {
 
 void CreateLogTables(TSqlExecutor& executor) {
   ExecuteAll(executor, CreateLogTablesStatements(executor.Syntax()));
+  ExecuteAll(executor, CreateImportsTableStatements(executor.Syntax()));
 }
 
 void DropLogTable(TSqlExecutor& executor, TLogType logType) {

@@ -47,12 +47,21 @@ QStringList DeleteLogYearStatements(TSQLSyntax syntax, int year,
 TDay OldestDayKept(int days, TDay today);
 // Rows dated before today minus days; rows of that day stay. Throws as OldestDayKept.
 QStringList DeleteLogsOlderThanStatement(TSQLSyntax syntax, TLogType logType, int days, TDay today);
+// The import ledger "imports": one row per file import, created with the log tables.
+QStringList CreateImportsTableStatements(TSQLSyntax syntax);
+QStringList DropImportsTableStatement(TSQLSyntax syntax);
+// The key column of a log table: "lg_AI", "pop_AI", "as_AI", "av_AI".
+QString LogKeyColumn(TLogType logType);
+// The rows of one import: keys firstAI to lastAI (to the end without one) of the server's rows.
+QStringList DeleteLogRowsStatement(TSQLSyntax syntax, TLogType logType, qint64 firstAI,
+                                   std::optional<qint64> lastAI, const QString& server);
 QStringList CreateDomainsTableStatements(TSQLSyntax syntax);
 // The domain is written as an escaped literal, so any text stays one value.
 QStringList InsertDomainStatement(TSQLSyntax syntax, const QString& domain);
 
 // The same statements run on executor in its own dialect. Each throws the TDbError of the first
 // failing statement; the statements before it stay done.
+// The four log tables, then the import ledger.
 void CreateLogTables(TSqlExecutor& executor);
 void DropLogTable(TSqlExecutor& executor, TLogType logType);
 void EmptyLogTable(TSqlExecutor& executor, TLogType logType);

@@ -34,6 +34,8 @@ bool ApplyArgument(const std::string& arg, TImporterSettings& settings) {
     return false;
   } else if (arg == "-details") {
     settings.importDetails = true;
+  } else if (arg == "-reimport") {
+    settings.reimport = true;
   } else if (option == "-x") {
     settings.syntax = SyntaxFromSwitch(value);
   } else if (option == "-d") {
@@ -62,6 +64,7 @@ const std::vector<std::string>& UsageLines() {
       " -s<server>    : name of the server witch log refer to.",
       " -emptytables  : empty table before import.",
       " -details      : imports log details.",
+      " -reimport     : imports again log files already imported.",
       " -dsn\"<dsn>\"   : ADO datasource specification.",
   };
   return lines;

@@ -156,6 +156,8 @@ void TConfigFile::applyGeneral(const std::string& key, const std::string& value,
     settings_.deleteOlderThanDays = ConfigInteger(value);
   } else if (key == "EMPTYTABLES") {
     if (IsTrueWord(value)) settings_.emptyTables = true;
+  } else if (key == "REIMPORT") {
+    if (IsTrueWord(value)) settings_.reimport = true;
   } else if (key == "SQLSYNTAX") {
     settings_.syntax = SQLSyntaxFromName(QString::fromStdString(value));
   } else {

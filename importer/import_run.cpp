@@ -1,5 +1,6 @@
 #include "importer/import_run.h"
 
+#include <QFile>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +11,8 @@
 #include "core/log_file_name.h"
 #include "core/text_helpers.h"
 #include "db/connection.h"
+#include "db/file_fingerprint.h"
+#include "db/import_ledger.h"
 #include "db/row_sink_factory.h"
 #include "db/table_statements.h"
 #include "importer/command_line.h"
@@ -51,6 +54,12 @@ bool MatchesWildcards(const std::string& name, const std::string& pattern) {
   for (std::size_t i = 0; i < name.size(); ++i)
     if (pattern[i] != '?' && pattern[i] != name[i]) return false;
   return true;
+}
+
+// When an earlier import ran: "yyyy-mm-dd hh:nn:ss" of its end, or of its start when it has none.
+std::string ImportTimeText(const TImportRecord& import) {
+  const QDateTime& time = import.ended.isValid() ? import.ended : import.started;
+  return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
 }
 
 bool FileExists(const std::string& fileName) {
@@ -179,49 +188,69 @@ std::vector<std::string> TImportRun::spanFiles(TLogType logType, TDay day) const
 void TImportRun::importLogType(TLogType logType, const std::vector<std::string>& files, bool asList,
                                TDay logDate) {
   Connection& db = database();
+  TImportLedger ledger(db);
   const std::string& sql = settings_.sqlBeforeDelete[logType];
   if (!Trim(sql).empty()) db.Execute(QString::fromStdString(sql));
 
   if (settings_.emptyTables) {
-    EmptyLogTable(db, logType);
+    ledger.EmptyLogTable(logType);
   } else if (settings_.deleteOlderThanDays >= 0) {
     Print(LogTypeName(logType) + ":Deleting log data older than " +
           std::to_string(settings_.deleteOlderThanDays) + " days.");
-    DeleteLogsOlderThan(db, logType, settings_.deleteOlderThanDays);
+    ledger.DeleteLogsOlderThan(logType, settings_.deleteOlderThanDays);
   }
-
-  LockLogTable(db, logType);
-  try {
-    analyzeFiles(logType, files, asList, logDate);
-  } catch (...) {
-    // MySQL must not keep the table locked. SQLite's bracket is a transaction: COMMIT keeps the
-    // rows stored before the failure, as the run promises. The analysis error is the one to report.
-    try {
-      UnlockLogTables(db);
-    } catch (const std::exception&) {
-    }
-    throw;
-  }
-  UnlockLogTables(db);
-}
-
-void TImportRun::analyzeFiles(TLogType logType, const std::vector<std::string>& files, bool asList,
-                              TDay logDate) {
-  const std::unique_ptr<TRowSink> sink = MakeRowSink(database());
-  const std::unique_ptr<TLogAnalyzer> analyzer = MakeLogAnalyzer(logType, *sink);
-  analyzer->ServerName = settings_.serverName;
-  analyzer->SaveDetails = settings_.importDetails;
-  analyzer->AsyncImport = settings_.asyncImport;
-  analyzer->LogDate = logDate;
 
   if (asList && files.empty()) {
     Print("No " + LogTypeName(logType) + " file found.");
     return;
   }
-  for (const std::string& file : files) {
-    Print(LogTypeName(logType) + ":" + file);
-    if (!analyzer->Analyze(file)) throw TError("ERROR");
+  // Both end inside each file's table bracket, also on error: the sink's last rows are stored
+  // before the UNLOCK TABLES or COMMIT, never after it.
+  const std::unique_ptr<TRowSink> sink = MakeRowSink(db);
+  const std::unique_ptr<TLogAnalyzer> analyzer = MakeLogAnalyzer(logType, *sink);
+  analyzer->ServerName = settings_.serverName;
+  analyzer->SaveDetails = settings_.importDetails;
+  analyzer->AsyncImport = settings_.asyncImport;
+  analyzer->LogDate = logDate;
+  for (const std::string& file : files) importFile(ledger, *analyzer, *sink, file);
+}
+
+void TImportRun::importFile(TImportLedger& ledger, TLogAnalyzer& analyzer, TRowSink& sink,
+                            const std::string& file) {
+  const TLogType logType = analyzer.LogType();
+  const QString fileName = QFile::decodeName(QByteArray::fromStdString(file));
+  const TImportSource source{logType,  QString::fromStdString(settings_.serverName),
+                             TImportLedger::kProgramImporter, analyzer.LogDate, fileName,
+                             ReadFileFingerprint(fileName)};
+  const TImportDecision decision = ledger.Decide(source, settings_.reimport);
+  if (decision.alreadyImported) {
+    Print(file + " was imported on " + ImportTimeText(*decision.alreadyImported) + " (" +
+          std::to_string(decision.alreadyImported->rows) + " rows); it is not imported again.");
+    return;
   }
+  for (const TImportRecord& earlier : decision.replaced) {
+    Print(LogTypeName(logType) + ":Deleting the rows of the " +
+          (earlier.Finished() ? "import" : "unfinished import") + " of \"" + earlier.fileName.toStdString() +
+          "\" (" + ImportTimeText(earlier) + ").");
+    ledger.DeleteImport(earlier);
+  }
+
+  Print(LogTypeName(logType) + ":" + file);
+  ledger.Record(source, [&](long long& rowsStored) {
+    const std::int64_t before = sink.rowsStored();
+    try {
+      if (!analyzer.Analyze(file)) throw TError("ERROR");
+    } catch (...) {
+      // The rows taken before the failure are stored within the bracket and counted.
+      try {
+        sink.finish();
+      } catch (...) {
+      }
+      rowsStored = sink.rowsStored() - before;
+      throw;
+    }
+    rowsStored = sink.rowsStored() - before;
+  });
 }
 
 Connection& TImportRun::database() {
@@ -243,6 +272,8 @@ void TImportRun::createMissingLogTables() {
       connection_->Execute(statement);
     Print("# Created table " + name.toStdString());
   }
+  // A database of an older KVT has no ledger yet: it starts empty.
+  TImportLedger(*connection_).EnsureTable();
 }
 
 }  // namespace kvt

@@ -11,6 +11,9 @@
 namespace kvt {
 
 class Connection;
+class TImportLedger;
+class TLogAnalyzer;
+class TRowSink;
 
 // One run of the importer: command line, configuration file, the import of today's or
 // yesterday's logs (or one named file), the statistics report. Every message goes through
@@ -39,8 +42,9 @@ class TImportRun {
   std::vector<std::string> spanFiles(TLogType logType, TDay day) const;
   // files: the one file to import, or (asList) the day's span files, which may be none.
   void importLogType(TLogType logType, const std::vector<std::string>& files, bool asList, TDay logDate);
-  // Runs the analyzer over the files, with the dialect's import bracket around it.
-  void analyzeFiles(TLogType logType, const std::vector<std::string>& files, bool asList, TDay logDate);
+  // One file through the ledger: skipped when it was imported already, the rows of an earlier
+  // unfinished or outgrown import of it deleted first, its import recorded.
+  void importFile(TImportLedger& ledger, TLogAnalyzer& analyzer, TRowSink& sink, const std::string& file);
   // The run's connection, opened on first use; log tables missing from the database are
   // created then.
   Connection& database();

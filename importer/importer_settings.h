@@ -31,6 +31,7 @@ struct TImporterSettings {
   bool importDetails = false;
   bool useLogSpanNames = false;
   bool asyncImport = false;
+  bool reimport = false;  // import files the ledger holds as imported again, replacing their rows
   std::string logBaseDir;                                  // with a trailing "/" once set
   int logTypes = 0;                                        // kLogTypeBit... of the types to import
   int deleteOlderThanDays = -1;                            // negative: no deletion

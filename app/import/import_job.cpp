@@ -7,6 +7,8 @@
 #include "core/kvt_error.h"
 #include "core/log_analyzer_factory.h"
 #include "db/connection.h"
+#include "db/file_fingerprint.h"
+#include "db/import_ledger.h"
 #include "db/row_sink_factory.h"
 #include "db/table_statements.h"
 
@@ -15,6 +17,20 @@ namespace kvt {
 namespace {
 
 std::string Local8(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// The file as the ledger records it: a plain log or its ".logz" archive by its fingerprint; an
+// entry of a ".zip" archive by its name in the archive.
+TImportSource LedgerSource(const TImportStep& step, const TImportFile& file) {
+  TImportSource source{step.logType, step.serverName, TImportLedger::kProgramDesktop, file.day, file.fileName, {}};
+  if (!file.archiveEntry.isEmpty()) {
+    source.fileName = file.fileName + QStringLiteral(" | ") + file.archiveEntry;
+    return source;
+  }
+  const QString archived = file.fileName + QLatin1Char('z');
+  const bool useArchive = !QFileInfo::exists(file.fileName) && QFileInfo::exists(archived);
+  source.print = ReadFileFingerprint(useArchive ? archived : file.fileName);
+  return source;
+}
 
 }  // namespace
 
@@ -25,32 +41,22 @@ TImportJob::TImportJob(Connection& connection, TImportPlan plan)
 
 void TImportJob::Run() {
   throwIfCancelled();
+  TImportLedger ledger(connection_);
+  ledger.EnsureTable();
   if (plan_.deleteTableMask != 0)
-    DeleteLogDay(connection_, plan_.deleteTableMask, plan_.deleteDay, plan_.deleteServer);
-  for (const TImportStep& step : plan_.steps) importStep(step);
+    ledger.DeleteLogDay(plan_.deleteTableMask, plan_.deleteDay, plan_.deleteServer);
+  for (const TImportStep& step : plan_.steps) importStep(ledger, step);
 }
 
-void TImportJob::importStep(const TImportStep& step) {
+void TImportJob::importStep(TImportLedger& ledger, const TImportStep& step) {
   throwIfCancelled();
-  if (step.flags & kImportEmptyTable) EmptyLogTable(connection_, step.logType);
-  LockLogTable(connection_, step.logType);
-  try {
-    analyzeStep(step);
-  } catch (...) {
-    // MySQL must not keep the table locked; SQLite commits what was stored before the failure.
-    // The import's own error is the one to report.
-    try {
-      UnlockLogTables(connection_);
-    } catch (const std::exception&) {
-    }
-    throw;
-  }
-  UnlockLogTables(connection_);
+  if (step.flags & kImportEmptyTable) ledger.EmptyLogTable(step.logType);
+  analyzeStep(ledger, step);
 }
 
-void TImportJob::analyzeStep(const TImportStep& step) {
-  // Both end inside the table bracket, also on error: the sink's last blocks are stored and
-  // its threads joined before the caller's UNLOCK TABLES or COMMIT, never after it.
+void TImportJob::analyzeStep(TImportLedger& ledger, const TImportStep& step) {
+  // Both end inside each file's table bracket, also on error: the sink's last blocks are stored
+  // and its threads joined before the UNLOCK TABLES or COMMIT, never after it.
   const std::unique_ptr<TRowSink> sink = MakeRowSink(connection_);
   const std::unique_ptr<TLogAnalyzer> analyzer = MakeLogAnalyzer(step.logType, *sink);
   // Row texts are Latin-1 (one byte a character), so the name is stored as typed.
@@ -67,15 +73,24 @@ void TImportJob::analyzeStep(const TImportStep& step) {
   try {
     for (const TImportFile& file : step.files) {
       analyzer->LogDate = file.day;
-      importFile(*analyzer, file);
+      ledger.Record(LedgerSource(step, file), [&](long long& rowsStored) {
+        const std::int64_t before = sink->rowsStored();
+        try {
+          importFile(*analyzer, file);
+        } catch (...) {
+          // The rows taken before the failure are stored, as a cancel stores them; a second
+          // failure of the sink itself adds nothing to the first.
+          try {
+            sink->finish();
+          } catch (...) {
+          }
+          rowsStored = sink->rowsStored() - before;
+          throw;
+        }
+        rowsStored = sink->rowsStored() - before;
+      });
     }
   } catch (...) {
-    // The rows taken before the failure are stored, as a cancel stores them; a second failure
-    // of the sink itself adds nothing to the first.
-    try {
-      sink->finish();
-    } catch (...) {
-    }
     rowsBeforeStep_ += sink->rowsStored();
     throw;
   }

@@ -10,6 +10,7 @@
 namespace kvt {
 
 class Connection;
+class TImportLedger;
 class TLogAnalyzer;
 
 // Where an import stands, for the progress display.
@@ -22,9 +23,10 @@ struct TImportProgress {
   long long rowsStored = 0;  // over the whole plan
 };
 
-// Runs an import plan on a connection: per step the analyzer of the log type, its row sink and
-// the table bracket (EmptyLogTable, LockLogTable ... UnlockLogTables, the unlock also on error or
-// cancel). Run executes on the calling thread, typically a worker; Cancel and Cancelled may be
+// Runs an import plan on a connection: per step the analyzer of the log type and its row sink,
+// per file the table bracket (LockLogTable ... UnlockLogTables, the unlock also on error or
+// cancel) and its record in the import ledger; a calendar import's day and an emptied table
+// leave the ledger with their rows. Run executes on the calling thread, typically a worker; Cancel and Cancelled may be
 // called from any thread, and the analysis then stops at its next progress check.
 class TImportJob {
  public:
@@ -45,9 +47,10 @@ class TImportJob {
   const TImportPlan& Plan() const { return plan_; }
 
  private:
-  void importStep(const TImportStep& step);
-  // The step's analyzer and row sink over its files, inside the table bracket.
-  void analyzeStep(const TImportStep& step);
+  void importStep(TImportLedger& ledger, const TImportStep& step);
+  // The step's analyzer and row sink over its files, each file recorded in the import ledger
+  // inside its own table bracket.
+  void analyzeStep(TImportLedger& ledger, const TImportStep& step);
   void importFile(TLogAnalyzer& analyzer, const TImportFile& file);
   void throwIfCancelled() const;
   void report();

@@ -14,6 +14,7 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include "app/shell/closable_panel.h"
 #include "app/shell/data_module.h"
@@ -27,6 +28,7 @@
 #include "app/import/year_planner.h"
 #include "core/kvt_error.h"
 #include "db/connection_string.h"
+#include "db/import_ledger.h"
 #include "db/sql_dialect.h"
 
 namespace kvt {
@@ -34,6 +36,21 @@ namespace kvt {
 namespace {
 
 const QString kLastUsedServer = QStringLiteral("LastUsedServer");
+
+// One line of the day's imports: log, file, program, start, end, rows, finished.
+QStringList DayImportTexts(const TImportRecord& import) {
+  const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+  QString finished = QStringLiteral("Yes");
+  if (import.state == QLatin1String(TImportRecord::kFailed)) finished = QStringLiteral("No (failed)");
+  if (import.state == QLatin1String(TImportRecord::kRunning)) finished = QStringLiteral("No (running or stopped)");
+  return {QString::fromStdString(LogTypeName(import.logType)),
+          import.fileName,
+          import.program,
+          import.started.toString(format),
+          import.ended.toString(format),
+          QLocale().toString(import.rows),
+          finished};
+}
 
 QSet<QDate> DatesOf(const TDayList& list) {
   QSet<QDate> dates;
@@ -79,6 +96,7 @@ Tfrm_Import::Tfrm_Import(QWidget* parent) : QWidget(parent) {
   connect(btImport, &QPushButton::clicked, this, &Tfrm_Import::btImportClick);
   connect(plnr, &TYearPlanner::popupRequested, this, [this](const QDate& day) { plnrPopup(day); });
   connect(plnr, &TYearPlanner::yearChanged, this, &Tfrm_Import::plnrYearChange);
+  connect(plnr, &TYearPlanner::currentDateChanged, this, &Tfrm_Import::ShowDayImports);
   connect(popDeleteDay, &QAction::triggered, this, &Tfrm_Import::popDeleteDayClick);
   connect(popDeleteAll, &QAction::triggered, this, &Tfrm_Import::popDeleteAllClick);
   connect(popImportAll, &QAction::triggered, this, [this] { popImportClick(-1); });
@@ -328,6 +346,8 @@ void Tfrm_Import::LoadImportedDays() {
   try {
     const TWaitCursor wait;
     DM().EnsureConnected();
+    // A database of an older KVT gets its import ledger here, empty.
+    TImportLedger(DM().cnn).EnsureTable();
   } catch (const std::exception& e) {
     show({}, QString::fromUtf8(e.what()));
     return;
@@ -338,6 +358,35 @@ void Tfrm_Import::LoadImportedDays() {
                           --pendingQueries_;
                           if (request == daysRequest_) show(days, error);  // else a newer one comes
                         });
+  ++pendingQueries_;
+  kvt::LoadUnfinishedImportDays(DM().cnn, plnr->year(), cmbServer->currentText(), this,
+                                [this, request](const TDayList& days, const QString& error) {
+                                  --pendingQueries_;
+                                  if (request != daysRequest_) return;
+                                  unfinished = error.isEmpty() ? days : TDayList();
+                                  updatePlanner();
+                                });
+  ShowDayImports(plnr->currentDate());
+}
+
+void Tfrm_Import::ShowDayImports(const QDate& day) {
+  const int request = ++dayImportsRequest_;
+  lstDayImports->clear();
+  if (!day.isValid() || !TDM::Exists() || !DM().cnn.IsOpen()) return;
+  ++pendingQueries_;
+  kvt::LoadDayImports(DM().cnn, DayNumberOf(day), cmbServer->currentText(), this,
+                      [this, request](const std::vector<TImportRecord>& imports, const QString&) {
+                        --pendingQueries_;
+                        if (request != dayImportsRequest_) return;
+                        // A ledger that cannot be read shows no imports; the calendar's panel says why.
+                        for (const TImportRecord& import : imports) {
+                          const QStringList texts = DayImportTexts(import);
+                          auto* item = new QTreeWidgetItem(lstDayImports, texts);
+                          if (!import.Finished())
+                            for (int column = 0; column < texts.size(); ++column)
+                              item->setForeground(column, TYearPlanner::unfinishedColor());
+                        }
+                      });
 }
 
 void Tfrm_Import::refreshCalendar() {
@@ -351,6 +400,7 @@ void Tfrm_Import::updatePlanner() {
     plnr->setImportedDays(logType, DatesOf(imported[logType]));
     plnr->setPresentDays(logType, DatesOf(present[logType]));
   }
+  plnr->setUnfinishedDays(DatesOf(unfinished));
   plnr->update();
 }
 

@@ -20,6 +20,7 @@ class QRadioButton;
 class QStatusBar;
 class QTabWidget;
 class QToolButton;
+class QTreeWidget;
 
 namespace kvt {
 
@@ -91,6 +92,9 @@ class Tfrm_Import : public QWidget {
   // The imported days of the planner's year, asked for asynchronously; the planner is repainted
   // when they arrive, and a failure shows in the calendar's error panel.
   void LoadImportedDays();
+  // The import ledger's records of the day for the server on show, in the list under the
+  // calendar (asked for asynchronously).
+  void ShowDayImports(const QDate& day);
   // True while counts or imported days asked for have not arrived yet.
   bool RefreshPending() const { return pendingQueries_ > 0; }
   // The connection string shown (and kept) by the window; a change closes the connection.
@@ -128,12 +132,14 @@ class Tfrm_Import : public QWidget {
   TConfigurationDepot depot;
   TLogDayLists imported;
   TLogDayLists present;
+  TDayList unfinished;  // days with an import that did not finish
   QString dsnText_;
   QDate popupDay_;
   bool importing_ = false;
   // Requests of imported days and counts: only the newest one's answer is shown.
   int daysRequest_ = 0;
   int countsRequest_ = 0;
+  int dayImportsRequest_ = 0;
   int pendingQueries_ = 0;
 
   // Localized messages.
@@ -163,6 +169,7 @@ class Tfrm_Import : public QWidget {
   QLabel* pnlMessage = nullptr;
   QLabel* pnlError = nullptr;
   TYearPlanner* plnr = nullptr;
+  QTreeWidget* lstDayImports = nullptr;
   QMenu* popCal = nullptr;
   QAction* popDeleteDay = nullptr;
   QAction* popDeleteAll = nullptr;

@@ -25,6 +25,7 @@
 #include "app/import/year_planner.h"
 #include "core/kvt_error.h"
 #include "core/row_errors.h"
+#include "db/import_ledger.h"
 #include "db/table_statements.h"
 
 namespace kvt {
@@ -171,6 +172,11 @@ void Tfrm_Import::btCreateTablesClick() {
           // A table that is not there cannot be dropped; creating it is what matters.
         }
       }
+      try {
+        // The ledger of the rows just dropped goes with them.
+        for (const QString& statement : DropImportsTableStatement(DM().cnn.Syntax())) DM().cnn.Execute(statement);
+      } catch (const std::exception&) {
+      }
       CreateLogTables(DM().cnn);
     }
     inform("Create tables", "Tables successfully created.");
@@ -187,7 +193,9 @@ void Tfrm_Import::btEmptyTablesClick() {
     if (!ask("Empty tables", "Are you sure you want to empty all tables ?", QMessageBox::Warning)) return;
     {
       const TWaitCursor wait;
-      for (int logType = 0; logType < kLogTypeCount; ++logType) EmptyLogTable(DM().cnn, TLogType(logType));
+      TImportLedger ledger(DM().cnn);
+      ledger.EnsureTable();
+      for (int logType = 0; logType < kLogTypeCount; ++logType) ledger.EmptyLogTable(TLogType(logType));
     }
     inform("Empty tables", "Deletion succesfully completed.");
     RefreshRowCounts();
@@ -206,7 +214,9 @@ void Tfrm_Import::popDeleteDayClick() {
     const TWaitCursor wait;
     DM().EnsureConnected();
     // The server on show only: another server's rows of the day stay.
-    DeleteLogDay(DM().cnn, kTableMaskAll, DayNumberOf(popupDay_), CurrentConfiguration().Name);
+    TImportLedger ledger(DM().cnn);
+    ledger.EnsureTable();
+    ledger.DeleteLogDay(kTableMaskAll, DayNumberOf(popupDay_), CurrentConfiguration().Name);
     RefreshRowCounts();
     LoadImportedDays();
     updatePlanner();
@@ -219,7 +229,9 @@ void Tfrm_Import::popDeleteAllClick() {
     const TWaitCursor wait;
     DM().EnsureConnected();
     // The year on show, whichever day was clicked, of the server on show.
-    DeleteLogYear(DM().cnn, plnr->year(), CurrentConfiguration().Name);
+    TImportLedger ledger(DM().cnn);
+    ledger.EnsureTable();
+    ledger.DeleteLogYear(plnr->year(), CurrentConfiguration().Name);
     RefreshRowCounts();
     LoadImportedDays();
     updatePlanner();

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include "app/shell/closable_panel.h"
 #include "app/import/import_window.h"
@@ -262,12 +264,23 @@ QWidget* Tfrm_Import::createCalendarPage() {
   legend->addWidget(LegendLabel("lbLegendPOP3", "POP3", ltPOP3));
   legend->addWidget(LegendLabel("lbLegendAS", "AS", ltAntiSpam));
   legend->addWidget(LegendLabel("lbLegendAV", "AV", ltAntiVirus));
-  auto* explanation = new QLabel("Filled quarter: imported    Corner mark: log file present, not imported");
+  auto* explanation = new QLabel(
+      "Filled quarter: imported    Corner mark: log file present, not imported    Red frame: an import did "
+      "not finish");
   explanation->setObjectName("lbLegend");
   explanation->setStyleSheet("color: palette(dark); margin-left: 8px;");
   legend->addWidget(explanation);
   legend->addStretch();
   column->addLayout(legend);
+
+  lstDayImports = new QTreeWidget;
+  lstDayImports->setObjectName("lstDayImports");
+  lstDayImports->setRootIsDecorated(false);
+  lstDayImports->setHeaderLabels({"Log", "File", "Program", "Started", "Ended", "Rows", "Finished"});
+  lstDayImports->setToolTip("The files imported for the selected day");
+  lstDayImports->setMaximumHeight(fontMetrics().height() * 8);
+  lstDayImports->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  column->addWidget(lstDayImports);
   return page;
 }
 

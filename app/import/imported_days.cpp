@@ -71,6 +71,40 @@ void LoadImportedDays(Connection& connection, int year, const QString& serverNam
   }
 }
 
+namespace {
+
+std::optional<QString> ServerOf(const QString& serverName) {
+  if (serverName.isEmpty()) return std::nullopt;
+  return serverName;
+}
+
+}  // namespace
+
+void LoadUnfinishedImportDays(Connection& connection, int year, const QString& serverName, QObject* context,
+                              std::function<void(const TDayList& days, const QString& error)> done) {
+  QVariantList params;
+  const QString sql = UnfinishedImportDaysSql(connection.Syntax(), year, ServerOf(serverName), params);
+  connection.QueryAsync(sql, params, context,
+                        [done = std::move(done)](const TQueryResult& result, const QString& error) {
+                          TDayList days;
+                          for (const QVariantList& row : result.rows) {
+                            const QDate day = row.value(0).toDate();
+                            if (day.isValid()) days.Add(DayNumberOf(day));
+                          }
+                          done(days, error);
+                        });
+}
+
+void LoadDayImports(Connection& connection, TDay day, const QString& serverName, QObject* context,
+                    std::function<void(const std::vector<TImportRecord>& imports, const QString& error)> done) {
+  QVariantList params;
+  const QString sql = ImportsOfDaySql(connection.Syntax(), day, ServerOf(serverName), params);
+  connection.QueryAsync(sql, params, context,
+                        [done = std::move(done)](const TQueryResult& result, const QString& error) {
+                          done(ReadImportRecords(result), error);
+                        });
+}
+
 void CountLogRows(Connection& connection, QObject* context,
                   std::function<void(const std::array<long long, kLogTypeCount>& counts)> done) {
   auto read = std::make_shared<TRowCountsRead>();

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/import/day_list.h"
+#include "db/import_ledger.h"
 
 class QObject;
 
@@ -19,6 +20,15 @@ class Connection;
 // context is gone by then. Any thread.
 void LoadImportedDays(Connection& connection, int year, const QString& serverName, QObject* context,
                       std::function<void(const TLogDayLists& imported, const QString& error)> done);
+
+// The days of year with an import of the server that did not finish, from the import ledger;
+// asynchronously like LoadImportedDays.
+void LoadUnfinishedImportDays(Connection& connection, int year, const QString& serverName, QObject* context,
+                              std::function<void(const TDayList& days, const QString& error)> done);
+
+// The ledger's imports of one day for the server, oldest first; asynchronously likewise.
+void LoadDayImports(Connection& connection, TDay day, const QString& serverName, QObject* context,
+                    std::function<void(const std::vector<TImportRecord>& imports, const QString& error)> done);
 
 // "SELECT Count(*) FROM <table>" for smtp, pop3, antispam and antivirus, asynchronously like
 // LoadImportedDays; a table whose count fails counts 0.

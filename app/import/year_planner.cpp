@@ -74,17 +74,25 @@ void TYearPlanner::setPresentDays(int logType, const QSet<QDate>& days) {
   update();
 }
 
+void TYearPlanner::setUnfinishedDays(const QSet<QDate>& days) {
+  unfinished_ = days;
+  update();
+}
+
 void TYearPlanner::clearDays() {
   for (int type = 0; type < kLogTypes; ++type) {
     imported_[type].clear();
     present_[type].clear();
   }
+  unfinished_.clear();
   update();
 }
 
 bool TYearPlanner::isImported(int logType, const QDate& day) const {
   return ValidType(logType) && imported_[logType].contains(day);
 }
+
+QColor TYearPlanner::unfinishedColor() { return QColor(220, 0, 0); }
 
 bool TYearPlanner::isPresent(int logType, const QDate& day) const {
   return ValidType(logType) && present_[logType].contains(day);
@@ -329,6 +337,11 @@ void TYearPlanner::paintDay(QPainter& painter, const QRect& cell, const QDate& d
   if (today) {
     painter.setPen(QPen(colours.color(QPalette::Highlight), 1, Qt::DotLine));
     painter.drawRect(cell.adjusted(1, 1, -2, -2));
+  }
+  if (unfinished_.contains(day)) {
+    // Over the quarters, so a day with part of its rows stands out whatever its colours.
+    painter.setPen(QPen(unfinishedColor(), 2));
+    painter.drawRect(cell.adjusted(1, 1, -1, -1));
   }
   if (selected) {
     painter.setPen(QPen(colours.color(QPalette::Highlight), 2));

@@ -42,6 +42,10 @@ class TYearPlanner : public QWidget {
   // The days of each log type that are in the database, and those with a log file present.
   void setImportedDays(int logType, const QSet<QDate>& days);
   void setPresentDays(int logType, const QSet<QDate>& days);
+  // The days with an import that did not finish (failed, or its program was stopped): a red frame.
+  void setUnfinishedDays(const QSet<QDate>& days);
+  bool isUnfinished(const QDate& day) const { return unfinished_.contains(day); }
+  static QColor unfinishedColor();
   void clearDays();
   bool isImported(int logType, const QDate& day) const;
   bool isPresent(int logType, const QDate& day) const;
@@ -120,6 +124,7 @@ class TYearPlanner : public QWidget {
   int year_;
   std::array<QSet<QDate>, kLogTypes> imported_;
   std::array<QSet<QDate>, kLogTypes> present_;
+  QSet<QDate> unfinished_;
   QDate current_;
   QDate anchor_;
   QDate selectionFrom_;

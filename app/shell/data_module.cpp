@@ -11,6 +11,7 @@
 #include "core/default_files.h"
 #include "core/kvt_error.h"
 #include "core/log_file.h"
+#include "db/import_ledger.h"
 #include "db/table_statements.h"
 
 namespace kvt {
@@ -137,7 +138,9 @@ TQueryResult TDM::OpenQuery(const QString& sql, const QVariantList& params) {
 
 void TDM::DeleteLogDay(int tableMask, const QDate& day) {
   EnsureConnected();
-  kvt::DeleteLogDay(cnn, tableMask, DayNumberOf(day));
+  TImportLedger ledger(cnn);  // the day's ledger rows go with its rows
+  ledger.EnsureTable();
+  ledger.DeleteLogDay(tableMask, DayNumberOf(day));
 }
 
 void TDM::RebuildDomainsTable() {

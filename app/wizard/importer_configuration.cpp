@@ -60,7 +60,9 @@ QStringList WriteConfiguration(const TImporterConfiguration& c) {
         << "LOGTYPES=" + LogTypeWords(c.logTypes) << "READORLIXSETTINGS=" + YesNo(c.readOrlixSettings)
         << "USELOGSPANNAMES=" + YesNo(c.useSpanLogFilenames);
   if (c.deleteDaysOlderThan) lines << "DELETEOLDERTHANDAYS=" + QString::number(c.deleteDaysOlderThanDays);
-  lines << "EMPTYTABLES=" + YesNo(c.emptyTableBeforeImport) << "SQLSYNTAX=" + SQLSyntaxToStr(c.sqlSyntax) << "";
+  lines << "EMPTYTABLES=" + YesNo(c.emptyTableBeforeImport);
+  if (c.reimport) lines << "REIMPORT=YES";
+  lines << "SQLSYNTAX=" + SQLSyntaxToStr(c.sqlSyntax) << "";
   lines << "[STATS]" << "HOST=" + c.host << "PORT=" + QString::number(c.port) << "MAILTO=" + c.mailTo
         << "MAILFROM=" + c.mailFrom << "LOGTYPES=" + LogTypeWords(c.reportLogTypes) << "";
   for (int type = 0; type < kLogTypeCount; ++type)
@@ -120,6 +122,8 @@ void ReadConfiguration(const QStringList& lines, TImporterConfiguration& c) {
             c.useSpanLogFilenames = IsYes(value);
           } else if (key == "EMPTYTABLES") {
             c.emptyTableBeforeImport = IsYes(value);
+          } else if (key == "REIMPORT") {
+            c.reimport = IsYes(value);
           } else if (key == "LOGTYPES") {
             ReadLogTypeWords(value, c.logTypes);
           } else if (key == "DELETEOLDERTHANDAYS") {

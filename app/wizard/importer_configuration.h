@@ -28,6 +28,7 @@ struct TImporterConfiguration {
   bool deleteDaysOlderThan = true;
   int deleteDaysOlderThanDays = 7;
   bool emptyTableBeforeImport = false;
+  bool reimport = false;  // "REIMPORT=YES", written only when on
   // [STATS]
   QString host = "127.0.0.1";
   int port = 25;

@@ -112,6 +112,7 @@ TImporterConfiguration Tfrm_KVTIMPConfigurator::Configuration() const {
   c.deleteDaysOlderThan = chkDeleteDaysOlderThan->isChecked();
   c.deleteDaysOlderThanDays = txtDeleteDaysOlderThan->value();
   c.emptyTableBeforeImport = chkEmptyTableBeforeImport->isChecked();
+  c.reimport = chkReimport->isChecked();
   c.host = txtHost->text();
   c.port = txtPort->value();
   c.mailTo = txtMailTo->text();
@@ -144,6 +145,7 @@ void Tfrm_KVTIMPConfigurator::SetConfiguration(const TImporterConfiguration& c) 
   chkDeleteDaysOlderThan->setChecked(c.deleteDaysOlderThan);
   txtDeleteDaysOlderThan->setValue(c.deleteDaysOlderThanDays);
   chkEmptyTableBeforeImport->setChecked(c.emptyTableBeforeImport);
+  chkReimport->setChecked(c.reimport);
   txtHost->setText(c.host);
   txtPort->setValue(c.port);
   txtMailTo->setText(c.mailTo);

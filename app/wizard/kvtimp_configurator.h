@@ -151,6 +151,7 @@ class Tfrm_KVTIMPConfigurator : public QWidget {
   QCheckBox* chkDeleteDaysOlderThan = nullptr;
   QSpinBox* txtDeleteDaysOlderThan = nullptr;
   QCheckBox* chkEmptyTableBeforeImport = nullptr;
+  QCheckBox* chkReimport = nullptr;
   QLineEdit* txtHost = nullptr;
   QSpinBox* txtPort = nullptr;
   QLineEdit* txtMailTo = nullptr;

@@ -285,8 +285,11 @@ QWidget* Tfrm_KVTIMPConfigurator::createDatabasePanel() {
   deleteRow->addStretch();
   grid->addLayout(deleteRow, 9, 0, 1, 3);
   grid->addWidget(chkEmptyTableBeforeImport, 10, 0, 1, 3);
+  chkReimport = CheckBox("chkReimport", "Import again log files already imported", false, page);
+  chkReimport->setToolTip("Replaces the rows of an earlier import of the same file");
+  grid->addWidget(chkReimport, 11, 0, 1, 3);
   grid->setColumnStretch(1, 1);
-  grid->setRowStretch(11, 1);
+  grid->setRowStretch(12, 1);
   return page;
 }
 

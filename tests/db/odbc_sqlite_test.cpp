@@ -73,7 +73,7 @@ TEST_F(OdbcSqliteTest, TheFixtureDayStoresTheSameRowsAsTheNativeDriver) {
       EXPECT_EQ(testing::ImportFixtureDay(odbc, true), nativeRows);
       QStringList tables = odbc.Tables();
       tables.sort();
-      EXPECT_EQ(tables, (QStringList{"antispam", "antivirus", "pop3", "smtp"}));
+      EXPECT_EQ(tables, (QStringList{"antispam", "antivirus", "imports", "pop3", "smtp"}));
     }
     // Read back through the native driver: the same values of the same types.
     Connection stored;

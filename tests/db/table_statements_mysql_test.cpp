@@ -63,7 +63,7 @@ class TableStatementsMySqlTest : public testing::TMariaDbTest {
 TEST_F(TableStatementsMySqlTest, CreatesEveryTableWithItsColumnsAndDefaults) {
   QStringList tables = connection->Tables();
   tables.sort();
-  EXPECT_EQ(tables, QStringList({"antispam", "antivirus", "pop3", "smtp"}));
+  EXPECT_EQ(tables, QStringList({"antispam", "antivirus", "imports", "pop3", "smtp"}));
   EXPECT_EQ(connection->Query("SHOW COLUMNS FROM smtp").rows.size(), 33u);
   EXPECT_EQ(connection->Query("SHOW INDEX FROM smtp").rows.size(), 7u);
 

@@ -74,7 +74,7 @@ TEST_F(TableStatementsSqliteTest, DailyCodeAndSizeTotalsReadOnlyTheDateIndex) {
 TEST_F(TableStatementsSqliteTest, CreatesEveryTableWithMySqlColumnsAndDefaults) {
   QStringList tables = connection.Tables();
   tables.sort();
-  EXPECT_EQ(tables, QStringList({"antispam", "antivirus", "pop3", "smtp"}));
+  EXPECT_EQ(tables, QStringList({"antispam", "antivirus", "imports", "pop3", "smtp"}));
 
   const TQueryResult smtpColumns = connection.Query("PRAGMA table_info(smtp)");
   ASSERT_EQ(smtpColumns.rows.size(), 33u);

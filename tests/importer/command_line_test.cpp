@@ -21,6 +21,7 @@ TEST(CommandLineTest, UsageInsteadOfARun) {
       {"options without log or config file", {"-details", "-smail", "-xmysql"}},
       {"empty log file value", {"-f"}},
       {"-emptytables is recognised whole only", {"-emptytablesX", "-cx.cfg"}},
+      {"-reimport is recognised whole only", {"-reimportX", "-cx.cfg"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -40,6 +41,7 @@ TEST(CommandLineTest, ArgumentsGiveSettings) {
     TSQLSyntax syntax;
     bool emptyTables;
     bool importDetails;
+    bool reimport = false;
   } cases[] = {
       {"log file only",
        {"-fC:/logs/s20070131.log"},
@@ -52,6 +54,7 @@ TEST(CommandLineTest, ArgumentsGiveSettings) {
        false},
       {"config and server", {"-cnightly.cfg", "-sbkp"}, "", "nightly.cfg", "bkp", "", ssSQLite, false, false},
       {"switches", {"-fTODAY", "-emptytables", "-details"}, "TODAY", "", "main", "", ssSQLite, true, true},
+      {"-reimport", {"-cx.cfg", "-reimport"}, "", "x.cfg", "main", "", ssSQLite, false, false, true},
       {"-detailsX falls through to -d",
        {"-fx", "-detailsX"},
        "x",
@@ -97,6 +100,7 @@ TEST(CommandLineTest, ArgumentsGiveSettings) {
     EXPECT_EQ(settings.syntax, c.syntax);
     EXPECT_EQ(settings.emptyTables, c.emptyTables);
     EXPECT_EQ(settings.importDetails, c.importDetails);
+    EXPECT_EQ(settings.reimport, c.reimport);
   }
 }
 

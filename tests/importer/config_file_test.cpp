@@ -97,9 +97,12 @@ TEST_F(ConfigFileTest, BooleansOnlySwitchOnExceptAsynchronousImport) {
       "USELOGSPANNAMES=",
       "ASYNCHRONOUSQUERYIMPORT=yes",
       "ASYNCHRONOUSQUERYIMPORT=no",
+      "REIMPORT=S",
+      "REIMPORT=NO",
   });
   EXPECT_TRUE(s.importDetails);
   EXPECT_TRUE(s.emptyTables);
+  EXPECT_TRUE(s.reimport);
   EXPECT_TRUE(s.useLogSpanNames);
   EXPECT_FALSE(s.asyncImport);
 }

@@ -6,7 +6,14 @@
 
 #include "core/date_time.h"
 #include "db/connection.h"
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+
+#include "bench/log_generator.h"
+#include "importer/stats_report.h"
 #include "tests/importer/kvtimp_runner.h"
+#include "tests/importer/table_rows.h"
 #include "tests/support/mariadb_server.h"
 
 namespace kvt {
@@ -88,6 +95,86 @@ TEST_F(KvtimpMySqlTest, RowsStoredBeforeAFailureStay) {
   EXPECT_EQ(r.exitCode, 1) << Describe(r);
   EXPECT_TRUE(r.output.contains("ERROR:Cannot open file")) << Describe(r);
   EXPECT_GT(Counts(*connection)[0], 0);
+}
+
+
+TEST_F(KvtimpMySqlTest, ASecondRunStoresNothingAndTheReportStaysTheSame) {
+  home.CopyFixtureDay(Yesterday());
+  testing::WriteReportsWithoutLookups(home);
+  const std::vector<std::string> stats = {"[STATS]", "LOGTYPES=SMTP POP3 AS AV"};
+  ASSERT_EQ(RunNightly(connectionString.toStdString(), stats).exitCode, 0);
+  const auto once = testing::LogTableRows(*connection);
+  const std::string report = testing::ReadFileBytes(ReportFileName(home.Folder(), LocalToday()));
+  ASSERT_FALSE(report.empty());
+
+  const TKvtimpResult second = RunNightly(connectionString.toStdString(), stats);
+  ASSERT_EQ(second.exitCode, 0) << Describe(second);
+  EXPECT_EQ(second.output.count(QRegularExpression(" was imported on .* rows\\); it is not imported again\\.")), 4)
+      << Describe(second);
+  EXPECT_EQ(testing::LogTableRows(*connection), once);
+  EXPECT_EQ(testing::ReadFileBytes(ReportFileName(home.Folder(), LocalToday())), report);
+
+  // Imported again on request: the same rows once, under new keys.
+  const int lastKey = connection->Query("SELECT MAX(lg_AI) FROM smtp").rows.at(0).at(0).toInt();
+  const TKvtimpResult again = RunNightly(connectionString.toStdString(), {"REIMPORT=YES"});
+  ASSERT_EQ(again.exitCode, 0) << Describe(again);
+  EXPECT_EQ(testing::LogTableRows(*connection), once);
+  EXPECT_GT(connection->Query("SELECT MIN(lg_AI) FROM smtp").rows.at(0).at(0).toInt(), lastKey);
+  EXPECT_EQ(connection->Query("SELECT COUNT(*) FROM imports").rows.at(0).at(0).toInt(), 4);
+}
+
+// Killed while its SMTP batches are being stored (they stay: MySQL has no import transaction),
+// then run again: the partial rows go and the tables hold what one clean run stores.
+TEST_F(KvtimpMySqlTest, ARunKilledPartWayIsCompletedByTheNextRun) {
+  TGeneratorOptions options;
+  options.seed = 23;
+  GenerateDay(home.LogFolder(), Yesterday(), {400000, 2000, 2000, 2000}, options);
+  const std::string dsn = connectionString.toStdString();
+
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("KVT_HOME", Q(home.Folder()));
+  env.insert("XDG_RUNTIME_DIR", Q(home.RuntimeFolder()));
+  process.setProcessEnvironment(env);
+  process.setWorkingDirectory(Q(home.Folder()));
+  process.start(TKvtimpHome::Program(),
+                {"-c" + Q(home.WriteConfig("kill.cfg", {"[GENERAL]", "FILENAME=YESTERDAY",
+                                                        "LOGBASEDIR=" + home.LogFolder(), "LOGTYPES=SMTP POP3 AS AV",
+                                                        "DSN=" + dsn, "SQLSYNTAX=mysql"}))});
+  ASSERT_TRUE(process.waitForStarted());
+  bool running = false;
+  for (int i = 0; i < 3000 && !running && process.state() == QProcess::Running; ++i) {
+    QThread::msleep(10);
+    try {
+      running = connection
+                    ->Query("SELECT COUNT(*) FROM imports WHERE im_LogType=0 AND im_State='running'")
+                    .rows.at(0)
+                    .at(0)
+                    .toInt() > 0;
+    } catch (const std::exception&) {
+    }
+  }
+  ASSERT_TRUE(running) << "the SMTP import never started";
+  QThread::msleep(700);
+  ASSERT_EQ(process.state(), QProcess::Running) << "the import ended before it could be killed";
+  process.kill();
+  process.waitForFinished();
+  const int partial = connection->Query("SELECT COUNT(*) FROM smtp").rows.at(0).at(0).toInt();
+
+  const TKvtimpResult again = RunNightly(dsn);
+  ASSERT_EQ(again.exitCode, 0) << Describe(again);
+  EXPECT_TRUE(again.output.contains("SMTP:Deleting the rows of the unfinished import of")) << Describe(again);
+  const auto rows = testing::LogTableRows(*connection);
+
+  // The same logs into a second database in one clean run.
+  const QString cleanDsn = testing::MariaDb()->FreshDatabase(databaseName + "_clean");
+  ASSERT_EQ(RunNightly(cleanDsn.toStdString()).exitCode, 0);
+  Connection clean;
+  clean.Open(cleanDsn, ssMySQL);
+  EXPECT_EQ(rows, testing::LogTableRows(clean));
+  EXPECT_GT(rows.at("smtp").size(), qsizetype(partial)) << "the run was not killed part-way";
+  clean.Close();
+  testing::MariaDb()->Admin("DROP DATABASE " + databaseName + "_clean");
 }
 
 }  // namespace

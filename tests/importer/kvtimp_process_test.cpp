@@ -83,6 +83,7 @@ TEST_F(KvtimpProcessTest, UsageIsTheWholeOutputWithoutArguments) {
             " -s<server>    : name of the server witch log refer to.\n"
             " -emptytables  : empty table before import.\n"
             " -details      : imports log details.\n"
+            " -reimport     : imports again log files already imported.\n"
             " -dsn\"<dsn>\"   : ADO datasource specification.\n");
   EXPECT_NE(home.ActivityLog().find("[Info] Usage: kvtimp [-c<filename> | -f<filename>] [Options]"),
             std::string::npos);
@@ -198,7 +199,7 @@ TEST_F(KvtimpProcessTest, NightlyRunCreatesMissingTablesAndImportsEveryType) {
   EXPECT_NE(home.ActivityLog().find("[Info] Done."), std::string::npos);
 }
 
-TEST_F(KvtimpProcessTest, SecondRunEmptiesPrunesOrAdds) {
+TEST_F(KvtimpProcessTest, SecondRunEmptiesPrunesOrSkips) {
   home.CopyFixtureDay(Yesterday());
   ASSERT_EQ(home.Run({"-c" + Q(NightlyConfig())}).exitCode, 0);
   const std::vector<int> once = Counts();
@@ -218,12 +219,13 @@ TEST_F(KvtimpProcessTest, SecondRunEmptiesPrunesOrAdds) {
        {},
        1,
        "SMTP:Deleting log data older than 0 days."},
+      // The files were imported already: nothing is added.
       {"prune keeps younger rows",
        {"DELETEOLDERTHANDAYS=100000"},
        {},
-       2,
+       1,
        "AV:Deleting log data older than 100000 days."},
-      {"no pruning adds again", {"DELETEOLDERTHANDAYS=-1"}, {}, 3, nullptr},
+      {"no pruning, nothing added", {"DELETEOLDERTHANDAYS=-1"}, {}, 1, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -309,7 +311,8 @@ TEST_F(KvtimpProcessTest, SpanFilesAreImportedInNameOrder) {
   const std::string day = FormatDay(Yesterday(), "");
   const std::string smtp = testing::ReadFileBytes(KVT_FIXTURES_DIR "/day/s20070131.log");
   const std::string first = home.dir.write("logs/s" + day + "-01.log", smtp);
-  const std::string second = home.dir.write("logs/s" + day + "-02.log", smtp);
+  // Spans of one day never hold the same lines; a file the same as one imported is skipped.
+  const std::string second = home.dir.write("logs/s" + day + "-02.log", smtp + "\r\n");
   home.dir.write("logs/s" + day + "-123.log", smtp);  // not a span name of the pattern
   home.dir.write("logs/s" + day + ".log", smtp);      // the single file is not a span
   std::filesystem::create_directories(home.LogFolder() + "s" + day + "-03.log");  // a folder

@@ -46,6 +46,7 @@ TEST(ImporterConfigurationTest, EverySettingSurvivesTheRoundTrip) {
   written.readOrlixSettings = true;
   written.deleteDaysOlderThanDays = 30;
   written.emptyTableBeforeImport = true;
+  written.reimport = true;
   written.host = "mail.example.internal";
   written.port = 2525;
   written.mailTo = "a@x.internal,b@x.internal";
@@ -54,7 +55,9 @@ TEST(ImporterConfigurationTest, EverySettingSurvivesTheRoundTrip) {
   written.sqlBeforeDelete[ltSMTP] = QStringList{"DELETE FROM x", "  WHERE y=1"};
   written.sqlBeforeDelete[ltAntiVirus] = QStringList{"UPDATE antivirus SET av_Server='a'"};
   const QString text = Text(written);
+  EXPECT_TRUE(text.contains("\r\nEMPTYTABLES=YES\r\nREIMPORT=YES\r\nSQLSYNTAX=")) << text.toStdString();
   EXPECT_EQ(Text(Read(text)), text);
+  EXPECT_TRUE(Read(text).reimport);
   const TImporterConfiguration read = Read(text);
   EXPECT_EQ(read.sqlBeforeDelete[ltSMTP], written.sqlBeforeDelete[ltSMTP]);
   EXPECT_EQ(read.dsn, written.dsn) << "a value may hold \"=\"";

@@ -1,0 +1,307 @@
+#include "db/import_ledger.h"
+
+#include <QDate>
+#include <QStringList>
+
+#include "core/kvt_error.h"
+#include "core/value_encoders.h"
+#include "db/connection.h"
+#include "db/sql_dialect.h"
+#include "db/table_statements.h"
+
+namespace kvt {
+
+namespace {
+
+// Stored as the column widths allow: the server as the rows keep it, paths cut to 255.
+constexpr int kFileNameWidth = 255;
+
+const char* const kRecordColumns =
+    "im_AI,im_LogType,im_Server,im_Program,im_FileName,im_FileSize,im_HeadHash,im_Fingerprint,im_Day,"
+    "im_Started,im_Ended,im_State,im_Rows,im_FirstAI,im_LastAI";
+
+QString Quoted(const QString& text, TSQLSyntax syntax) { return QuotedSQLString(text, syntax); }
+
+QString DayLiteral(TDay day, TSQLSyntax syntax) { return QString::fromStdString(DateLiteral(day, syntax)); }
+
+TDay DayOfDate(const QDate& date) { return EncodeDate(date.year(), date.month(), date.day()); }
+
+// A date and time as a literal of the dialect: the day's literal with the time inside its quotes.
+QString DateTimeLiteral(const QDateTime& time, TSQLSyntax syntax) {
+  QString literal = DayLiteral(DayOfDate(time.date()), syntax);
+  const QChar close = literal.back();
+  literal.chop(1);
+  return literal + QLatin1Char(' ') + time.time().toString(QStringLiteral("HH:mm:ss")) + close;
+}
+
+QString DeleteHead(TSQLSyntax syntax) {
+  return syntax == ssMSAccess ? QStringLiteral("DELETE * FROM imports") : QStringLiteral("DELETE FROM imports");
+}
+
+QString ServerCondition(const std::optional<QString>& server, TSQLSyntax syntax) {
+  if (!server) return {};
+  return QStringLiteral(" AND im_Server=") + Quoted(StoredServerName(*server), syntax);
+}
+
+QDateTime DateTimeOf(const QVariant& value) {
+  if (value.isNull()) return {};
+  if (value.typeId() == QMetaType::QString) {
+    const QDateTime parsed = QDateTime::fromString(value.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (parsed.isValid()) return parsed;
+  }
+  return value.toDateTime();
+}
+
+std::optional<qint64> OptionalNumber(const QVariant& value) {
+  if (value.isNull()) return std::nullopt;
+  return value.toLongLong();
+}
+
+QString StoredFileName(const QString& fileName) { return fileName.left(kFileNameWidth); }
+
+// The same file as an earlier import: the same content, or the same path whose head still is
+// what that import read (the log has grown since, or was cut short then).
+bool SameFile(const TImportRecord& earlier, const TFileFingerprint& print) {
+  if (earlier.fingerprint == print.fingerprint) return true;
+  // The file could not be read then (missing): the same path is all there is to go by.
+  if (earlier.fingerprint.isEmpty()) return earlier.fileName == StoredFileName(print.fileName);
+  return earlier.fileName == StoredFileName(print.fileName) && earlier.fileSize <= print.size &&
+         earlier.headHash == print.HeadHashOf(qMin(earlier.fileSize, TFileFingerprint::kPartSize));
+}
+
+}  // namespace
+
+QString StoredServerName(const QString& server) { return server.left(4); }
+
+TImportLedger::TImportLedger(Connection& connection) : connection_(connection) {}
+
+void TImportLedger::EnsureTable() {
+  if (connection_.Tables().contains(QLatin1String(kTableName), Qt::CaseInsensitive)) return;
+  for (const QString& statement : CreateImportsTableStatements(connection_.Syntax())) execute(statement);
+}
+
+void TImportLedger::execute(const QString& sql) { connection_.Execute(sql); }
+
+TImportDecision TImportLedger::Decide(const TImportSource& source, bool reimport) {
+  TImportDecision decision;
+  if (!source.print) return decision;  // unreadable: the import itself says why
+  const TFileFingerprint& print = *source.print;
+  const TQueryResult result = connection_.Query(
+      QStringLiteral("SELECT %1 FROM imports WHERE im_LogType=? AND im_Server=? AND "
+                     "(im_Fingerprint=? OR im_FileName=?) ORDER BY im_AI")
+          .arg(QLatin1String(kRecordColumns)),
+      {int(source.logType), StoredServerName(source.server), print.fingerprint, StoredFileName(print.fileName)});
+  const std::vector<TImportRecord> earlier = ReadImportRecords(result);
+  for (const TImportRecord& record : earlier)
+    if (record.Finished() && record.fingerprint == print.fingerprint) decision.alreadyImported = record;
+  if (decision.alreadyImported && !reimport) return decision;
+  decision.alreadyImported.reset();
+  for (const TImportRecord& record : earlier) {
+    if (!SameFile(record, print)) continue;
+    if (reimport || !record.Finished() || record.fileSize < print.size) decision.replaced.push_back(record);
+  }
+  return decision;
+}
+
+qint64 TImportLedger::maxKey(TLogType logType) {
+  const TQueryResult result = connection_.Query(
+      QStringLiteral("SELECT MAX(%1) FROM %2").arg(LogKeyColumn(logType), QString::fromStdString(LogTableName(logType))));
+  return result.rows.empty() ? 0 : result.rows.front().value(0).toLongLong();
+}
+
+qint64 TImportLedger::insertRunning(const TImportSource& source, qint64 firstAI) {
+  const TSQLSyntax syntax = connection_.Syntax();
+  const QString fileName = StoredFileName(source.print ? source.print->fileName : source.fileName);
+  const QString now = DateTimeLiteral(QDateTime::currentDateTime(), syntax);
+  const QString fileTime = source.print && source.print->modified.isValid()
+                               ? DateTimeLiteral(source.print->modified, syntax)
+                               : QStringLiteral("NULL");
+  QStringList values = {QString::number(int(source.logType)),
+                        Quoted(StoredServerName(source.server), syntax),
+                        Quoted(source.program, syntax),
+                        Quoted(fileName, syntax),
+                        QString::number(source.print ? source.print->size : 0),
+                        fileTime,
+                        Quoted(source.print ? source.print->headHash : QString(), syntax),
+                        Quoted(source.print ? source.print->fingerprint : QString(), syntax),
+                        DayLiteral(source.day, syntax),
+                        now,
+                        Quoted(QLatin1String(TImportRecord::kRunning), syntax),
+                        QStringLiteral("0"),
+                        QString::number(firstAI)};
+  execute(QStringLiteral("INSERT INTO imports(im_LogType,im_Server,im_Program,im_FileName,im_FileSize,"
+                         "im_FileTime,im_HeadHash,im_Fingerprint,im_Day,im_Started,im_State,im_Rows,"
+                         "im_FirstAI) VALUES(") +
+          values.join(QLatin1Char(',')) + QLatin1Char(')'));
+  // Its key: the newest running record of this file and table (one importer per file at a time).
+  const TQueryResult id = connection_.Query(
+      QStringLiteral("SELECT MAX(im_AI) FROM imports WHERE im_LogType=? AND im_FileName=? AND im_State=?"),
+      {int(source.logType), fileName, QLatin1String(TImportRecord::kRunning)});
+  return id.rows.empty() ? 0 : id.rows.front().value(0).toLongLong();
+}
+
+long long TImportLedger::Record(const TImportSource& source,
+                                const std::function<void(long long& rowsStored)>& import) {
+  const TLogType logType = source.logType;
+  const TSQLSyntax syntax = connection_.Syntax();
+  qint64 firstAI = maxKey(logType) + 1;
+  const qint64 id = insertRunning(source, firstAI);
+  const auto finish = [this, syntax, id](const char* state, std::optional<qint64> lastAI, long long rows) {
+    execute(QStringLiteral("UPDATE imports SET im_State=%1,im_Ended=%2,im_Rows=%3,im_LastAI=%4 WHERE im_AI=%5")
+                .arg(Quoted(QLatin1String(state), syntax), DateTimeLiteral(QDateTime::currentDateTime(), syntax))
+                .arg(rows)
+                .arg(lastAI ? QString::number(*lastAI) : QStringLiteral("NULL"))
+                .arg(id));
+  };
+
+  long long rows = 0;
+  bool locked = false;
+  try {
+    LockLogTable(connection_, logType);
+    locked = true;
+    // Rows another program stored between reading the last key and the lock are not this
+    // import's: start after them. MySQL allows no other table while one is locked, so the
+    // ledger is written with the lock released.
+    for (qint64 last = maxKey(logType); last + 1 != firstAI; last = maxKey(logType)) {
+      UnlockLogTables(connection_);
+      locked = false;
+      firstAI = last + 1;
+      execute(QStringLiteral("UPDATE imports SET im_FirstAI=%1 WHERE im_AI=%2").arg(firstAI).arg(id));
+      LockLogTable(connection_, logType);
+      locked = true;
+    }
+    import(rows);
+  } catch (...) {
+    // The import's own error is the one to report; the record keeps what was stored.
+    std::optional<qint64> lastAI;
+    try {
+      if (locked) lastAI = maxKey(logType);
+      if (locked) UnlockLogTables(connection_);
+      finish(TImportRecord::kFailed, lastAI, rows);
+    } catch (const std::exception&) {
+    }
+    throw;
+  }
+  const qint64 lastAI = maxKey(logType);
+  UnlockLogTables(connection_);
+  finish(TImportRecord::kDone, lastAI, rows);
+  return rows;
+}
+
+void TImportLedger::DeleteImport(const TImportRecord& import) {
+  if (import.firstAI) {
+    std::optional<qint64> lastAI = import.lastAI;
+    if (!lastAI) {
+      // Killed before its end: its rows reach up to where the next import of the table began.
+      const TQueryResult next = connection_.Query(
+          QStringLiteral("SELECT MIN(im_FirstAI) FROM imports WHERE im_LogType=? AND im_AI>?"),
+          {int(import.logType), import.id});
+      if (!next.rows.empty() && !next.rows.front().value(0).isNull())
+        lastAI = next.rows.front().value(0).toLongLong() - 1;
+    }
+    for (const QString& statement :
+         DeleteLogRowsStatement(connection_.Syntax(), import.logType, *import.firstAI, lastAI, import.server))
+      execute(statement);
+  }
+  execute(DeleteHead(connection_.Syntax()) + QStringLiteral(" WHERE im_AI=%1").arg(import.id));
+}
+
+void TImportLedger::forgetImports(TLogType logType, const QString& dayCondition) {
+  const TSQLSyntax syntax = connection_.Syntax();
+  if (!HasStatements(syntax)) return;
+  // Also every import none of whose rows is left, whatever day it was recorded for: the rows
+  // carry the days of their log lines, the ledger the day that was imported.
+  const QString key = LogKeyColumn(logType);
+  const QString emptied =
+      QStringLiteral("(im_LastAI IS NOT NULL AND im_LastAI>=im_FirstAI AND NOT EXISTS (SELECT %1 FROM %2 "
+                     "WHERE %1>=im_FirstAI AND %1<=im_LastAI))")
+          .arg(key, QString::fromStdString(LogTableName(logType)));
+  execute(DeleteHead(syntax) + QStringLiteral(" WHERE im_LogType=%1 AND (%2 OR %3)")
+                                   .arg(int(logType))
+                                   .arg(dayCondition, emptied));
+}
+
+void TImportLedger::DeleteLogDay(int tableMask, TDay day, const std::optional<QString>& server) {
+  kvt::DeleteLogDay(connection_, tableMask, day, server);
+  const TSQLSyntax syntax = connection_.Syntax();
+  for (int logType = 0; logType < kLogTypeCount; ++logType)
+    if (tableMask & (1 << logType))
+      forgetImports(TLogType(logType),
+                    QStringLiteral("(im_Day=%1%2)").arg(DayLiteral(day, syntax), ServerCondition(server, syntax)));
+}
+
+void TImportLedger::DeleteLogYear(int year, const std::optional<QString>& server) {
+  kvt::DeleteLogYear(connection_, year, server);
+  const TSQLSyntax syntax = connection_.Syntax();
+  const QString days = QStringLiteral("(im_Day>=%1 AND im_Day<=%2%3)")
+                           .arg(DayLiteral(EncodeDate(year, 1, 1), syntax),
+                                DayLiteral(EncodeDate(year, 12, 31), syntax), ServerCondition(server, syntax));
+  for (int logType = 0; logType < kLogTypeCount; ++logType) forgetImports(TLogType(logType), days);
+}
+
+void TImportLedger::DeleteLogsOlderThan(TLogType logType, int days) {
+  const TDay oldest = OldestDayKept(days, LocalToday());
+  kvt::DeleteLogsOlderThan(connection_, logType, days);
+  forgetImports(logType, QStringLiteral("im_Day<") + DayLiteral(oldest, connection_.Syntax()));
+}
+
+void TImportLedger::EmptyLogTable(TLogType logType) {
+  kvt::EmptyLogTable(connection_, logType);
+  if (!HasStatements(connection_.Syntax())) return;
+  execute(DeleteHead(connection_.Syntax()) + QStringLiteral(" WHERE im_LogType=%1").arg(int(logType)));
+}
+
+std::vector<TImportRecord> TImportLedger::ImportsOfDay(TDay day, const std::optional<QString>& server) {
+  QVariantList params;
+  const QString sql = ImportsOfDaySql(connection_.Syntax(), day, server, params);
+  return ReadImportRecords(connection_.Query(sql, params));
+}
+
+QString ImportsOfDaySql(TSQLSyntax syntax, TDay day, const std::optional<QString>& server, QVariantList& params) {
+  QString sql = QStringLiteral("SELECT %1 FROM imports WHERE im_Day=%2")
+                    .arg(QLatin1String(kRecordColumns), DayLiteral(day, syntax));
+  if (server) {
+    sql += QStringLiteral(" AND im_Server=?");
+    params << StoredServerName(*server);
+  }
+  return sql + QStringLiteral(" ORDER BY im_AI");
+}
+
+QString UnfinishedImportDaysSql(TSQLSyntax syntax, int year, const std::optional<QString>& server,
+                                QVariantList& params) {
+  QString sql = QStringLiteral("SELECT DISTINCT im_Day FROM imports WHERE im_Day>=%1 AND im_Day<=%2 AND im_State<>?")
+                    .arg(DayLiteral(EncodeDate(year, 1, 1), syntax), DayLiteral(EncodeDate(year, 12, 31), syntax));
+  params << QLatin1String(TImportRecord::kDone);
+  if (server) {
+    sql += QStringLiteral(" AND im_Server=?");
+    params << StoredServerName(*server);
+  }
+  return sql;
+}
+
+std::vector<TImportRecord> ReadImportRecords(const TQueryResult& result) {
+  std::vector<TImportRecord> records;
+  for (const QVariantList& row : result.rows) {
+    TImportRecord r;
+    r.id = row.value(0).toLongLong();
+    r.logType = TLogType(qBound(0, row.value(1).toInt(), kLogTypeCount - 1));
+    r.server = row.value(2).toString().trimmed();  // char(4) pads on some servers
+    r.program = row.value(3).toString();
+    r.fileName = row.value(4).toString();
+    r.fileSize = row.value(5).toLongLong();
+    r.headHash = row.value(6).toString();
+    r.fingerprint = row.value(7).toString();
+    const QDate day = row.value(8).toDate();
+    r.day = day.isValid() ? DayOfDate(day) : 0;
+    r.started = DateTimeOf(row.value(9));
+    r.ended = DateTimeOf(row.value(10));
+    r.state = row.value(11).toString();
+    r.rows = row.value(12).toLongLong();
+    r.firstAI = OptionalNumber(row.value(13));
+    r.lastAI = OptionalNumber(row.value(14));
+    records.push_back(r);
+  }
+  return records;
+}
+
+}  // namespace kvt

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/log_generator.h"
+#include "core/date_time.h"
+#include "core/log_file_name.h"
+#include "db/connection.h"
+#include "db/table_statements.h"
+#include "importer/stats_report.h"
+#include "tests/importer/kvtimp_runner.h"
+#include "tests/importer/table_rows.h"
+
+namespace kvt {
+namespace {
+
+using testing::TKvtimpHome;
+using testing::TKvtimpResult;
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+std::string Describe(const TKvtimpResult& r) {
+  return "exit " + std::to_string(r.exitCode) + "\n" + r.output.toStdString() + r.errors.toStdString();
+}
+
+// "<file> was imported on <yyyy-mm-dd hh:nn:ss> (<n> rows); it is not imported again."
+QRegularExpression SkipLine(const std::string& file) {
+  return QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(Q(file)) +
+                            QStringLiteral(" was imported on \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "
+                                           "\\((\\d+) rows\\); it is not imported again\\.$"),
+                            QRegularExpression::MultilineOption);
+}
+
+// kvtimp runs of yesterday's logs into the default SQLite database of a data folder.
+class KvtimpLedgerTest : public ::testing::Test {
+ protected:
+  static TDay Yesterday() { return LocalToday() - 1; }
+
+  static std::string Config(const TKvtimpHome& home, const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> lines = {"[GENERAL]", "FILENAME=YESTERDAY", "LOGBASEDIR=" + home.LogFolder(),
+                                      "LOGTYPES=SMTP POP3 AS AV", "IMPORTDETAILS=YES"};
+    lines.insert(lines.end(), extra.begin(), extra.end());
+    return home.WriteConfig("nightly.cfg", lines);
+  }
+
+  static TKvtimpResult Nightly(const TKvtimpHome& home, const QStringList& args = {},
+                               const std::vector<std::string>& extra = {}) {
+    return home.Run(QStringList{"-c" + Q(Config(home, extra))} + args);
+  }
+
+  static std::map<std::string, QStringList> Rows(const TKvtimpHome& home) {
+    Connection db;
+    db.Open(home.DatabaseConnection(), ssSQLite);
+    return testing::LogTableRows(db);
+  }
+
+  static QVariant Scalar(const TKvtimpHome& home, const QString& sql) {
+    Connection db;
+    db.Open(home.DatabaseConnection(), ssSQLite);
+    return db.Query(sql).rows.at(0).at(0);
+  }
+
+  TKvtimpHome home;
+};
+
+TEST_F(KvtimpLedgerTest, ASecondRunOfTheSameLogsStoresNothingAndSaysSo) {
+  const std::vector<std::string> files = home.CopyFixtureDay(Yesterday());
+  testing::WriteReportsWithoutLookups(home);
+  const std::vector<std::string> stats = {"[STATS]", "LOGTYPES=SMTP POP3 AS AV"};
+  const TKvtimpResult first = Nightly(home, {}, stats);
+  ASSERT_EQ(first.exitCode, 0) << Describe(first);
+  const auto once = Rows(home);
+  const std::string report = testing::ReadFileBytes(ReportFileName(home.Folder(), LocalToday()));
+  ASSERT_FALSE(report.empty());
+
+  const TKvtimpResult second = Nightly(home, {}, stats);
+  ASSERT_EQ(second.exitCode, 0) << Describe(second);
+  EXPECT_TRUE(second.HasLine("Done."));
+  long long skippedRows = 0;
+  for (const std::string& file : files) {
+    const QRegularExpressionMatch match = SkipLine(file).match(second.output);
+    ASSERT_TRUE(match.hasMatch()) << file << "\n" << Describe(second);
+    skippedRows += match.captured(1).toLongLong();
+    EXPECT_NE(home.ActivityLog().find(file + " was imported on "), std::string::npos);
+  }
+  long long stored = 0;
+  for (const auto& [table, rows] : once) stored += rows.size();
+  EXPECT_EQ(skippedRows, stored);
+  EXPECT_EQ(Rows(home), once);
+  EXPECT_EQ(testing::ReadFileBytes(ReportFileName(home.Folder(), LocalToday())), report);
+  EXPECT_EQ(Scalar(home, "SELECT COUNT(*) FROM imports WHERE im_State='done' AND im_Program='kvtimp'").toInt(), 4);
+}
+
+TEST_F(KvtimpLedgerTest, ReimportStoresTheRowsOnceAsNewImports) {
+  home.CopyFixtureDay(Yesterday());
+  ASSERT_EQ(Nightly(home).exitCode, 0);
+  const auto once = Rows(home);
+  const int lastKey = Scalar(home, "SELECT MAX(lg_AI) FROM smtp").toInt();
+
+  for (const auto& [name, args, extra] :
+       {std::tuple<const char*, QStringList, std::vector<std::string>>{"-reimport", {"-reimport"}, {}},
+        {"REIMPORT=YES", {}, {"REIMPORT=YES"}}}) {
+    SCOPED_TRACE(name);
+    const int before = Scalar(home, "SELECT MAX(im_AI) FROM imports").toInt();
+    const TKvtimpResult again = Nightly(home, args, extra);
+    ASSERT_EQ(again.exitCode, 0) << Describe(again);
+    EXPECT_FALSE(again.output.contains("it is not imported again")) << Describe(again);
+    EXPECT_EQ(Rows(home), once);
+    // SQLite hands the keys of deleted top rows out again (MariaDB does not: see the MySQL test);
+    // the ledger's records are new ones.
+    EXPECT_GT(Scalar(home, "SELECT MIN(im_AI) FROM imports").toInt(), before);
+    EXPECT_EQ(Scalar(home, "SELECT COUNT(*) FROM imports").toInt(), 4);
+    EXPECT_EQ(Scalar(home, "SELECT MAX(lg_AI) FROM smtp").toInt(), lastKey);
+  }
+}
+
+TEST_F(KvtimpLedgerTest, ALogThatGrewIsCountedOnce) {
+  const std::string whole = testing::ReadFileBytes(KVT_FIXTURES_DIR "/day/s20070131.log");
+  const std::string path = "logs/" + LogFileName(ltSMTP, kSpanNone, Yesterday());
+  // The morning's run saw the log up to a line in its middle.
+  const std::size_t cut = whole.find("\r\n", whole.size() / 2) + 2;
+  home.dir.write(path, whole.substr(0, cut));
+  ASSERT_EQ(Nightly(home, {}, {"LOGTYPES=SMTP"}).exitCode, 0);
+  const int morningRows = Scalar(home, "SELECT COUNT(*) FROM smtp").toInt();
+  EXPECT_GT(morningRows, 0);
+
+  home.dir.write(path, whole);
+  const TKvtimpResult night = Nightly(home, {}, {"LOGTYPES=SMTP"});
+  ASSERT_EQ(night.exitCode, 0) << Describe(night);
+  EXPECT_TRUE(night.output.contains("SMTP:Deleting the rows of the import of")) << Describe(night);
+
+  TKvtimpHome clean;
+  clean.dir.write(path, whole);
+  ASSERT_EQ(Nightly(clean, {}, {"LOGTYPES=SMTP"}).exitCode, 0);
+  EXPECT_EQ(Rows(home), Rows(clean));
+  EXPECT_EQ(Scalar(home, "SELECT COUNT(*) FROM imports").toInt(), 1);
+}
+
+TEST_F(KvtimpLedgerTest, ADatabaseOfAnOlderKvtGetsTheLedgerAndWorksAtOnce) {
+  home.CopyFixtureDay(Yesterday());
+  {
+    Connection db;
+    db.Open(home.DatabaseConnection(), ssSQLite);
+    for (int logType = 0; logType < kLogTypeCount; ++logType)
+      for (const QString& sql : CreateLogTableStatements(ssSQLite, TLogType(logType))) db.Execute(sql);
+  }
+  const TKvtimpResult first = Nightly(home);
+  ASSERT_EQ(first.exitCode, 0) << Describe(first);
+  EXPECT_FALSE(first.output.contains("# Created table")) << Describe(first);
+  EXPECT_EQ(Scalar(home, "SELECT COUNT(*) FROM imports WHERE im_State='done'").toInt(), 4);
+  const auto once = Rows(home);
+  const TKvtimpResult second = Nightly(home);
+  ASSERT_EQ(second.exitCode, 0) << Describe(second);
+  EXPECT_EQ(second.output.count("it is not imported again."), 4) << Describe(second);
+  EXPECT_EQ(Rows(home), once);
+}
+
+// A run killed in the middle of a large log, then run again, leaves what one clean run stores.
+TEST_F(KvtimpLedgerTest, ARunKilledPartWayIsCompletedByTheNextRun) {
+  TGeneratorOptions options;
+  options.seed = 23;
+  const TDayLogSizes sizes{400000, 2000, 2000, 2000};
+  GenerateDay(home.LogFolder(), Yesterday(), sizes, options);
+  TKvtimpHome clean;
+  std::filesystem::copy(home.LogFolder(), clean.LogFolder(), std::filesystem::copy_options::recursive);
+
+  QProcess process;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("KVT_HOME", Q(home.Folder()));
+  env.insert("XDG_RUNTIME_DIR", Q(home.RuntimeFolder()));
+  process.setProcessEnvironment(env);
+  process.setWorkingDirectory(Q(home.Folder()));
+  process.start(TKvtimpHome::Program(), {"-c" + Q(Config(home))});
+  ASSERT_TRUE(process.waitForStarted());
+  // Killed once the SMTP import has begun storing.
+  bool running = false;
+  for (int i = 0; i < 3000 && !running && process.state() == QProcess::Running; ++i) {
+    QThread::msleep(10);
+    if (!std::filesystem::exists(home.DatabaseFile())) continue;
+    try {
+      running = Scalar(home, "SELECT COUNT(*) FROM imports WHERE im_LogType=0 AND im_State='running'").toInt() > 0;
+    } catch (const std::exception&) {
+    }
+  }
+  ASSERT_TRUE(running) << "the SMTP import never started";
+  QThread::msleep(300);
+  ASSERT_EQ(process.state(), QProcess::Running) << "the import ended before it could be killed";
+  process.kill();
+  process.waitForFinished();
+  EXPECT_EQ(Scalar(home, "SELECT COUNT(*) FROM imports WHERE im_State='done'").toInt(), 0);
+
+  const TKvtimpResult again = Nightly(home, {});
+  ASSERT_EQ(again.exitCode, 0) << Describe(again);
+  EXPECT_TRUE(again.output.contains("SMTP:Deleting the rows of the unfinished import of")) << Describe(again);
+  ASSERT_EQ(Nightly(clean, {}).exitCode, 0);
+  EXPECT_EQ(Rows(home), Rows(clean));
+  EXPECT_EQ(Scalar(home, "SELECT COUNT(*) FROM imports WHERE im_State='done'").toInt(), 4);
+  EXPECT_EQ(Scalar(home, "SELECT COUNT(*) FROM imports").toInt(), 4);
+}
+
+}  // namespace
+}  // namespace kvt
