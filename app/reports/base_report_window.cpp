@@ -8,6 +8,7 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include "app/reports/list_window.h"
 #include "app/reports/memo_window.h"
 #include "app/reports/progress_window.h"
+#include "app/reports/report_columns.h"
 #include "app/reports/total_db_grid.h"
 #include "app/shell/data_module.h"
 #include "app/shell/error_box.h"
@@ -255,6 +257,12 @@ void Tfrm_Base::finishRun() {
 void Tfrm_Base::qAfterOpen() {
   tmrTimer();  // the final count of seconds stays
   finishRun();
+  if (showsRowPosition_ && grid_ && q->rowCount() > 0 && !grid_->currentIndex().isValid())
+    grid_->setCurrentIndex(q->index(0, grid_->horizontalHeader()->logicalIndex(0)));
+}
+
+void Tfrm_Base::showRowPosition(int row, int count) {
+  if (showsRowPosition_ && row >= 0) setStatusText(RowPositionText(row + 1, count));
 }
 
 void Tfrm_Base::qFailed(const QString& error) {
@@ -313,6 +321,8 @@ void Tfrm_Base::attachGrid(TTotalDBGrid* grid) {
           [this, grid](const QPoint& at) { popGrid->popup(grid->viewport()->mapToGlobal(at)); });
   grid->horizontalHeader()->setSectionsClickable(true);
   connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &Tfrm_Base::grdTitleBtnClick);
+  connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) { showRowPosition(current.row(), q->rowCount()); });
 }
 
 void Tfrm_Base::grdTitleBtnClick(int column) {

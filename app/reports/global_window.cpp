@@ -23,6 +23,7 @@
 
 #include "app/reports/date_picker.h"
 #include "app/reports/progress_window.h"
+#include "app/reports/report_columns.h"
 #include "app/reports/total_db_grid.h"
 #include "app/shell/code_texts.h"
 #include "app/shell/data_module.h"
@@ -197,11 +198,6 @@ Tfrm_Globale::Tfrm_Globale(QWidget* parent) : Tfrm_Base(parent) {
   body()->addWidget(pnlBottom);
   attachGrid(grd);
 
-  q->setHeaderLabel(QStringLiteral("MailSize"), QStringLiteral("MailSize [kB]"));
-  q->setFormatter(QStringLiteral("Processed"), [](const QVariant& v) { return CountText(v.toString().toDouble()); });
-  q->setFormatter(QStringLiteral("ERROR"), [](const QVariant& v) { return CountText(v.toString().toDouble()); });
-  q->setFormatter(QStringLiteral("MailSize"), [](const QVariant& v) { return SizeText(v.toString().toDouble()); });
-  for (const QString& f : TGlobalStatisticsQuery::GridColumns().mid(1)) q->setAlignment(f, Qt::AlignRight | Qt::AlignVCenter);
 
   connect(tbAlert, &QSlider::valueChanged, this, &Tfrm_Globale::tbAlertChange);
   connect(btPerc, &QToolButton::toggled, this, &Tfrm_Globale::btPercClick);
@@ -219,10 +215,9 @@ Tfrm_Globale::Tfrm_Globale(QWidget* parent) : Tfrm_Base(parent) {
   bindEnterKey(cmbGroupBy);
   tbAlertChange();
   LocalizeForm(this);
-  slotTitles_ = {LocalizedString(this, QStringLiteral("sHour"), QStringLiteral("Hour")),
-                 LocalizedString(this, QStringLiteral("sDay"), QStringLiteral("Day")),
-                 LocalizedString(this, QStringLiteral("sWeek"), QStringLiteral("Week")),
-                 LocalizedString(this, QStringLiteral("sMonth"), QStringLiteral("Month"))};
+  // Every column in one format, the one the grid shows (copies too); the slot title follows
+  // the chosen slot at each run.
+  ConfigureColumns(*q, WindowPresentation(TReport::Global));
   q->setHeaderLabel(QStringLiteral("Tempo"), QStringLiteral("Time"));
 }
 
@@ -236,9 +231,8 @@ TGlobalStatisticsQuery Tfrm_Globale::Query() {
 void Tfrm_Globale::RunQuery() {
   const TGlobalStatisticsQuery query = Query();
   shownGroupBy_ = query.groupBy;
-  q->setHeaderLabel(QStringLiteral("Tempo"), slotTitles_.value(int(query.groupBy)));
-  const TGroupBy groupBy = query.groupBy;
-  q->setFormatter(QStringLiteral("Tempo"), [groupBy](const QVariant& v) { return SlotText(groupBy, v); });
+  presentation_ = WindowPresentation(TReport::Global, query.groupBy);
+  ConfigureColumns(*q, presentation_, query.groupBy);
   setStatement(query.Statement());
   clearChart();
   ++chartRun_;
@@ -267,16 +261,7 @@ void Tfrm_Globale::btPercClick() { grd->viewport()->update(); }
 
 void Tfrm_Globale::qAfterOpen() {
   // Only the window's columns, in its order.
-  const QStringList shown = TGlobalStatisticsQuery::GridColumns();
-  QHeaderView* header = grd->horizontalHeader();
-  for (int c = 0; c < q->columnCount(); ++c) grd->setColumnHidden(c, !shown.contains(q->columnNames()[c]));
-  for (int i = 0; i < shown.size(); ++i) {
-    const int logical = q->columnIndex(shown[i]);
-    if (logical >= 0) header->moveSection(header->visualIndex(logical), i);
-  }
-  for (int c = 0; c < q->columnCount(); ++c) grd->setColumnWidth(c, 72);
-  grd->setColumnWidth(q->columnIndex(QStringLiteral("Tempo")), 140);
-  grd->setColumnWidth(q->columnIndex(QStringLiteral("MailSize")), 96);
+  ArrangeColumns(*grd, *q, presentation_);
   startChart();
 }
 

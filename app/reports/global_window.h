@@ -4,6 +4,7 @@
 
 #include "app/reports/base_report_window.h"
 #include "reports/global_statistics_query.h"
+#include "reports/report_presentation.h"
 
 class QChart;
 class QChartView;
@@ -70,8 +71,8 @@ class Tfrm_Globale : public Tfrm_Base {
   void drawChart(const TGlobalChartData& data);
   void clearChart();
   TGroupBy shownGroupBy_ = TGroupBy::Hour;
+  TReportPresentation presentation_;
   int chartRun_ = 0;
-  QStringList slotTitles_;
 };
 
 }  // namespace kvt

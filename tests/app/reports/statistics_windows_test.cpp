@@ -146,7 +146,7 @@ TEST(DomainStatisticsWindowTest, OnlyLocalDomainsAndKeyTexts) {
     const auto* grid = window.findChild<TTotalDBGrid*>("grd");
     EXPECT_EQ(grid->TotalText(0), "Total");
     EXPECT_EQ(window.Totals[q.columnIndex("Conteggio")],
-              env.count("SELECT COUNT(*) FROM smtp WHERE lg_ClientSession='N'"));
+              CountText(env.count("SELECT COUNT(*) FROM smtp WHERE lg_ClientSession='N'")));
   }
   const std::string file = env.temp.write("domains.txt", local.toStdString() + "\r\n");
   env.dataModule.DomainList.SetFileName(QString::fromStdString(file));
