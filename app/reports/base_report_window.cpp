@@ -32,6 +32,7 @@
 #include "app/shell/error_box.h"
 #include "app/shell/localizer.h"
 #include "reports/chunked_result_model.h"
+#include "reports/result_copy_text.h"
 #include "reports/value_texts.h"
 
 namespace kvt {
@@ -413,16 +414,7 @@ QString Tfrm_Base::resultText(int column) {
     const int c = grid_ ? grid_->horizontalHeader()->logicalIndex(visual) : visual;
     if ((column < 0 || c == column) && !(grid_ && grid_->isColumnHidden(c))) columns << c;
   }
-  QStringList lines;
-  QStringList heading;
-  for (int c : columns) heading << q->headerData(c, Qt::Horizontal).toString();
-  lines << heading.join(QLatin1Char('\t'));
-  for (const QVariantList& row : all.rows) {
-    QStringList values;
-    for (int c : columns) values << q->formatValue(c, row.value(c));
-    lines << values.join(QLatin1Char('\t'));
-  }
-  return lines.join(QLatin1Char('\n'));
+  return ResultCopyText(*q, all.rows, columns);
 }
 
 void Tfrm_Base::CopyAllData() {

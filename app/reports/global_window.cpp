@@ -10,7 +10,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineSeries>
+#include <QFontMetrics>
 #include <QListWidget>
+#include <QLocale>
 #include <QLogValueAxis>
 #include <QPainter>
 #include <QSlider>
@@ -25,6 +27,7 @@
 #include "app/reports/progress_window.h"
 #include "app/reports/report_columns.h"
 #include "app/reports/total_db_grid.h"
+#include "app/reports/value_marks_chart_view.h"
 #include "app/shell/code_texts.h"
 #include "app/shell/data_module.h"
 #include "app/shell/error_box.h"
@@ -179,7 +182,7 @@ Tfrm_Globale::Tfrm_Globale(QWidget* parent) : Tfrm_Base(parent) {
   chart->setPlotAreaBackgroundBrush(Qt::white);
   chart->setPlotAreaBackgroundVisible(true);
   chart->setTitle(QStringLiteral(" "));
-  chrt = new QChartView(chart, pnlBottom);
+  chrt = new TValueMarksChartView(chart, pnlBottom);
   chrt->setObjectName(QStringLiteral("chrt"));
   chrt->setRenderHint(QPainter::Antialiasing);
   lstLegend = new QListWidget(pnlBottom);
@@ -311,10 +314,17 @@ void Tfrm_Globale::drawChart(const TGlobalChartData& data) {
   auto* xAxis = new QCategoryAxis;
   xAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
   for (const auto& [text, position] : data.labels) xAxis->append(text, position);
-  xAxis->setRange(0, std::max(1, data.slotCount - 1));
+  // Half a slot on either side: a single slot stands in the middle, the last label is not cut.
+  xAxis->setRange(-0.5, std::max(1, data.slotCount) - 0.5);
+  // A label is centred on its slot: the last one needs room beyond the plot's right edge.
+  const int lastLabel = data.labels.isEmpty() ? 0 : QFontMetrics(xAxis->labelsFont()).horizontalAdvance(data.labels.last().first);
+  c->setMargins(QMargins(0, 0, lastLabel / 2 + 4, 0));
   auto* yAxis = new QLogValueAxis;
   yAxis->setBase(10);
-  yAxis->setLabelFormat(QStringLiteral("%g"));
+  // Whole numbers in the locale's form, as the grid writes them (no "1e+06").
+  c->setLocalizeNumbers(true);
+  c->setLocale(QLocale());
+  yAxis->setLabelFormat(QStringLiteral("%.0f"));
   c->addAxis(xAxis, Qt::AlignBottom);
   c->addAxis(yAxis, Qt::AlignLeft);
 
@@ -323,8 +333,8 @@ void Tfrm_Globale::drawChart(const TGlobalChartData& data) {
   for (const TGlobalChartData::TSeries& measure : data.series) {
     auto* s = new QLineSeries(c);
     s->setName(measure.name);
-    s->setPointLabelsFormat(QStringLiteral("@yPoint"));
-    s->setPointLabelsVisible(false);
+    // A single slot is a point, which a line without markers would not show.
+    s->setPointsVisible(data.slotCount == 1);
     c->addSeries(s);
     s->setColor(kSeriesColours[index % std::size(kSeriesColours)]);  // after the theme's colour
     s->attachAxis(xAxis);
@@ -350,6 +360,8 @@ QList<QLineSeries*> Tfrm_Globale::series() const {
 
 QChart* Tfrm_Globale::chart() const { return chrt->chart(); }
 
+TValueMarksChartView* Tfrm_Globale::marks() const { return static_cast<TValueMarksChartView*>(chrt); }
+
 void Tfrm_Globale::selectSeries(int index) {
   const QList<QLineSeries*> all = series();
   if (index < 0 || index >= all.size()) return;
@@ -357,12 +369,16 @@ void Tfrm_Globale::selectSeries(int index) {
     QPen pen = s->pen();
     pen.setWidth(1);
     s->setPen(pen);
-    s->setPointLabelsVisible(false);
   }
   QPen pen = all[index]->pen();
   pen.setWidth(3);
   all[index]->setPen(pen);
-  all[index]->setPointLabelsVisible(true);
+  // Value marks as the grid shows the measure; zeros are drawn on the axis's floor.
+  const bool size = all[index]->name() == QLatin1String("MailSize");
+  marks()->setMarkedSeries(all[index], [size](double value) {
+    const double shown = value <= kLogFloor ? 0.0 : value;
+    return size ? SizeText(shown) : CountText(shown);
+  });
   lstLegend->setCurrentRow(index);
   chart()->setTitle(measureDescription(all[index]->name()));
   lstLegend->viewport()->update();

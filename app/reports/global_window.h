@@ -16,6 +16,8 @@ class QSlider;
 
 namespace kvt {
 
+class TValueMarksChartView;
+
 struct TGlobalChartData;
 
 // "Global": SMTP sessions per hour, day, week or month and result code, with shares in percent,
@@ -48,6 +50,8 @@ class Tfrm_Globale : public Tfrm_Base {
 
   QList<QLineSeries*> series() const;
   QChart* chart() const;
+  // The chart's view, which writes the selected series' values.
+  TValueMarksChartView* marks() const;
 
   QWidget* pnlTop;
   QLabel* lbGroupBy;

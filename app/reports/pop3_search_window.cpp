@@ -95,7 +95,7 @@ Tfrm_POP3Search::Tfrm_POP3Search(QWidget* parent) : TSearchWindow(parent) {
   body()->addLayout(middle, 1);
 
   attachGrid(grd);
-  presentColumns(TReport::POP3Search);
+  presentColumns(TReport::POP3Search, QStringLiteral("POP3"));
   grd->TotalText = [this](int column) -> QString {
     if (column != q->columnIndex(QStringLiteral("MailSize"))) return {};
     return MailSizeTotalText();

@@ -28,8 +28,10 @@ class TSearchWindow : public Tfrm_Base {
  protected:
   // Forgets the totals of the last run and starts statement.
   void startSearch(const QString& statement, const QString& aggregate);
-  // The search's columns, titles and value texts.
-  void presentColumns(TReport report);
+  // The search's columns, titles and value texts; the tab of the window shows its caption
+  // followed by tabName ("SMTP", "POP3"), so two open searches can be told apart.
+  void presentColumns(TReport report, const QString& tabName);
+  bool event(QEvent* event) override;
   // The first chunk of a result: the search's columns, the totals (not after a resort, whose
   // totals are those of the run), the first row current.
   void showSearchResult(TTotalDBGrid& grid);
@@ -39,7 +41,10 @@ class TSearchWindow : public Tfrm_Base {
  private:
   void runTotals(TTotalDBGrid& grid);
 
+  void updateTabTitle();
+
   TReportPresentation presentation_;
+  QString tabName_;
   unsigned totalsRun_ = 0;  // answers of an older run are dropped
   QString aggregate_;       // of the last run, with the run's filters
 };

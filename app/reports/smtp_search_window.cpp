@@ -89,7 +89,7 @@ Tfrm_SMTPSearch::Tfrm_SMTPSearch(QWidget* parent) : TSearchWindow(parent) {
   body()->addLayout(middle, 1);
 
   attachGrid(grd);
-  presentColumns(TReport::SMTPSearch);
+  presentColumns(TReport::SMTPSearch, QStringLiteral("SMTP"));
   q->setRoleProvider(QStringLiteral("lg_MessageID"), [this](const QVariant& v, int role) -> QVariant {
     if (role != Qt::FontRole || v.toString().isEmpty()) return {};
     QFont link = grd->font();
