@@ -79,9 +79,10 @@ QString LocaleNumberText(const QString& plain) {
   const QString unsignedText = negative ? plain.mid(1) : plain;
   const qsizetype point = unsignedText.indexOf(QLatin1Char('.'));
   const QString whole = point < 0 ? unsignedText : unsignedText.left(point);
+  const bool groups = !(locale.numberOptions() & QLocale::OmitGroupSeparator);
   QString grouped;
   for (qsizetype i = 0; i < whole.size(); ++i) {
-    if (i > 0 && (whole.size() - i) % 3 == 0) grouped += locale.groupSeparator();
+    if (groups && i > 0 && (whole.size() - i) % 3 == 0) grouped += locale.groupSeparator();
     grouped += whole[i];
   }
   return (negative ? locale.negativeSign() : QString()) + grouped +
