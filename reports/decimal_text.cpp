@@ -93,6 +93,22 @@ QString LocaleDecimal(const QVariant& value, int decimals) {
   return LocaleNumberText(RoundedDecimal(value, decimals));
 }
 
+long long WholeNumber(const QVariant& value) {
+  switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+      return value.toLongLong();
+    default:
+      break;
+  }
+  // Counts of a statistics result run into the hundreds of thousands: integer texts directly.
+  bool integer = false;
+  const long long number = value.toString().toLongLong(&integer);
+  return integer ? number : RoundedDecimal(value, 0).toLongLong();
+}
+
 long long BytesOfKilobytes(const QVariant& kilobytes) {
   if (kilobytes.isNull()) return 0;
   return std::llround(kilobytes.toString().toDouble() * 1024.0);

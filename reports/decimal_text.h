@@ -14,6 +14,8 @@ namespace kvt {
 QString RoundedDecimal(const QVariant& value, int decimals);
 // The same with the default locale's group and decimal separators ("##,##0.00" style).
 QString LocaleDecimal(const QVariant& value, int decimals);
+// The value rounded to a whole number (as RoundedDecimal with no decimals); 0 for NULL.
+long long WholeNumber(const QVariant& value);
 // A plain decimal text ("-1234.5") with the default locale's separators.
 QString LocaleNumberText(const QString& plain);
 

@@ -234,7 +234,7 @@ QStringList TotalsRowTexts(const TReportPresentation& presentation, int rowCount
       for (int r = 0; r < rowCount; ++r) sum += WholeSeconds(value(r, int(c)));
       texts << DurationText(sum);
     } else {
-      for (int r = 0; r < rowCount; ++r) sum += RoundedDecimal(value(r, int(c)), 0).toLongLong();
+      for (int r = 0; r < rowCount; ++r) sum += WholeNumber(value(r, int(c)));
       texts << LocaleNumberText(QString::number(sum));
     }
   }

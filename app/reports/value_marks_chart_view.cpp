@@ -25,6 +25,7 @@ QList<QPair<QString, QRectF>> TValueMarksChartView::marks() const {
     const QString text = text_(point.y());
     QRectF box(0, 0, metrics.horizontalAdvance(text) + 4, metrics.height());
     box.moveCenter(QPointF(at.x(), at.y() - box.height() / 2 - 2));
+    if (box.top() < area.top()) box.moveTop(at.y() + 2);  // no room above the point: below it
     // Inside the plot area: a mark at the top or at either end is moved in, not cut.
     box.moveLeft(std::clamp(box.left(), area.left(), std::max(area.left(), area.right() - box.width())));
     box.moveTop(std::clamp(box.top(), area.top(), std::max(area.top(), area.bottom() - box.height())));

@@ -54,6 +54,14 @@ TEST_F(DecimalText, RoundsTheDecimalTheEngineMeantNotItsDouble) {
   }
 }
 
+TEST_F(DecimalText, WholeNumbersOfEveryEngineType) {
+  EXPECT_EQ(WholeNumber(QVariant(qlonglong(15560))), 15560);
+  EXPECT_EQ(WholeNumber(QVariant(QStringLiteral("15560"))), 15560);
+  EXPECT_EQ(WholeNumber(QVariant(QStringLiteral("15560.5000"))), 15561);
+  EXPECT_EQ(WholeNumber(QVariant(2.5)), 3);
+  EXPECT_EQ(WholeNumber(QVariant()), 0);
+}
+
 TEST_F(DecimalText, BytesComeBackExactlyFromFourDecimalKilobytes) {
   for (long long bytes : {0LL, 1LL, 511LL, 512LL, 1023LL, 4498089LL, 17000000000LL}) {
     SCOPED_TRACE(bytes);
