@@ -419,7 +419,7 @@ void Tfrm_SQL::BuildQueryButtons() {
   const QIcon icon = style()->standardIcon(QStyle::SP_FileDialogContentsView);
   for (int i = 0; i < saved.Count(); ++i) {
     const TSQLHistoryItem& item = saved.Item(i);
-    if (item.SQLSyntax != CurrentSQLSyntax) continue;
+    if (item.SQLSyntax != DM().cnn.Syntax()) continue;
     const QString name = item.Name;
     QAction* action = tlbQueries->addAction(icon, name);
     action->setToolTip(item.Lines.join(QLatin1Char('\n')));
@@ -559,7 +559,7 @@ void Tfrm_SQL::qAfterOpen() {
   if (wasRunning && !runningText_.isEmpty()) {
     // The history keeps the text that was run, not the editor's.
     TSQLHistoryItem& item = SQLHistory().AddQuery(runningText_.split(QStringLiteral("\r\n")));
-    item.SQLSyntax = CurrentSQLSyntax;
+    item.SQLSyntax = DM().cnn.Syntax();  // the dialect the statement ran in
     runningText_.clear();
     UpdateHistoryButtons();
     RunGuarded(this, [] { SQLHistory().SaveToFile(SQLHistoryFileName()); });
@@ -679,7 +679,7 @@ void Tfrm_SQL::btNextClick() {
 void Tfrm_SQL::setCaptionOfQuery(const QString& name) { setWindowTitle(QStringLiteral("SQL: ") + name); }
 
 void Tfrm_SQL::tlbQueryClick(const QString& caption) {
-  const TSQLHistoryItem* item = SavedQueries().FindQuery(caption, CurrentSQLSyntax);
+  const TSQLHistoryItem* item = SavedQueries().FindQuery(caption, DM().cnn.Syntax());
   if (!item) return;
   setCaptionOfQuery(item->Name);
   SetSQLText(item->Text());
