@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -65,6 +66,13 @@ class TLogAnalyzer {
   virtual void EndOfFile(TLogSession& session) = 0;
   // The session's current message as a row, in INSERT column order.
   virtual void BuildRow(TLogSession& session, TRow& row) = 0;
+
+  // Shorter lines carry no whole prefix (the SMTP log makes them row errors, the POP3 log skips
+  // them).
+  static constexpr std::size_t kMinLineLength = 20;
+  // Takes " Client session " (the first character, the words and their blank) off a line's text
+  // that starts with it.
+  static void CutClientSessionWords(std::string_view& text) { text.remove_prefix(std::min<std::size_t>(15, text.size())); }
 
   // The common line prefix "<token> [<thread>] <timestamp> <text>".
   struct TLinePrefix {

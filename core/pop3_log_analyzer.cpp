@@ -12,9 +12,6 @@ namespace kvt {
 
 namespace {
 
-// Lines shorter than this carry no prefix worth reading; they are skipped without an error.
-constexpr std::size_t kMinLineLength = 20;
-
 // The text from a 1-based position on (empty when the text is shorter).
 std::string_view From(std::string_view text, std::size_t position) {
   return position <= text.size() ? text.substr(position - 1) : std::string_view();
@@ -117,7 +114,7 @@ void TPOP3LogAnalyzer::AnalyzeLine(std::string_view line, std::int64_t lineNo) {
 
   if (UpperAt(text, 1, "CLIENT SESSION")) {
     session.ClientSession = true;
-    text.remove_prefix(std::min<std::size_t>(15, text.size()));
+    CutClientSessionWords(text);
     if (session.FromIP == "SYSTEM") session.FromIP = prefix.firstToken;
   }
 

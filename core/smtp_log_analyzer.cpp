@@ -157,7 +157,7 @@ const TTableSpec& TSMTPLogAnalyzer::TableSpec() const {
 }
 
 void TSMTPLogAnalyzer::AnalyzeLine(std::string_view line, std::int64_t lineNo) {
-  if (line.size() < 20) throw TError("Line is too short");
+  if (line.size() < kMinLineLength) throw TError("Line is too short");
   std::string_view text = line;
   const TLinePrefix prefix = CutLinePrefix(text);
   const std::uint32_t threadID = ThreadNumber(prefix.threadText);
@@ -170,7 +170,7 @@ void TSMTPLogAnalyzer::AnalyzeLine(std::string_view line, std::int64_t lineNo) {
     // What follows "Client session " is read like any other line ("could not connect",
     // "connected", "DISCONNECTED"); a "message id <id>" before it is taken off.
     session.ClientSession = true;
-    CutPrefix(text, 15);
+    CutClientSessionWords(text);
     if (LowerCase(ExtractToken(text, " id ")) == "message") session.MessageID = ExtractToken(text, " ");
     if (session.FromIP == "SYSTEM") session.FromIP = prefix.firstToken;
   }

@@ -20,8 +20,6 @@ std::string DateLiteral(TDay day, TSQLSyntax syntax) {
   return buf;
 }
 
-std::string DateLiteral(TDay day) { return DateLiteral(day, CurrentSQLSyntax); }
-
 const char* FSNFlag(int state) {
   switch (state) {
     case 1: return "F";

@@ -12,7 +12,6 @@ namespace kvt {
 // A day as SQL text: '2007-01-31' (MySQL, SQLite), #01-31-2007# (MSAccess), '31/01/2007'
 // (MSSQLServer, whose connections run SET DATEFORMAT DMY). Empty for any other syntax.
 std::string DateLiteral(TDay day, TSQLSyntax syntax);
-std::string DateLiteral(TDay day);  // in CurrentSQLSyntax
 
 // 1 "F", 2 "S", anything else "N".
 const char* FSNFlag(int state);

@@ -123,6 +123,9 @@ class Connection::Worker {
     db_.setUserName(target.user);
     db_.setPassword(target.password);
     db_.setConnectOptions(target.connectOptions);
+    // Decimals arrive as their exact text: read as a double first, 4392.6650 would round to
+    // 4392.66 where SQLite's 4392.665 gives 4392.67.
+    db_.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!db_.open()) {
       const QString message = QStringLiteral("Cannot open database \"%1\": %2")
                                   .arg(describeTarget(target), DriverErrorText(db_.lastError()));

@@ -64,7 +64,6 @@ class TRowBlock {
   // so that several threads can encode one block. SplitForEncoding on one thread first, then
   // EncodeLogs once per part, each on one thread with its own encoder, then DropRawLogs.
   void SplitForEncoding(std::size_t parts);
-  std::size_t PartCount() const { return encoded_.size(); }
   void EncodeLogs(std::size_t part, TLogTextEncoder& encoder);
   // Frees the raw lines once every part is encoded: the block waits for the database smaller.
   void DropRawLogs();

@@ -22,7 +22,13 @@ QString StatementForMessage(const QString& sql) {
 }
 
 QString DriverErrorText(const QSqlError& error) {
-  const QString text = error.text().trimmed();
+  // The database's own words first, Qt's summary after them in brackets (QSqlError::text()
+  // runs the two together with a bare space).
+  const QString database = error.databaseText().trimmed();
+  const QString driver = error.driverText().trimmed();
+  const QString text = database.isEmpty() ? driver
+                       : driver.isEmpty() ? database
+                                          : database + QStringLiteral(" (") + driver + QLatin1Char(')');
   return text.isEmpty() ? QStringLiteral("Unknown database error.") : CutErrorText(text);
 }
 

@@ -10,11 +10,6 @@ const QStringList& TDurationQuery::Columns() {
   return columns;
 }
 
-const QStringList& TDurationQuery::SummedColumns() {
-  static const QStringList columns{"MailCount", "SumDuration", "SumSize"};
-  return columns;
-}
-
 QString TDurationQuery::Statement() const {
   QString select;
   switch (syntax()) {

@@ -12,9 +12,8 @@ class TDurationQuery : public TReportQuery {
   explicit TDurationQuery(TSQLSyntax syntax);
   // SELECT ... FROM smtp <WHERE>GROUP BY lg_Error (no ORDER BY).
   QString Statement() const;
-  // The columns in their order (lg_Error ... SumSize) and the summed ones.
+  // The columns in their order, lg_Error ... SumSize (what is shown and summed: ReportPresentation).
   static const QStringList& Columns();
-  static const QStringList& SummedColumns();
 };
 
 }  // namespace kvt

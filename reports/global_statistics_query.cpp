@@ -100,9 +100,8 @@ QString TGlobalStatisticsQuery::Statement() const {
     sql += countIf(s, "lg_Error<>'OK'") + QStringLiteral("*100.0/Count(*) AS PercSuccessed,");
   else
     sql += countIf(s, "lg_Error<>'OK'") + QStringLiteral("/Count(*)*100 AS PercSuccessed,");
-  for (const char* code : {"ANA", "AV", "DBF", "DNSBL", "SDME", "SCAN", "TARP", "UNK", "WDNR", "CNC", "CA", "ERROR"})
-    sql += countIf(s, QStringLiteral("lg_Error='%1'").arg(QLatin1String(code))) +
-           QStringLiteral(" AS %1,").arg(QLatin1String(code));
+  for (const QString& code : CountedCodes())
+    sql += countIf(s, QStringLiteral("lg_Error='%1'").arg(code)) + QStringLiteral(" AS %1,").arg(code);
   switch (s) {
     case ssMSSQLServer:
       sql += QStringLiteral("SUM(lg_Size)/1024.00 AS MailSize ");

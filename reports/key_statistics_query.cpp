@@ -37,11 +37,6 @@ QStringList TKeyStatisticsQuery::Columns() const {
   return {KeyColumn(), "Conteggio", "Dimensione", "Durata", "Failed", "Succeeded"};
 }
 
-const QStringList& TKeyStatisticsQuery::SummedColumns() {
-  static const QStringList columns{"Conteggio", "Dimensione", "Durata", "Failed", "Succeeded"};
-  return columns;
-}
-
 void TKeyStatisticsQuery::AddConditions(TWHEREStrings& where) const {
   TReportQuery::AddConditions(where);
   const QString codeCondition = CodeCondition("lg_Error", codes, syntax());

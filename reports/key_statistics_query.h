@@ -21,9 +21,8 @@ class TKeyStatisticsQuery : public TReportQuery {
   QString KeyExpression() const;
   // The key's result column: Dominio, Utente or IP.
   QString KeyColumn() const;
-  // The columns in their order and the summed ones.
+  // The columns in their order (what is shown and summed: ReportPresentation).
   QStringList Columns() const;
-  static const QStringList& SummedColumns();
 
   void AddConditions(TWHEREStrings& where) const override;
   QString Statement() const;

@@ -2,6 +2,7 @@
 
 #include "core/kvt_error.h"
 #include "db/sql_dialect.h"
+#include "reports/smtp_search_query.h"
 
 namespace kvt {
 
@@ -47,8 +48,7 @@ QString TPOP3SearchQuery::SelectText() const {
 QString TPOP3SearchQuery::Statement() const { return SelectText() + BuildWhere(); }
 
 QString TPOP3SearchQuery::AggregateStatement() const {
-  return QStringLiteral("SELECT COUNT(*) AS FoundRows,SUM(%1) AS MailSize FROM pop3 ")
-             .arg(mailSizeExpression(syntax())) +
+  return SearchAggregateColumns(QStringLiteral("pop_MsgSize"), syntax()) + QStringLiteral("FROM pop3 ") +
          BuildWhere();
 }
 

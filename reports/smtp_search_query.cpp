@@ -1,31 +1,25 @@
 #include "reports/smtp_search_query.h"
 
 #include "db/sql_dialect.h"
+#include "reports/decimal_text.h"
 
 namespace kvt {
-
-namespace {
-
-// The size expression of MailSize per dialect (SQLite divides integers exactly otherwise).
-QString mailSizeExpression(TSQLSyntax syntax) {
-  switch (syntax) {
-    case ssMSSQLServer:
-      return QStringLiteral("lg_Size/1024.00");
-    case ssSQLite:
-      return QStringLiteral("lg_Size/1024.0");
-    default:
-      return QStringLiteral("lg_Size/1024");
-  }
-}
-
-}  // namespace
 
 TSearchTotals ReadSearchTotals(const TQueryResult& result) {
   TSearchTotals totals;
   if (result.rows.empty() || result.rows.front().size() < 2) return totals;
-  totals.FoundRows = result.rows.front().at(0).toLongLong();
-  totals.MailSize = result.rows.front().at(1).isNull() ? 0.0 : result.rows.front().at(1).toDouble();
+  totals.FoundRows = RoundedDecimal(result.rows.front().at(0), 0).toLongLong();
+  totals.MailBytes = RoundedDecimal(result.rows.front().at(1), 0).toLongLong();
+  totals.MailSize = double(totals.MailBytes) / 1024.0;
   return totals;
+}
+
+QString TSearchTotals::MailSizeText() const { return LocaleNumberText(BytesAsUnits(MailBytes, 1024, 2)); }
+
+QString SearchAggregateColumns(const QString& sizeColumn, TSQLSyntax syntax) {
+  // SQL Server sums an int column as int, which overflows past 2 GB.
+  const QString bytes = syntax == ssMSSQLServer ? QStringLiteral("CAST(%1 AS BIGINT)").arg(sizeColumn) : sizeColumn;
+  return QStringLiteral("SELECT COUNT(*) AS FoundRows,SUM(%1) AS MailBytes ").arg(bytes);
 }
 
 QString GroupCondition(const QStringList& items, const QString& domainColumn, const QString& accountColumn,
@@ -112,9 +106,7 @@ QString TSMTPSearchQuery::SelectText() const {
 QString TSMTPSearchQuery::Statement() const { return SelectText() + BuildWhere(); }
 
 QString TSMTPSearchQuery::AggregateStatement() const {
-  return QStringLiteral("SELECT COUNT(*) AS FoundRows,SUM(%1) AS MailSize FROM smtp ")
-             .arg(mailSizeExpression(syntax())) +
-         BuildWhere();
+  return SearchAggregateColumns(QStringLiteral("lg_Size"), syntax()) + QStringLiteral("FROM smtp ") + BuildWhere();
 }
 
 QString TSMTPSearchQuery::PickListStatement(const QString& column) {

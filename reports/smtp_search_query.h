@@ -10,12 +10,18 @@
 namespace kvt {
 
 // Count and sum of a search, from the aggregate statement with the search's WHERE.
+// The sum is of whole bytes, so it is exact in every engine whatever its division does.
 struct TSearchTotals {
   long long FoundRows = 0;
+  long long MailBytes = 0;
   double MailSize = 0;  // kB
+  // The kB total as the totals row shows it ("##,##0.00", exact).
+  QString MailSizeText() const;
 };
-// Reads the one row of an aggregate statement (FoundRows, MailSize; a NULL sum is 0).
+// Reads the one row of an aggregate statement (FoundRows, MailBytes; a NULL sum is 0).
 TSearchTotals ReadSearchTotals(const TQueryResult& result);
+// The aggregate's SELECT list of a size column: the count and the sum of its bytes.
+QString SearchAggregateColumns(const QString& sizeColumn, TSQLSyntax syntax);
 
 // The condition of an account group on a domain and an account column: each item is
 // "account@domain", a bare domain or "account@"; "" for a group without items.

@@ -28,8 +28,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 
+#include "app/console/row_count_statement.h"
 #include "app/console/saved_sql_dialog.h"
 #include "app/console/sql_history.h"
 #include "app/reports/message_detail_window.h"
@@ -43,6 +45,7 @@
 #include "db/sql_dialect.h"
 #include "reports/chunked_result_model.h"
 #include "reports/list_file_text.h"
+#include "reports/result_copy_text.h"
 #include "reports/value_texts.h"
 
 namespace kvt {
@@ -414,7 +417,7 @@ void Tfrm_SQL::BuildQueryButtons() {
   const QIcon icon = style()->standardIcon(QStyle::SP_FileDialogContentsView);
   for (int i = 0; i < saved.Count(); ++i) {
     const TSQLHistoryItem& item = saved.Item(i);
-    if (item.SQLSyntax != CurrentSQLSyntax) continue;
+    if (item.SQLSyntax != DM().cnn.Syntax()) continue;
     const QString name = item.Name;
     QAction* action = tlbQueries->addAction(icon, name);
     action->setToolTip(item.Lines.join(QLatin1Char('\n')));
@@ -498,6 +501,9 @@ void Tfrm_SQL::btExecuteClick() {
   RunGuarded(this, [this] {
     q->close();
     memoField_.clear();
+    mem->clear();  // the long text of the result before is not this run's
+    rowCount_ = -1;
+    ++countRun_;
     runningText_ = StatementText();
     DM().EnsureConnected();
     running_ = true;
@@ -535,6 +541,7 @@ void Tfrm_SQL::btCancelClick() {
   if (!running_) return;
   q->cancel();
   finishRun();
+  mem->clear();
   stbText->setText(QStringLiteral("Cancelled."));
 }
 
@@ -550,7 +557,7 @@ void Tfrm_SQL::qAfterOpen() {
   if (wasRunning && !runningText_.isEmpty()) {
     // The history keeps the text that was run, not the editor's.
     TSQLHistoryItem& item = SQLHistory().AddQuery(runningText_.split(QStringLiteral("\r\n")));
-    item.SQLSyntax = CurrentSQLSyntax;
+    item.SQLSyntax = DM().cnn.Syntax();  // the dialect the statement ran in
     runningText_.clear();
     UpdateHistoryButtons();
     RunGuarded(this, [] { SQLHistory().SaveToFile(SQLHistoryFileName()); });
@@ -558,7 +565,9 @@ void Tfrm_SQL::qAfterOpen() {
   // Columns at most 100 pixels; the last long-text field is shown below the grid.
   grd->resizeColumnsToContents();
   for (int c = 0; c < q->columnCount(); ++c)
-    if (grd->columnWidth(c) > kMaxColumnWidth) grd->setColumnWidth(c, kMaxColumnWidth);
+    // A title is never cut: such a column stays as wide as its title.
+    if (grd->columnWidth(c) > kMaxColumnWidth)
+      grd->setColumnWidth(c, std::max(kMaxColumnWidth, grd->horizontalHeader()->sectionSizeHint(c)));
   memoField_.clear();
   for (int c = 0; c < q->columnCount(); ++c) {
     const QString field = q->columnNames().value(c);
@@ -571,7 +580,24 @@ void Tfrm_SQL::qAfterOpen() {
   }
   ShowMemoPanel();
   if (q->rowCount() > 0) grd->setCurrentIndex(q->index(0, 0));
+  countRows();
   qAfterScroll();
+}
+
+void Tfrm_SQL::countRows() {
+  if (q->atEnd()) {
+    rowCount_ = q->rowCount();
+    return;
+  }
+  // Only part of the rows is fetched: the count of them all comes beside them.
+  const QString count = RowCountStatement(q->statement());
+  if (count.isEmpty()) return;
+  const unsigned run = countRun_;
+  DM().cnn.QueryAsync(count, {}, this, [this, run](const TQueryResult& result, const QString& error) {
+    if (run != countRun_ || !error.isEmpty() || result.rows.empty() || result.rows.front().isEmpty()) return;
+    rowCount_ = result.rows.front().front().toString().toLongLong();
+    qAfterScroll();
+  });
 }
 
 void Tfrm_SQL::qAfterFetch() { qAfterScroll(); }
@@ -580,9 +606,10 @@ void Tfrm_SQL::qAfterScroll() {
   const QLocale locale;
   const int row = grd->currentIndex().isValid() ? grd->currentIndex().row() : -1;
   if (q->isOpen()) {
-    QString text = QStringLiteral("%1 of %2").arg(locale.toString(row + 1), locale.toString(q->rowCount()));
-    if (!q->atEnd()) text += QStringLiteral(" fetched");
-    stbText->setText(text);
+    // The rows of the result, not those fetched so far (a chunk of them).
+    const long long rows = q->atEnd() ? q->rowCount() : rowCount_;
+    stbText->setText(rows >= 0 ? QStringLiteral("%1 of %2").arg(locale.toString(row + 1), locale.toString(rows))
+                               : QStringLiteral("%1 of %2+").arg(locale.toString(row + 1), locale.toString(q->rowCount())));
   }
   if (memoField_.isEmpty()) return;
   const QVariant value = row < 0 ? QVariant() : q->value(row, memoField_);
@@ -622,18 +649,11 @@ void Tfrm_SQL::popGrdCopyToClipboardClick() {
   if (!q->isOpen()) return;
   RunGuarded(this, [this] {
     const TWaitCursor wait;
-    const TQueryResult all = DM().OpenQuery(q->statement());
-    QStringList lines;
-    QStringList heading;
-    for (int c = 0; c < q->columnCount(); ++c) heading << q->headerData(c, Qt::Horizontal).toString();
-    lines << heading.join(QLatin1Char('\t'));
-    for (const QVariantList& row : all.rows) {
-      QStringList values;
-      for (int c = 0; c < q->columnCount(); ++c) values << q->formatValue(c, row.value(c));
-      lines << values.join(QLatin1Char('\t'));
-    }
+    QList<int> columns;
+    for (int c = 0; c < q->columnCount(); ++c) columns << c;
+    const QString text = ResultCopyText(*q, DM().OpenQuery(q->statement()).rows, columns);
     QApplication::clipboard()->clear();
-    QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+    QApplication::clipboard()->setText(text);
   });
 }
 
@@ -657,7 +677,7 @@ void Tfrm_SQL::btNextClick() {
 void Tfrm_SQL::setCaptionOfQuery(const QString& name) { setWindowTitle(QStringLiteral("SQL: ") + name); }
 
 void Tfrm_SQL::tlbQueryClick(const QString& caption) {
-  const TSQLHistoryItem* item = SavedQueries().FindQuery(caption, CurrentSQLSyntax);
+  const TSQLHistoryItem* item = SavedQueries().FindQuery(caption, DM().cnn.Syntax());
   if (!item) return;
   setCaptionOfQuery(item->Name);
   SetSQLText(item->Text());

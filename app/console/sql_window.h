@@ -111,6 +111,8 @@ class Tfrm_SQL : public QWidget {
   void qAfterFetch();
   void qFailed(const QString& error);
   void qAfterScroll();
+  // The rows of a result read in chunks, counted beside them.
+  void countRows();
   void finishRun();
   void tmrTimer();
   void setCaptionOfQuery(const QString& name);
@@ -124,6 +126,8 @@ class Tfrm_SQL : public QWidget {
   QString memoField_;
   int memHeightTag_ = 90;
   bool running_ = false;
+  long long rowCount_ = -1;  // all rows of the result, -1 until counted
+  unsigned countRun_ = 0;    // counts of an older run are dropped
   bool loadingText_ = false;
   QString runningText_;
 };

@@ -8,6 +8,7 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,11 +26,13 @@
 #include "app/reports/list_window.h"
 #include "app/reports/memo_window.h"
 #include "app/reports/progress_window.h"
+#include "app/reports/report_columns.h"
 #include "app/reports/total_db_grid.h"
 #include "app/shell/data_module.h"
 #include "app/shell/error_box.h"
 #include "app/shell/localizer.h"
 #include "reports/chunked_result_model.h"
+#include "reports/result_copy_text.h"
 #include "reports/value_texts.h"
 
 namespace kvt {
@@ -255,6 +258,12 @@ void Tfrm_Base::finishRun() {
 void Tfrm_Base::qAfterOpen() {
   tmrTimer();  // the final count of seconds stays
   finishRun();
+  if (showsRowPosition_ && grid_ && q->rowCount() > 0 && !grid_->currentIndex().isValid())
+    grid_->setCurrentIndex(q->index(0, grid_->horizontalHeader()->logicalIndex(0)));
+}
+
+void Tfrm_Base::showRowPosition(int row, int count) {
+  if (showsRowPosition_ && row >= 0) setStatusText(RowPositionText(row + 1, count));
 }
 
 void Tfrm_Base::qFailed(const QString& error) {
@@ -313,6 +322,8 @@ void Tfrm_Base::attachGrid(TTotalDBGrid* grid) {
           [this, grid](const QPoint& at) { popGrid->popup(grid->viewport()->mapToGlobal(at)); });
   grid->horizontalHeader()->setSectionsClickable(true);
   connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this, &Tfrm_Base::grdTitleBtnClick);
+  connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) { showRowPosition(current.row(), q->rowCount()); });
 }
 
 void Tfrm_Base::grdTitleBtnClick(int column) {
@@ -403,16 +414,7 @@ QString Tfrm_Base::resultText(int column) {
     const int c = grid_ ? grid_->horizontalHeader()->logicalIndex(visual) : visual;
     if ((column < 0 || c == column) && !(grid_ && grid_->isColumnHidden(c))) columns << c;
   }
-  QStringList lines;
-  QStringList heading;
-  for (int c : columns) heading << q->headerData(c, Qt::Horizontal).toString();
-  lines << heading.join(QLatin1Char('\t'));
-  for (const QVariantList& row : all.rows) {
-    QStringList values;
-    for (int c : columns) values << q->formatValue(c, row.value(c));
-    lines << values.join(QLatin1Char('\t'));
-  }
-  return lines.join(QLatin1Char('\n'));
+  return ResultCopyText(*q, all.rows, columns);
 }
 
 void Tfrm_Base::CopyAllData() {

@@ -96,6 +96,10 @@ class Tfrm_Base : public QWidget {
   QVBoxLayout* body() const { return body_; }
   // True while the result being opened is the same search sorted again.
   bool isResort() const { return resort_; }
+  // The status text shows " Row <n> of <m>" for the grid's current row (the searches show their
+  // count of found rows instead).
+  void setShowsRowPosition(bool shows) { showsRowPosition_ = shows; }
+  void showRowPosition(int row, int count);
 
   // After the first rows of a result (base: timer stopped, Run enabled, cursor restored).
   virtual void qAfterOpen();
@@ -143,6 +147,7 @@ class Tfrm_Base : public QWidget {
   QString sort_;
   bool running_ = false;
   bool resort_ = false;
+  bool showsRowPosition_ = true;
   QString cannotStopWhileRunning_;
 };
 

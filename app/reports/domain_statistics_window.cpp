@@ -34,7 +34,6 @@ Tfrm_DomainStatistics::Tfrm_DomainStatistics(QWidget* parent)
   setObjectName(QStringLiteral("frm_DomainStatistics"));
   setWindowTitle(QStringLiteral("Domain statistics"));
   help::SetHelpContext(this, kHelpContext);
-  setColumnWidths({159, 80, 111, 80, 80, 80});
   // The server's sessions only.
   cmbSessionType->setCurrentIndex(1);
   cmbSessionType->setEnabled(false);

@@ -2,13 +2,13 @@
 
 #include <QVBoxLayout>
 
+#include "app/reports/report_columns.h"
 #include "app/reports/total_db_grid.h"
 #include "app/shell/data_module.h"
 #include "app/shell/help_system.h"
 #include "app/shell/localizer.h"
 #include "app/shell/window_factory.h"
 #include "reports/chunked_result_model.h"
-#include "reports/statistics_texts.h"
 
 namespace kvt {
 
@@ -27,20 +27,9 @@ Tfrm_Duration::Tfrm_Duration(QWidget* parent) : Tfrm_Base(parent) {
   body()->addWidget(grd->container(), 1);
   attachGrid(grd);
 
-  q->setHeaderLabel(QStringLiteral("lg_Error"), QStringLiteral("Result"));
-  q->setHeaderLabel(QStringLiteral("SumSize"), QStringLiteral("SumSize [MB]"));
-  q->setFormatter(QStringLiteral("MailCount"), [](const QVariant& v) { return CountText(v.toString().toDouble()); });
-  for (const char* field : {"MinDuration", "MaxDuration", "AvgDuration", "SumDuration"})
-    q->setFormatter(QString::fromLatin1(field), [](const QVariant& v) { return DurationText(WholeSeconds(v)); });
-  q->setFormatter(QStringLiteral("SumSize"), [](const QVariant& v) { return SizeText(v.toString().toDouble()); });
-  for (const QString& field : TDurationQuery::Columns().mid(1)) q->setAlignment(field, Qt::AlignRight | Qt::AlignVCenter);
-  grd->TotalText = [this](int column) -> QString {
-    if (!q->isOpen() || column < 0 || column >= Totals.size()) return {};
-    const QString field = q->columnNames().value(column);
-    if (field == QLatin1String("MailCount") || field == QLatin1String("SumSize")) return CountText(Totals[column]);
-    if (field == QLatin1String("SumDuration")) return DurationText(static_cast<long long>(Totals[column]));
-    return {};
-  };
+  presentation_ = WindowPresentation(TReport::Duration);
+  ConfigureColumns(*q, presentation_);
+  grd->TotalText = [this](int column) { return q->isOpen() ? Totals.value(column) : QString(); };
   LocalizeForm(this);
 }
 
@@ -56,13 +45,10 @@ void Tfrm_Duration::RunQuery() {
 }
 
 void Tfrm_Duration::qAfterOpen() {
+  Totals = ModelTotalTexts(*q, presentation_);
   Tfrm_Base::qAfterOpen();
-  Totals = QVector<double>(q->columnCount(), 0.0);
-  for (int c = 1; c < q->columnCount(); ++c) {
-    if (!TDurationQuery::SummedColumns().contains(q->columnNames()[c])) continue;
-    for (int r = 0; r < q->rowCount(); ++r) Totals[c] += q->value(r, c).toString().toDouble();
-  }
-  for (int c = 0; c < q->columnCount(); ++c) grd->fitColumn(c, 80);
+  ArrangeColumns(*grd, *q, presentation_);
+  for (int c = 0; c < q->columnCount(); ++c) grd->fitColumn(c, grd->columnWidth(c));
   grd->updateTotals();
 }
 

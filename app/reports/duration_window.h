@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QVector>
+#include <QStringList>
 
 #include "app/reports/base_report_window.h"
 #include "reports/duration_query.h"
+#include "reports/report_presentation.h"
 
 namespace kvt {
 
@@ -22,13 +23,14 @@ class Tfrm_Duration : public Tfrm_Base {
   int CopyColumnField() override;
   TDurationQuery Query();
 
-  QVector<double> Totals;  // by result column
+  QStringList Totals;  // the totals row by result column ("" where none)
 
  protected:
   void qAfterOpen() override;
 
  private:
   TTotalDBGrid* grd;
+  TReportPresentation presentation_;
 };
 
 }  // namespace kvt

@@ -10,7 +10,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineSeries>
+#include <QFontMetrics>
 #include <QListWidget>
+#include <QLocale>
 #include <QLogValueAxis>
 #include <QPainter>
 #include <QSlider>
@@ -23,7 +25,9 @@
 
 #include "app/reports/date_picker.h"
 #include "app/reports/progress_window.h"
+#include "app/reports/report_columns.h"
 #include "app/reports/total_db_grid.h"
+#include "app/reports/value_marks_chart_view.h"
 #include "app/shell/code_texts.h"
 #include "app/shell/data_module.h"
 #include "app/shell/error_box.h"
@@ -178,7 +182,7 @@ Tfrm_Globale::Tfrm_Globale(QWidget* parent) : Tfrm_Base(parent) {
   chart->setPlotAreaBackgroundBrush(Qt::white);
   chart->setPlotAreaBackgroundVisible(true);
   chart->setTitle(QStringLiteral(" "));
-  chrt = new QChartView(chart, pnlBottom);
+  chrt = new TValueMarksChartView(chart, pnlBottom);
   chrt->setObjectName(QStringLiteral("chrt"));
   chrt->setRenderHint(QPainter::Antialiasing);
   lstLegend = new QListWidget(pnlBottom);
@@ -197,11 +201,6 @@ Tfrm_Globale::Tfrm_Globale(QWidget* parent) : Tfrm_Base(parent) {
   body()->addWidget(pnlBottom);
   attachGrid(grd);
 
-  q->setHeaderLabel(QStringLiteral("MailSize"), QStringLiteral("MailSize [kB]"));
-  q->setFormatter(QStringLiteral("Processed"), [](const QVariant& v) { return CountText(v.toString().toDouble()); });
-  q->setFormatter(QStringLiteral("ERROR"), [](const QVariant& v) { return CountText(v.toString().toDouble()); });
-  q->setFormatter(QStringLiteral("MailSize"), [](const QVariant& v) { return SizeText(v.toString().toDouble()); });
-  for (const QString& f : TGlobalStatisticsQuery::GridColumns().mid(1)) q->setAlignment(f, Qt::AlignRight | Qt::AlignVCenter);
 
   connect(tbAlert, &QSlider::valueChanged, this, &Tfrm_Globale::tbAlertChange);
   connect(btPerc, &QToolButton::toggled, this, &Tfrm_Globale::btPercClick);
@@ -219,10 +218,9 @@ Tfrm_Globale::Tfrm_Globale(QWidget* parent) : Tfrm_Base(parent) {
   bindEnterKey(cmbGroupBy);
   tbAlertChange();
   LocalizeForm(this);
-  slotTitles_ = {LocalizedString(this, QStringLiteral("sHour"), QStringLiteral("Hour")),
-                 LocalizedString(this, QStringLiteral("sDay"), QStringLiteral("Day")),
-                 LocalizedString(this, QStringLiteral("sWeek"), QStringLiteral("Week")),
-                 LocalizedString(this, QStringLiteral("sMonth"), QStringLiteral("Month"))};
+  // Every column in one format, the one the grid shows (copies too); the slot title follows
+  // the chosen slot at each run.
+  ConfigureColumns(*q, WindowPresentation(TReport::Global));
   q->setHeaderLabel(QStringLiteral("Tempo"), QStringLiteral("Time"));
 }
 
@@ -236,9 +234,8 @@ TGlobalStatisticsQuery Tfrm_Globale::Query() {
 void Tfrm_Globale::RunQuery() {
   const TGlobalStatisticsQuery query = Query();
   shownGroupBy_ = query.groupBy;
-  q->setHeaderLabel(QStringLiteral("Tempo"), slotTitles_.value(int(query.groupBy)));
-  const TGroupBy groupBy = query.groupBy;
-  q->setFormatter(QStringLiteral("Tempo"), [groupBy](const QVariant& v) { return SlotText(groupBy, v); });
+  presentation_ = WindowPresentation(TReport::Global, query.groupBy);
+  ConfigureColumns(*q, presentation_, query.groupBy);
   setStatement(query.Statement());
   clearChart();
   ++chartRun_;
@@ -267,16 +264,7 @@ void Tfrm_Globale::btPercClick() { grd->viewport()->update(); }
 
 void Tfrm_Globale::qAfterOpen() {
   // Only the window's columns, in its order.
-  const QStringList shown = TGlobalStatisticsQuery::GridColumns();
-  QHeaderView* header = grd->horizontalHeader();
-  for (int c = 0; c < q->columnCount(); ++c) grd->setColumnHidden(c, !shown.contains(q->columnNames()[c]));
-  for (int i = 0; i < shown.size(); ++i) {
-    const int logical = q->columnIndex(shown[i]);
-    if (logical >= 0) header->moveSection(header->visualIndex(logical), i);
-  }
-  for (int c = 0; c < q->columnCount(); ++c) grd->setColumnWidth(c, 72);
-  grd->setColumnWidth(q->columnIndex(QStringLiteral("Tempo")), 140);
-  grd->setColumnWidth(q->columnIndex(QStringLiteral("MailSize")), 96);
+  ArrangeColumns(*grd, *q, presentation_);
   startChart();
 }
 
@@ -326,10 +314,17 @@ void Tfrm_Globale::drawChart(const TGlobalChartData& data) {
   auto* xAxis = new QCategoryAxis;
   xAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
   for (const auto& [text, position] : data.labels) xAxis->append(text, position);
-  xAxis->setRange(0, std::max(1, data.slotCount - 1));
+  // Half a slot on either side: a single slot stands in the middle, the last label is not cut.
+  xAxis->setRange(-0.5, std::max(1, data.slotCount) - 0.5);
+  // A label is centred on its slot: the last one needs room beyond the plot's right edge.
+  const int lastLabel = data.labels.isEmpty() ? 0 : QFontMetrics(xAxis->labelsFont()).horizontalAdvance(data.labels.last().first);
+  c->setMargins(QMargins(0, 0, lastLabel / 2 + 4, 0));
   auto* yAxis = new QLogValueAxis;
   yAxis->setBase(10);
-  yAxis->setLabelFormat(QStringLiteral("%g"));
+  // Whole numbers in the locale's form, as the grid writes them (no "1e+06").
+  c->setLocalizeNumbers(true);
+  c->setLocale(QLocale());
+  yAxis->setLabelFormat(QStringLiteral("%.0f"));
   c->addAxis(xAxis, Qt::AlignBottom);
   c->addAxis(yAxis, Qt::AlignLeft);
 
@@ -338,8 +333,8 @@ void Tfrm_Globale::drawChart(const TGlobalChartData& data) {
   for (const TGlobalChartData::TSeries& measure : data.series) {
     auto* s = new QLineSeries(c);
     s->setName(measure.name);
-    s->setPointLabelsFormat(QStringLiteral("@yPoint"));
-    s->setPointLabelsVisible(false);
+    // A single slot is a point, which a line without markers would not show.
+    s->setPointsVisible(data.slotCount == 1);
     c->addSeries(s);
     s->setColor(kSeriesColours[index % std::size(kSeriesColours)]);  // after the theme's colour
     s->attachAxis(xAxis);
@@ -365,6 +360,8 @@ QList<QLineSeries*> Tfrm_Globale::series() const {
 
 QChart* Tfrm_Globale::chart() const { return chrt->chart(); }
 
+TValueMarksChartView* Tfrm_Globale::marks() const { return static_cast<TValueMarksChartView*>(chrt); }
+
 void Tfrm_Globale::selectSeries(int index) {
   const QList<QLineSeries*> all = series();
   if (index < 0 || index >= all.size()) return;
@@ -372,12 +369,16 @@ void Tfrm_Globale::selectSeries(int index) {
     QPen pen = s->pen();
     pen.setWidth(1);
     s->setPen(pen);
-    s->setPointLabelsVisible(false);
   }
   QPen pen = all[index]->pen();
   pen.setWidth(3);
   all[index]->setPen(pen);
-  all[index]->setPointLabelsVisible(true);
+  // Value marks as the grid shows the measure; zeros are drawn on the axis's floor.
+  const bool size = all[index]->name() == QLatin1String("MailSize");
+  marks()->setMarkedSeries(all[index], [size](double value) {
+    const double shown = value <= kLogFloor ? 0.0 : value;
+    return size ? SizeText(shown) : CountText(shown);
+  });
   lstLegend->setCurrentRow(index);
   chart()->setTitle(measureDescription(all[index]->name()));
   lstLegend->viewport()->update();

@@ -4,6 +4,7 @@
 
 #include "app/reports/base_report_window.h"
 #include "reports/global_statistics_query.h"
+#include "reports/report_presentation.h"
 
 class QChart;
 class QChartView;
@@ -14,6 +15,8 @@ class QListWidget;
 class QSlider;
 
 namespace kvt {
+
+class TValueMarksChartView;
 
 struct TGlobalChartData;
 
@@ -47,6 +50,8 @@ class Tfrm_Globale : public Tfrm_Base {
 
   QList<QLineSeries*> series() const;
   QChart* chart() const;
+  // The chart's view, which writes the selected series' values.
+  TValueMarksChartView* marks() const;
 
   QWidget* pnlTop;
   QLabel* lbGroupBy;
@@ -70,8 +75,8 @@ class Tfrm_Globale : public Tfrm_Base {
   void drawChart(const TGlobalChartData& data);
   void clearChart();
   TGroupBy shownGroupBy_ = TGroupBy::Hour;
+  TReportPresentation presentation_;
   int chartRun_ = 0;
-  QStringList slotTitles_;
 };
 
 }  // namespace kvt

@@ -21,7 +21,6 @@ Tfrm_IPStatistics::Tfrm_IPStatistics(QWidget* parent) : Tfrm_KeyStatistics(TKeyS
   setObjectName(QStringLiteral("frm_IPStatistics"));
   setWindowTitle(QStringLiteral("IP statistics"));
   help::SetHelpContext(this, kHelpContext);
-  setColumnWidths({119, 80, 112, 80, 80, 80});
   cmbSessionType->setCurrentIndex(1);  // "Server", changeable
   pnlTop->hide();                      // no filters of its own
 
@@ -41,7 +40,6 @@ Tfrm_IPStatistics::Tfrm_IPStatistics(QWidget* parent) : Tfrm_KeyStatistics(TKeyS
     if (currentRow() >= 0) RunGuarded(this, [this, item] { WhoIsMenuClick(item, currentValue(QStringLiteral("IP"))); });
   });
   LocalizeForm(this);
-  TotalLabel = LocalizedString(QStringLiteral("Tfrm_IPStatistics"), QStringLiteral("sTotal"), QStringLiteral("Total"));
 }
 
 }  // namespace kvt

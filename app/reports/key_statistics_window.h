@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QVector>
+#include <QStringList>
 
 #include "app/reports/base_report_window.h"
 #include "reports/key_statistics_query.h"
+#include "reports/report_presentation.h"
 
 class QHBoxLayout;
 
@@ -24,16 +25,13 @@ class Tfrm_KeyStatistics : public Tfrm_Base {
   int CopyColumnField() override;
   virtual TKeyStatisticsQuery Query();
 
-  // The totals of the last result by result column (Totals of the summed fields).
-  QVector<double> Totals;
-  QString TotalLabel = QStringLiteral("Total");
+  // The totals row of the last result by result column ("" where none).
+  QStringList Totals;
 
  protected:
   Tfrm_KeyStatistics(TKeyStatisticsQuery::TKey key, QWidget* parent);
   void qAfterOpen() override;
   void qFailed(const QString& error) override;
-  // The key column's width and the widths of the other five.
-  void setColumnWidths(QVector<int> widths) { widths_ = std::move(widths); }
 
   QWidget* pnlTop;
   QHBoxLayout* topLayout() const { return top_; }
@@ -43,7 +41,7 @@ class Tfrm_KeyStatistics : public Tfrm_Base {
 
  private:
   TKeyStatisticsQuery::TKey key_;
-  QVector<int> widths_;
+  TReportPresentation presentation_;
   QHBoxLayout* top_;
 };
 

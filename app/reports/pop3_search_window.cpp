@@ -5,7 +5,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSplitter>
@@ -26,27 +25,6 @@
 #include "reports/value_texts.h"
 
 namespace kvt {
-
-namespace {
-
-const TGridColumn kColumns[] = {
-    {"pop_Date", "Date", 84},
-    {"pop_Time", "Time", 64},
-    {"pop_FromIP", "IP", 110},
-    {"pop_Duration", "Duration", 64},
-    {"pop_Account", "Account", 230},
-    {"pop_MsgCount", "Messages [n]", 90},
-    {"MailSize", "MailSize [kB]", 96},
-    {"pop_Error", "Result", 64},
-    {"pop_ClientSession", "Remote account", 100},
-    {"pop_RETR_Count", "Downloaded Count", 118},
-    {"pop_RETR_Size", "Downloaded Size", 110},
-    {"pop_DELE_Count", "Deleted", 64},
-    {"pop_LogRows", "Log row count", 90},
-};
-const char* const kHiddenColumns[] = {"pop_log", "pop_Password", "pop_AUTH"};
-
-}  // namespace
 
 void Tfrm_POP3Search::RegisterWindow() {
   TWindowFactories::instance().registerWindow(
@@ -117,10 +95,7 @@ Tfrm_POP3Search::Tfrm_POP3Search(QWidget* parent) : TSearchWindow(parent) {
   body()->addLayout(middle, 1);
 
   attachGrid(grd);
-  ConfigureSearchColumns(*q, kColumns);
-  q->setFormatter(QStringLiteral("MailSize"), [](const QVariant& v) {
-    return QLocale().toString(v.isNull() ? 0.0 : v.toDouble(), 'f', 2);
-  });
+  presentColumns(TReport::POP3Search, QStringLiteral("POP3"));
   grd->TotalText = [this](int column) -> QString {
     if (column != q->columnIndex(QStringLiteral("MailSize"))) return {};
     return MailSizeTotalText();
@@ -175,7 +150,7 @@ void Tfrm_POP3Search::RunQuery() {
   startSearch(query.Statement(), query.AggregateStatement());
 }
 
-void Tfrm_POP3Search::qAfterOpen() { showSearchResult(*grd, QStringLiteral("pop_Duration"), kColumns, kHiddenColumns); }
+void Tfrm_POP3Search::qAfterOpen() { showSearchResult(*grd); }
 
 void Tfrm_POP3Search::qAfterScroll() {
   const int row = currentRow();

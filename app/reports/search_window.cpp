@@ -1,10 +1,10 @@
 #include "app/reports/search_window.h"
 
+#include <QEvent>
 #include <QHeaderView>
-#include <QLocale>
+#include <QMdiSubWindow>
 
 #include "app/reports/total_db_grid.h"
-#include "app/shell/code_texts.h"
 #include "app/shell/data_module.h"
 #include "reports/chunked_result_model.h"
 #include "reports/smtp_search_query.h"
@@ -16,27 +16,47 @@ void TSearchWindow::startSearch(const QString& statement, const QString& aggrega
   aggregate_ = aggregate;
   totalsKnown = false;
   FoundRows = 0;
-  MailSizeTotal = 0;
+  Totals = {};
   setStatusText(QString());
   Tfrm_Base::RunQuery();
 }
 
-void TSearchWindow::showSearchResult(TTotalDBGrid& grid, const QString& durationField,
-                                     std::span<const TGridColumn> columns, std::span<const char* const> hidden) {
-  q->setFormatter(durationField, [](const QVariant& v) {
-    return v.isNull() ? QString() : DurationToString(v.toLongLong());
-  });
+void TSearchWindow::presentColumns(TReport report, const QString& tabName) {
+  tabName_ = tabName;
+  setShowsRowPosition(false);
+  presentation_ = WindowPresentation(report);
+  ConfigureColumns(*q, presentation_);
+}
+
+bool TSearchWindow::event(QEvent* event) {
+  const bool handled = Tfrm_Base::event(event);
+  // The MDI frame copies the caption into its title (the tab's text) before this runs.
+  if (event->type() == QEvent::ParentChange || event->type() == QEvent::WindowTitleChange ||
+      event->type() == QEvent::Show)
+    updateTabTitle();
+  return handled;
+}
+
+void TSearchWindow::updateTabTitle() {
+  auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget());
+  if (!frame || tabName_.isEmpty()) return;
+  const QString title = windowTitle() + QStringLiteral(" (") + tabName_ + QLatin1Char(')');
+  if (frame->windowTitle() != title) frame->setWindowTitle(title);
+}
+
+void TSearchWindow::showSearchResult(TTotalDBGrid& grid) {
   // A new result resets the grid's columns.
-  ArrangeColumns(grid, *q, columns, hidden);
+  ArrangeColumns(grid, *q, presentation_);
   Tfrm_Base::qAfterOpen();
   if (!isResort()) runTotals(grid);
+  grid.updateTotals();  // a resort keeps the run's totals, which the columns must fit again
   if (q->rowCount() > 0) grid.setCurrentIndex(q->index(0, grid.horizontalHeader()->logicalIndex(0)));
   qAfterScroll();
   if (totalsKnown) setStatusText(FoundRowsText(FoundRows));
 }
 
 QString TSearchWindow::MailSizeTotalText() const {
-  return QLocale().toString(totalsKnown ? MailSizeTotal : 0.0, 'f', 2);
+  return (totalsKnown ? Totals : TSearchTotals{}).MailSizeText();
 }
 
 void TSearchWindow::runTotals(TTotalDBGrid& grid) {
@@ -47,9 +67,8 @@ void TSearchWindow::runTotals(TTotalDBGrid& grid) {
       setStatusText(error.section(QLatin1Char('\n'), 0, 0));
       return;
     }
-    const TSearchTotals totals = ReadSearchTotals(result);
-    FoundRows = totals.FoundRows;
-    MailSizeTotal = totals.MailSize;
+    Totals = ReadSearchTotals(result);
+    FoundRows = Totals.FoundRows;
     totalsKnown = true;
     grid.updateTotals();
     setStatusText(FoundRowsText(FoundRows));

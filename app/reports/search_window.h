@@ -1,9 +1,8 @@
 #pragma once
 
-#include <span>
-
 #include "app/reports/base_report_window.h"
 #include "app/reports/report_columns.h"
+#include "reports/smtp_search_query.h"
 
 namespace kvt {
 
@@ -23,22 +22,29 @@ class TSearchWindow : public Tfrm_Base {
   virtual void qAfterScroll() {}
 
   long long FoundRows = 0;
-  double MailSizeTotal = 0;
+  TSearchTotals Totals;
   bool totalsKnown = false;
 
  protected:
   // Forgets the totals of the last run and starts statement.
   void startSearch(const QString& statement, const QString& aggregate);
-  // The first chunk of a result: durations as text, the search's columns, the totals (not after a
-  // resort, whose totals are those of the run), the first row current.
-  void showSearchResult(TTotalDBGrid& grid, const QString& durationField, std::span<const TGridColumn> columns,
-                        std::span<const char* const> hidden);
+  // The search's columns, titles and value texts; the tab of the window shows its caption
+  // followed by tabName ("SMTP", "POP3"), so two open searches can be told apart.
+  void presentColumns(TReport report, const QString& tabName);
+  bool event(QEvent* event) override;
+  // The first chunk of a result: the search's columns, the totals (not after a resort, whose
+  // totals are those of the run), the first row current.
+  void showSearchResult(TTotalDBGrid& grid);
   // The totals row's mail size: 0 until the aggregate has answered.
   QString MailSizeTotalText() const;
 
  private:
   void runTotals(TTotalDBGrid& grid);
 
+  void updateTabTitle();
+
+  TReportPresentation presentation_;
+  QString tabName_;
   unsigned totalsRun_ = 0;  // answers of an older run are dropped
   QString aggregate_;       // of the last run, with the run's filters
 };

@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSplitter>
@@ -33,17 +32,6 @@
 namespace kvt {
 
 namespace {
-
-// The grid's columns in order, with titles and widths (0: the default width).
-const TGridColumn kColumns[] = {
-    {"lg_Date", "Date", 84},          {"lg_Time", "Time", 64},
-    {"lg_FromIP", "IP", 110},         {"lg_Duration", "Duration", 64},
-    {"MailFrom", "Sender", 210},      {"MailTo", "Recipient", 210},
-    {"MailSize", "MailSize [kB]", 96}, {"lg_Error", "Result", 64},
-    {"lg_ClientSession", "Client session", 92}, {"lg_MessageID", "Message ID", 86},
-    {"lg_LogRows", "Log row count", 90},
-};
-const char* const kHiddenColumns[] = {"lg_FromDomain", "lg_ToDomain", "lg_log"};
 
 QToolButton* smallButton(const char* name, const QString& hint, QStyle::StandardPixmap icon, QWidget* parent) {
   auto* button = new QToolButton(parent);
@@ -100,10 +88,7 @@ Tfrm_SMTPSearch::Tfrm_SMTPSearch(QWidget* parent) : TSearchWindow(parent) {
   body()->addLayout(middle, 1);
 
   attachGrid(grd);
-  ConfigureSearchColumns(*q, kColumns);
-  q->setFormatter(QStringLiteral("MailSize"), [](const QVariant& v) {
-    return QLocale().toString(v.isNull() ? 0.0 : v.toDouble(), 'f', 2);
-  });
+  presentColumns(TReport::SMTPSearch, QStringLiteral("SMTP"));
   q->setRoleProvider(QStringLiteral("lg_MessageID"), [this](const QVariant& v, int role) -> QVariant {
     if (role != Qt::FontRole || v.toString().isEmpty()) return {};
     QFont link = grd->font();
@@ -243,7 +228,7 @@ void Tfrm_SMTPSearch::RunQuery() {
   startSearch(query.Statement(), query.AggregateStatement());
 }
 
-void Tfrm_SMTPSearch::qAfterOpen() { showSearchResult(*grd, QStringLiteral("lg_Duration"), kColumns, kHiddenColumns); }
+void Tfrm_SMTPSearch::qAfterOpen() { showSearchResult(*grd); }
 
 void Tfrm_SMTPSearch::qAfterScroll() {
   const int row = currentRow();

@@ -62,7 +62,6 @@ class Tfrm_SMTPSearch : public TSearchWindow {
  private:
   void buildFilterPanel();
   void buildGridMenu();
-  void arrangeColumns();
   void chooseGroup(bool fromSide);
 
   QWidget* pnlTop;

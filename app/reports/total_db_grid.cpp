@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace kvt {
@@ -86,13 +87,32 @@ TTotalDBGrid::~TTotalDBGrid() {
 
 QWidget* TTotalDBGrid::totalsRow() const { return totals_; }
 
-void TTotalDBGrid::updateTotals() { totals_->update(); }
+void TTotalDBGrid::updateTotals() {
+  for (int column = 0; model() && column < model()->columnCount(); ++column)
+    if (!isColumnHidden(column) && totalWidth(column) > columnWidth(column)) setColumnWidth(column, totalWidth(column));
+  totals_->update();
+}
 
 void TTotalDBGrid::fitColumn(int column, int width) {
+  setColumnWidth(column, std::max({width, sizeHintForColumn(column), titleWidth(column), totalWidth(column)}));
+}
+
+int TTotalDBGrid::titleWidth(int column) const {
+  if (!model()) return 0;
+  const QString title = model()->headerData(column, Qt::Horizontal).toString();
+  const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader());
+  const int arrow = style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, horizontalHeader());
+  const int text = horizontalHeader()->fontMetrics().horizontalAdvance(title);
+  return std::max(horizontalHeader()->sectionSizeHint(column), text + 4 * margin + arrow);
+}
+
+int TTotalDBGrid::totalWidth(int column) const {
+  const QString text = TotalText ? TotalText(column) : QString();
+  if (text.isEmpty()) return 0;
   QFont bold = font();
   bold.setBold(true);
-  const int total = TotalText ? QFontMetrics(bold).horizontalAdvance(TotalText(column)) + 8 : 0;
-  setColumnWidth(column, std::max({width, sizeHintForColumn(column), total}));
+  // The cell's text keeps 2 pixels on the left and 3 on the right, plus the grid line.
+  return QFontMetrics(bold).horizontalAdvance(text) + 8;
 }
 
 }  // namespace kvt

@@ -28,10 +28,14 @@ class TTotalDBGrid : public QTableView {
 
   // The total shown under a model column ("" for none).
   std::function<QString(int column)> TotalText;
-  // Repaints the totals row (after new totals).
+  // Repaints the totals row (after new totals), widening a column whose total would be cut.
   void updateTotals();
-  // Sets a column to width, or to its widest cell or total where that is wider (long durations).
+  // Sets a column to width, or to its widest cell, title or total where that is wider.
   void fitColumn(int column, int width);
+  // The width a column's title needs uncut, with room for the sort arrow.
+  int titleWidth(int column) const;
+  // The width a column's total needs uncut (0 without one).
+  int totalWidth(int column) const;
 
  signals:
   void AfterPaint();

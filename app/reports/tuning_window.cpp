@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/reports/progress_window.h"
+#include "app/reports/report_columns.h"
 #include "app/shell/data_module.h"
 #include "app/shell/error_box.h"
 #include "app/shell/localizer.h"
@@ -36,10 +37,15 @@ Tfrm_Tuning::Tfrm_Tuning(QWidget* parent) : Tfrm_Base(parent) {
   lstv->setObjectName(QStringLiteral("lstv"));
   lstv->setRootIsDecorated(false);
   lstv->setSelectionBehavior(QAbstractItemView::SelectRows);
-  lstv->setHeaderLabels({QStringLiteral("Warning"), QStringLiteral("Solution")});
-  lstv->setColumnWidth(0, 100);
-  lstv->setColumnWidth(1, 500);
+  const TReportPresentation presentation = WindowPresentation(TReport::Tuning);
+  QStringList titles;
+  for (const TPresentedColumn& column : presentation.columns) titles << column.title;
+  lstv->setHeaderLabels(titles);
+  for (std::size_t c = 0; c < presentation.columns.size(); ++c) lstv->setColumnWidth(int(c), presentation.columns[c].width);
   body()->addWidget(lstv, 1);
+  connect(lstv, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    if (item) showRowPosition(lstv->indexOfTopLevelItem(item), lstv->topLevelItemCount());
+  });
   // The Run button shows the busy window; Enter runs without it.
   disconnect(btRun, nullptr, this, nullptr);
   connect(btRun, &QToolButton::clicked, this, [this] {
@@ -68,6 +74,7 @@ void Tfrm_Tuning::qAfterOpen() {
   WarningList = TuningAdvice(result);
   lstv->clear();
   for (const TWarning& w : WarningList) new QTreeWidgetItem(lstv, {w.Warning, w.Solution});
+  if (lstv->topLevelItemCount() > 0) lstv->setCurrentItem(lstv->topLevelItem(0));
   HideProgress();
 }
 

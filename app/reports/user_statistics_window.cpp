@@ -23,7 +23,6 @@ Tfrm_UserStatistics::Tfrm_UserStatistics(QWidget* parent)
   setObjectName(QStringLiteral("frm_UserStatistics"));
   setWindowTitle(QStringLiteral("User statistics"));
   help::SetHelpContext(this, kHelpContext);
-  setColumnWidths({146, 85, 112, 85, 0, 0});
   cmbSessionType->setCurrentIndex(1);
   cmbSessionType->setEnabled(false);
 
@@ -49,7 +48,6 @@ Tfrm_UserStatistics::Tfrm_UserStatistics(QWidget* parent)
   topLayout()->addStretch();
   connect(cmbDirection, &QComboBox::currentIndexChanged, this, &Tfrm_UserStatistics::cmbDirectionChange);
   LocalizeForm(this);
-  TotalLabel = LocalizedString(QStringLiteral("Tfrm_UserStatistics"), QStringLiteral("sTotal"), QStringLiteral("Total"));
   readsDomains_ = DM().DomainList.Count() == 0;
   if (readsDomains_) {
     // Asked for once the window is open: the statements the opening runs on the same connection

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "app/shell/language_document.h"
+#include "reports/language_document.h"
 
 class QAbstractItemView;
 class QObject;

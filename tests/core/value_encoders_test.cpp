@@ -26,13 +26,6 @@ TEST(DateLiteralTest, OneFormPerDialect) {
   }
 }
 
-TEST(DateLiteralTest, FollowsTheCurrentSyntax) {
-  const TSQLSyntax saved = CurrentSQLSyntax;
-  CurrentSQLSyntax = ssMSAccess;
-  EXPECT_EQ(DateLiteral(EncodeDate(1999, 12, 5)), "#12-05-1999#");
-  CurrentSQLSyntax = saved;
-}
-
 TEST(FlagTest, Letters) {
   EXPECT_STREQ(FSNFlag(0), "N");
   EXPECT_STREQ(FSNFlag(1), "F");

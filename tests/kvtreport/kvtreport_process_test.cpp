@@ -6,6 +6,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <algorithm>
+#include <filesystem>
 #include <QSettings>
 
 #include "reports/duration_query.h"
@@ -160,6 +163,74 @@ TEST_F(KvtReportProcess, TableAndJsonCarryTheSameResult) {
   long long count = 0;
   for (const QJsonValue& row : rows) count += row.toObject().value("MailCount").toInteger();
   EXPECT_EQ(count, db->count("SELECT COUNT(*) FROM smtp"));
+}
+
+// The spans of a table's columns, read from the rule under its titles.
+QList<QPair<int, int>> columnSpans(const QString& rule) {
+  QList<QPair<int, int>> spans;
+  for (int i = 0; i < rule.size(); ++i) {
+    if (rule[i] != '-') continue;
+    const int start = i;
+    while (i < rule.size() && rule[i] == '-') ++i;
+    spans << qMakePair(start, i - start);
+  }
+  return spans;
+}
+
+// Every cell of the totals line, whatever cells before it are empty, under its own column.
+TEST_F(KvtReportProcess, TotalsLinesStandUnderTheirColumns) {
+  const long long sessions = db->count("SELECT COUNT(*) FROM smtp");
+  const long long seconds = db->count("SELECT SUM(lg_Duration) FROM smtp");
+  const struct {
+    const char* report;
+    QStringList options;
+    QMap<QString, QString> totals;  // title -> total (digits only for counts)
+  } cases[] = {
+      {"duration", {}, {{"Result", ""}, {"MailCount", QString::number(sessions)},
+                        {"AvgDuration", ""}, {"SumDuration", DurationText(seconds)}}},
+      {"ips", {"--session", "all"}, {{"IP", "Total"}, {"Count", QString::number(sessions)},
+                                     {"Duration", DurationText(seconds)}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.report);
+    const TRun r = run(QStringList{c.report} + c.options);
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString();
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 4);
+    const QList<QPair<int, int>> spans = columnSpans(lines[1]);
+    const QString totals = lines.last();
+    for (const auto& [title, expected] : c.totals.asKeyValueRange()) {
+      SCOPED_TRACE(title.toStdString());
+      const int column = int(lines[0].indexOf(title));
+      ASSERT_GE(column, 0);
+      auto span = std::find_if(spans.begin(), spans.end(), [&](auto s) { return s.first == column; });
+      ASSERT_NE(span, spans.end());
+      QString cell = totals.mid(span->first, span->second).trimmed();
+      if (title == "MailCount" || title == "Count") cell.remove(QRegularExpression("[^0-9]"));
+      EXPECT_EQ(cell, expected) << totals.toStdString();
+    }
+    // Nothing of the line falls between two columns.
+    for (int i = 1; i < spans.size(); ++i)
+      EXPECT_EQ(totals.mid(spans[i - 1].first + spans[i - 1].second, 2).trimmed(), "") << totals.toStdString();
+  }
+}
+
+TEST_F(KvtReportProcess, TitlesFollowTheLanguageFile) {
+  const QString lng = R"(<lang><FORMS><f ID="Tfrm_Duration"><c ID="grd"><Fields>
+<c ID="1" caption="Messaggi"/></Fields></c></f>
+<f ID="Tfrm_IPStatistics"><STRINGS><s ID="sTotal" VALUE="Totale"/></STRINGS></f></FORMS></lang>)";
+  // KVT's own language file in its data folder.
+  std::filesystem::create_directories(home.file("data"));
+  home.write("data/config.lng", lng.toStdString());
+  const TRun kvtLanguage = run({"duration"});
+  ASSERT_EQ(kvtLanguage.exitCode, 0);
+  EXPECT_TRUE(kvtLanguage.out.section('\n', 0, 0).contains("Messaggi")) << kvtLanguage.out.toStdString();
+  EXPECT_TRUE(run({"ips"}).out.split('\n', Qt::SkipEmptyParts).last().startsWith("Totale"));
+  // A file named on the command line instead.
+  const std::string other = home.write("english.lng", "<lang><FORMS/></lang>");
+  const TRun named = run({"duration", "--language", QString::fromStdString(other)});
+  EXPECT_TRUE(named.out.section('\n', 0, 0).contains("MailCount")) << named.out.toStdString();
+  EXPECT_FALSE(named.out.contains("Messaggi"));
 }
 
 TEST_F(KvtReportProcess, HelpListsTheReportsAndFilters) {

@@ -155,10 +155,10 @@ TEST(SMTPSearchQuery, StatementIsTheSelectFollowedByTheWhere) {
   q.codes = QStringList{"OK"};
   EXPECT_TRUE(q.Statement().endsWith("FROM smtp WHERE lg_Error IN('OK')"));
   EXPECT_EQ(q.AggregateStatement().toStdString(),
-            "SELECT COUNT(*) AS FoundRows,SUM(lg_Size/1024) AS MailSize FROM smtp WHERE lg_Error IN('OK')");
+            "SELECT COUNT(*) AS FoundRows,SUM(lg_Size) AS MailBytes FROM smtp WHERE lg_Error IN('OK')");
   TSMTPSearchQuery server(ssMSSQLServer);
   EXPECT_TRUE(server.SelectText().contains("lg_Size/1024.00 AS MailSize"));
-  EXPECT_TRUE(server.AggregateStatement().contains("SUM(lg_Size/1024.00)"));
+  EXPECT_TRUE(server.AggregateStatement().contains("SUM(CAST(lg_Size AS BIGINT))"));
 }
 
 TEST(POP3SearchQuery, ConditionsPerDialect) {

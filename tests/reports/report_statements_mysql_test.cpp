@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QLocale>
 #include <QTime>
 
 #include "reports/message_detail_query.h"
 #include "reports/pop3_search_query.h"
+#include "reports/report_presentation.h"
 #include "reports/smtp_search_query.h"
 #include "reports/value_texts.h"
 #include "tests/reports/engine_parity.h"
@@ -21,10 +23,12 @@ QString normalized(const QString& column, const QVariant& v) {
   if (column.endsWith("_log", Qt::CaseInsensitive)) return DecodedLogText(v);
   if (column.endsWith("_Date", Qt::CaseInsensitive)) return DateValueText(v);
   if (column.endsWith("_Time", Qt::CaseInsensitive)) return TimeValueText(v);
-  if (column == "MailSize") return QString::number(v.toDouble(), 'f', 2);
+  // The size as the search shows it: the same text from MySQL's DECIMAL and SQLite's REAL.
+  if (column == "MailSize") return DisplayText(*ReportPresentation(TReport::SMTPSearch).column("MailSize"), v);
   bool number = false;
   const double x = v.toString().toDouble(&number);
-  if (number && v.typeId() != QMetaType::QString) return QString::number(x, 'g', 12);
+  // Decimals arrive as text from MariaDB.
+  if (number && !column.startsWith("lg_MessageID", Qt::CaseInsensitive)) return QString::number(x, 'g', 12);
   return v.toString();
 }
 
@@ -37,12 +41,25 @@ TEST_F(ReportStatementsParity, SearchesAndDetailGiveTheSameRowsInBothEngines) {
   sqlite.Open(QString::fromStdString("Provider=SQLite;Data Source=" + dir.file("kvt.db")), ssSQLite);
   testing::ImportFixtureDay(sqlite, true);
   testing::ImportFixtureDay(*connection, true);
-  connection->Execute("INSERT INTO smtp (lg_Date,lg_Time,lg_FromAccount,lg_FromDomain,lg_ToAccount,lg_ToDomain,"
-                      "lg_Size,lg_Error,lg_ClientSession,lg_MessageID) VALUES ('2007-01-31','10:00:00','o''brien',"
-                      "'irish.ie','postmaster','',2047,'OK','N','Q1')");
-  sqlite.Execute("INSERT INTO smtp (lg_Date,lg_Time,lg_FromAccount,lg_FromDomain,lg_ToAccount,lg_ToDomain,"
-                 "lg_Size,lg_Error,lg_ClientSession,lg_MessageID) VALUES ('2007-01-31','10:00:00','o''brien',"
-                 "'irish.ie','postmaster','',2047,'OK','N','Q1')");
+  // 4,498,089 bytes are 4392.6650390625 kB: MySQL's 4392.6650 once read as a double showed 4392.66.
+  for (Connection* db : {&sqlite, connection.get()})
+    db->Execute("INSERT INTO smtp (lg_Date,lg_Time,lg_FromAccount,lg_FromDomain,lg_ToAccount,lg_ToDomain,"
+                "lg_Size,lg_Error,lg_ClientSession,lg_MessageID) VALUES ('2007-01-31','10:00:00','o''brien',"
+                "'irish.ie','postmaster','',2047,'OK','N','Q1'),('2007-01-31','10:00:01','big','size.org','',"
+                "'',4498089,'OK','N','Q2')");
+  for (Connection* db : {&sqlite, connection.get()}) {
+    SCOPED_TRACE(db == &sqlite ? "SQLite" : "MariaDB");
+    TSMTPSearchQuery q(db->Syntax());
+    q.base.fromChecked = false;
+    q.messageID = "Q2";
+    const TQueryResult row = db->Query(q.Statement());
+    ASSERT_EQ(row.rows.size(), 1u);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(DisplayText(*ReportPresentation(TReport::SMTPSearch).column("MailSize"),
+                          row.rows[0].at(row.columns.indexOf("MailSize"))),
+              "4,392.67");
+    EXPECT_EQ(ReadSearchTotals(db->Query(q.AggregateStatement())).MailSizeText(), "4,392.67");
+  }
 
   const std::function<void(TSMTPSearchQuery&)> smtpCases[] = {
       [](TSMTPSearchQuery&) {},

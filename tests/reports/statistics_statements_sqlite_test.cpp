@@ -80,7 +80,7 @@ TEST_F(StatisticsStatementsSQLite, DurationGroupsByResultCode) {
   const TQueryResult r = db->connection.Query(q.Statement());
   EXPECT_EQ(r.columns, TDurationQuery::Columns());
   EXPECT_EQ(static_cast<long long>(r.rows.size()), db->count("SELECT COUNT(DISTINCT lg_Error) FROM smtp"));
-  const QVector<double> totals = ColumnTotals(r, TDurationQuery::SummedColumns());
+  const QVector<double> totals = ColumnTotals(r, {"MailCount", "SumDuration", "SumSize"});
   EXPECT_EQ(totals[1], db->count("SELECT COUNT(*) FROM smtp"));
   EXPECT_EQ(totals[5], db->count("SELECT TOTAL(lg_Duration) FROM smtp"));
 }
@@ -119,7 +119,7 @@ TEST_F(StatisticsStatementsSQLite, KeyStatisticsRankTheirKeys) {
               db->count("SELECT COUNT(*) FROM (SELECT 1 FROM smtp WHERE " + c.where + " GROUP BY " + c.keyColumn + ")"));
     ASSERT_FALSE(r.rows.empty());
     for (std::size_t i = 1; i < r.rows.size(); ++i) EXPECT_GE(r.rows[i - 1][1].toLongLong(), r.rows[i][1].toLongLong());
-    const QVector<double> totals = ColumnTotals(r, TKeyStatisticsQuery::SummedColumns());
+    const QVector<double> totals = ColumnTotals(r, {"Conteggio", "Dimensione", "Durata", "Failed", "Succeeded"});
     EXPECT_EQ(totals[1], db->count("SELECT COUNT(*) FROM smtp WHERE " + c.where));
     EXPECT_EQ(totals[1], totals[4] + totals[5]);  // failed + succeeded
   }

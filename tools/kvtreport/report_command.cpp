@@ -14,6 +14,7 @@
 #include "reports/global_statistics_query.h"
 #include "reports/key_statistics_query.h"
 #include "reports/message_detail_query.h"
+#include "reports/report_presentation.h"
 #include "reports/pop3_search_query.h"
 #include "reports/smtp_search_query.h"
 #include "reports/tuning_advice.h"
@@ -71,6 +72,7 @@ struct TOptions {
     add("account", "Account (pop3-search).", "account");
     add("limit", "At most N rows (searches).", "N");
     add("format", "table (default), csv or json.", "format");
+    add("language", "Language file for the titles (default: KVT's config.lng, when there is one).", "file");
   }
 };
 
@@ -98,6 +100,14 @@ void TReportCommand::Parse(const QStringList& arguments) {
     if (format_ != "table" && format_ != "csv" && format_ != "json")
       fail(QStringLiteral("--format: \"%1\" is not table, csv or json.").arg(value_("format")));
   }
+
+  // The titles in KVT's language: its language file, or the one named.
+  const QString languageFile =
+      isSet_("language") ? value_("language") : QString::fromStdString(DataFolder()) + QStringLiteral("config.lng");
+  if (isSet_("language") && !QFileInfo::exists(languageFile))
+    fail(QStringLiteral("--language: the file \"%1\" does not exist.").arg(languageFile));
+  const QString languageError = language_.load(languageFile);
+  if (!languageError.isEmpty() && isSet_("language")) fail(QStringLiteral("--language: %1").arg(languageError));
 
   // The connection: options, else KVT's settings, else KVT's default file.
   QSettings settings(QStringLiteral("Tavelin"), QStringLiteral("OrlixLogAnalyzer"));
@@ -172,34 +182,21 @@ TReportTable TReportCommand::runReport(Connection& db) {
                                                                          : sql;
   };
   TReportTable table;
-  using K = TColumnKind;
+  // The window's columns, titled in the language file's words.
+  const auto presentation = [this](TReport report, TGroupBy slot = TGroupBy::Day) {
+    return ReportPresentation(report).Localized(language_, slot);
+  };
   if (report_ == QLatin1String("global")) {
     TGlobalStatisticsQuery q(syntax);
     setBase(q);
     if (isSet_("group-by")) GroupByFromName(value_("group-by"), q.groupBy);
     table.groupBy = q.groupBy;
-    const char* slotTitles[] = {"Hour", "Day", "Week", "Month"};
-    for (const QString& name : TGlobalStatisticsQuery::GridColumns()) {
-      if (name == QLatin1String("Tempo"))
-        table.columns.push_back({name, QString::fromLatin1(slotTitles[int(q.groupBy)]), K::Slot});
-      else if (name == QLatin1String("MailSize"))
-        table.columns.push_back({name, QStringLiteral("MailSize [kB]"), K::Size});
-      else
-        table.columns.push_back({name, name, K::Count});
-    }
+    table.presentation = presentation(TReport::Global, q.groupBy);
     table.Fill(db.Query(q.Statement()));
   } else if (report_ == QLatin1String("duration")) {
     TDurationQuery q(syntax);
     setBase(q);
-    table.columns = {{"lg_Error", "Result", K::Text},
-                     {"MailCount", "MailCount", K::Count, true},
-                     {"MinDuration", "MinDuration", K::Duration},
-                     {"MaxDuration", "MaxDuration", K::Duration},
-                     {"AvgDuration", "AvgDuration", K::Duration},
-                     {"SumDuration", "SumDuration", K::Duration, true},
-                     {"SumSize", "SumSize [MB]", K::Size, true}};
-    table.totalsRow = true;
-    table.wholeSizeTotals = true;
+    table.presentation = presentation(TReport::Duration);
     table.Fill(db.Query(q.Statement()));
   } else if (report_ == QLatin1String("domains") || report_ == QLatin1String("users") ||
              report_ == QLatin1String("ips")) {
@@ -215,20 +212,14 @@ TReportTable TReportCommand::runReport(Connection& db) {
     q.direction = sent ? TKeyStatisticsQuery::TDirection::Sent : TKeyStatisticsQuery::TDirection::Received;
     q.onlyLocal = isSet_("local-only");
     q.domain = value_("domain");
-    const char* keyTitle = key == TKey::Domain ? "Domain" : key == TKey::User ? "Alias" : "IP";
-    table.columns = {{q.KeyColumn(), keyTitle, key == TKey::IP ? K::Text : K::Name},
-                     {"Conteggio", "Count", K::Count, true},
-                     {"Dimensione", "Size [kB]", K::Size, true},
-                     {"Durata", "Duration", K::Duration, true},
-                     {"Failed", "Failed", K::Count, true},
-                     {"Succeeded", "Succeeded", K::Count, true}};
-    table.totalsRow = true;
-    table.totalsLabel = QStringLiteral("Total");
+    table.presentation = presentation(key == TKey::Domain ? TReport::DomainStatistics
+                                      : key == TKey::User ? TReport::UserStatistics
+                                                          : TReport::IPStatistics);
     table.Fill(db.Query(q.Statement()));
   } else if (report_ == QLatin1String("tuning")) {
     TGlobalStatisticsQuery q = TuningQuery(syntax);
     setBase(q);
-    table.columns = {{"Warning", "Warning", K::Text}, {"Solution", "Solution", K::Text}};
+    table.presentation = presentation(TReport::Tuning);
     for (const TWarning& w : TuningAdvice(db.Query(q.Statement()))) table.rows.push_back({w.Warning, w.Solution});
   } else if (report_ == QLatin1String("smtp-search")) {
     TSMTPSearchQuery q(syntax);
@@ -240,29 +231,18 @@ TReportTable TReportCommand::runReport(Connection& db) {
     q.nullFrom = isSet_("null-from");
     q.messageID = value_("message-id");
     q.codes = codes;
-    table.columns = {{"lg_Date", "Date", K::Day},           {"lg_Time", "Time", K::Time},
-                     {"lg_FromIP", "IP", K::Text},          {"lg_Duration", "Duration", K::Duration},
-                     {"MailFrom", "Sender", K::Text},       {"MailTo", "Recipient", K::Text},
-                     {"MailSize", "MailSize [kB]", K::Size}, {"lg_Error", "Result", K::Text},
-                     {"lg_ClientSession", "Client session", K::Text}, {"lg_MessageID", "Message ID", K::Text},
-                     {"lg_LogRows", "Log row count", K::Count}};
+    table.presentation = presentation(TReport::SMTPSearch);
     table.Fill(db.Query(limited(q.Statement())));
   } else if (report_ == QLatin1String("pop3-search")) {
     TPOP3SearchQuery q(syntax);
     setBase(q);
     q.account = value_("account");
     q.codes = codes;
-    table.columns = {{"pop_Date", "Date", K::Day},          {"pop_Time", "Time", K::Time},
-                     {"pop_FromIP", "IP", K::Text},         {"pop_Duration", "Duration", K::Duration},
-                     {"pop_Account", "Account", K::Text},   {"pop_MsgCount", "Messages [n]", K::Count},
-                     {"MailSize", "MailSize [kB]", K::Size}, {"pop_Error", "Result", K::Text},
-                     {"pop_ClientSession", "Remote account", K::Text},
-                     {"pop_RETR_Count", "Downloaded Count", K::Count}, {"pop_RETR_Size", "Downloaded Size", K::Count},
-                     {"pop_DELE_Count", "Deleted", K::Count}, {"pop_LogRows", "Log row count", K::Count}};
+    table.presentation = presentation(TReport::POP3Search);
     table.Fill(db.Query(limited(q.Statement())));
   } else {  // message
     const TMessageDetailQuery q(syntax, positional_.first());
-    table.columns = {{"Session", "Session", K::Text}, {"Log", "Log", K::Text}};
+    table.presentation.columns = {{"Session", "Session"}, {"Log", "Log"}};
     const std::pair<const char*, QString> parts[] = {{"server", q.ServerSessionStatement()},
                                                      {"client", q.ClientSessionStatement()},
                                                      {"antispam", q.AntiSpamStatement()},

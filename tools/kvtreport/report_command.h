@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "db/connection.h"
+#include "reports/language_document.h"
 #include "tools/kvtreport/report_table.h"
 
 namespace kvt {
@@ -34,6 +35,7 @@ class TReportCommand {
   QString format_ = QStringLiteral("table");
   std::function<QString(const QString&)> value_;
   std::function<bool(const QString&)> isSet_;
+  TLanguageDocument language_;
 };
 
 }  // namespace kvt

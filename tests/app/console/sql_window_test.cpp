@@ -5,6 +5,8 @@
 #include <QClipboard>
 #include <QDateEdit>
 #include <QFile>
+#include <QHeaderView>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -267,6 +269,51 @@ TEST_F(SQLWindowTest, SavedQueriesOfTheCurrentSyntaxGetButtonsThatRunThem) {
   ASSERT_TRUE(WaitFor([&] { return !window->isRunning() && window->result()->isOpen(); }));
   EXPECT_EQ(window->result()->value(0, 0).toLongLong(), env.count("select count(*) from pop3"));
   SavedQueries().Clear();
+}
+
+}  // namespace
+}  // namespace kvt
+
+namespace kvt {
+namespace {
+
+// The status counts the result's rows, not the chunk read so far; the long-text panel never
+// shows the text of a result before; an error keeps the database's words apart from Qt's.
+TEST_F(SQLWindowTest, StatusCountsRowsAndTheLongTextPanelFollowsTheRun) {
+  const long long rows = env.count("SELECT COUNT(*) FROM smtp");
+  window->result()->setChunkSize(10);
+  ASSERT_GT(rows, 10);
+  setSQL("select lg_AI, lg_Log from smtp;");
+  ASSERT_TRUE(execute());
+  EXPECT_LT(window->result()->rowCount(), rows);
+  const QString all = QLocale().toString(rows);
+  EXPECT_TRUE(WaitFor([&] { return window->statusText() == "1 of " + all; })) << window->statusText().toStdString();
+  ASSERT_TRUE(WaitFor([&] { return !window->mem->toPlainText().isEmpty(); }));
+
+  // A new run: the panel is empty from its start, and stays empty when it is cancelled.
+  setSQL("with recursive c(x) as (select 1 union all select x + 1 from c) select count(*), 'x' as lg_Log from c");
+  window->btExecuteClick();
+  ASSERT_TRUE(window->isRunning());
+  EXPECT_EQ(window->mem->toPlainText(), "");
+  window->btCancel->click();
+  EXPECT_EQ(window->mem->toPlainText(), "");
+  EXPECT_EQ(window->statusText(), "Cancelled.");
+
+  TModalScript script{TModalScript::Accept()};
+  setSQL("selec 1");
+  EXPECT_FALSE(execute(&script));
+  ASSERT_EQ(script.texts.size(), 1);
+  EXPECT_TRUE(script.texts[0].contains("syntax error (Unable to execute statement)")) << script.texts[0].toStdString();
+}
+
+// A column is never narrower than its title, even past the 100 pixels of a result column.
+TEST_F(SQLWindowTest, NoColumnTitleIsCut) {
+  setSQL("select lg_FromDomain as g_FromDomain_of_the_sender, lg_AI from smtp");
+  ASSERT_TRUE(execute());
+  QHeaderView* header = window->grd->horizontalHeader();
+  EXPECT_GE(header->sectionSize(0), header->sectionSizeHint(0));
+  EXPECT_GT(header->sectionSize(0), 100);
+  EXPECT_LE(header->sectionSize(1), 100);
 }
 
 }  // namespace

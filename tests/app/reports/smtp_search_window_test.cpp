@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMdiArea>
 #include <QMenu>
+#include <QTabBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -17,6 +19,7 @@
 
 #include "app/reports/date_picker.h"
 #include "app/reports/reason_code_list.h"
+#include "app/reports/pop3_search_window.h"
 #include "app/reports/smtp_search_window.h"
 #include "app/reports/total_db_grid.h"
 #include "reports/account_groups.h"
@@ -281,6 +284,59 @@ TEST(SMTPSearchRowCommandsTest, WhoIsMenuAndRowCommandsUseTheCurrentRow) {
   Tfrm_Memo* memo = window.findChild<Tfrm_Memo*>();
   ASSERT_TRUE(memo);
   EXPECT_TRUE(memo->text().contains("answer for the address"));
+}
+
+}  // namespace
+}  // namespace kvt
+
+namespace kvt {
+namespace {
+
+// A total of twenty million kB is read whole: its cell is as wide as its bold text.
+TEST_F(SMTPSearchWindowTest, TheTotalsCellFitsItsText) {
+  env.dataModule.cnn.Execute(
+      "INSERT INTO smtp (lg_Date,lg_Time,lg_Size,lg_Error,lg_ClientSession) VALUES "
+      "('2007-01-31','10:00:00',20879594813,'OK','N')");
+  runAndWait();
+  auto* grid = child<TTotalDBGrid>("grd");
+  const int column = window->result()->columnIndex("MailSize");
+  const QString total = grid->TotalText(column);
+  EXPECT_GE(total.size(), QString("20,390,229.31").size()) << total.toStdString();
+  QFont bold = grid->font();
+  bold.setBold(true);
+  EXPECT_GE(grid->columnWidth(column), QFontMetrics(bold).horizontalAdvance(total) + 5) << total.toStdString();
+  // No title is cut either, the sort arrow included.
+  for (int c = 0; c < window->result()->columnCount(); ++c) {
+    if (grid->isColumnHidden(c)) continue;
+    const QString title = window->result()->headerData(c, Qt::Horizontal).toString();
+    SCOPED_TRACE(title.toStdString());
+    EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->fontMetrics().horizontalAdvance(title) + 12);
+  }
+}
+
+// Both searches are captioned "Mail search"; their tabs tell them apart.
+TEST(SearchWindowsTabTest, TheTabsNameTheirProtocol) {
+  TReportEnvironment env;
+  QMdiArea area;
+  area.setViewMode(QMdiArea::TabbedView);
+  auto* smtp = new Tfrm_SMTPSearch;
+  auto* pop3 = new Tfrm_POP3Search;
+  area.addSubWindow(smtp);
+  area.addSubWindow(pop3);
+  area.resize(1000, 700);
+  area.show();
+  smtp->show();
+  pop3->show();
+  EXPECT_EQ(smtp->windowTitle(), "Mail search");
+  EXPECT_EQ(pop3->windowTitle(), "Mail search");
+  auto* tabs = area.findChild<QTabBar*>();
+  ASSERT_TRUE(tabs);
+  ASSERT_EQ(tabs->count(), 2);
+  EXPECT_EQ(tabs->tabText(0), "Mail search (SMTP)");
+  EXPECT_EQ(tabs->tabText(1), "Mail search (POP3)");
+  // A translated caption keeps its protocol.
+  smtp->setWindowTitle("Ricerca posta");
+  EXPECT_EQ(tabs->tabText(0), "Ricerca posta (SMTP)");
 }
 
 }  // namespace

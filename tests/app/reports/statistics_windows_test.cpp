@@ -9,6 +9,11 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTableView>
+#include <functional>
+#include <memory>
 #include <QLabel>
 #include <QLineSeries>
 #include <QListWidget>
@@ -20,6 +25,8 @@
 #include "app/reports/domain_statistics_window.h"
 #include "app/reports/duration_window.h"
 #include "app/reports/global_window.h"
+#include "app/reports/ip_statistics_window.h"
+#include "app/reports/value_marks_chart_view.h"
 #include "app/reports/total_db_grid.h"
 #include "app/reports/tuning_window.h"
 #include "app/reports/user_statistics_window.h"
@@ -94,7 +101,7 @@ TEST(GlobalWindowTest, ThresholdPercentagesAndChart) {
   window.lstLegendClick(2);
   EXPECT_EQ(window.chart()->title(), "DNS Black List");
   EXPECT_EQ(series[2]->pen().width(), 3);
-  EXPECT_TRUE(series[2]->pointLabelsVisible());
+  EXPECT_EQ(window.marks()->markedSeries(), series[2]);
   window.selectSeries(0);
   EXPECT_EQ(series[2]->pen().width(), 1);
   EXPECT_EQ(window.chart()->title(), "Processed");
@@ -146,7 +153,7 @@ TEST(DomainStatisticsWindowTest, OnlyLocalDomainsAndKeyTexts) {
     const auto* grid = window.findChild<TTotalDBGrid*>("grd");
     EXPECT_EQ(grid->TotalText(0), "Total");
     EXPECT_EQ(window.Totals[q.columnIndex("Conteggio")],
-              env.count("SELECT COUNT(*) FROM smtp WHERE lg_ClientSession='N'"));
+              CountText(env.count("SELECT COUNT(*) FROM smtp WHERE lg_ClientSession='N'")));
   }
   const std::string file = env.temp.write("domains.txt", local.toStdString() + "\r\n");
   env.dataModule.DomainList.SetFileName(QString::fromStdString(file));
@@ -257,6 +264,90 @@ TEST(DurationWindowTest, TotalsRow) {
   EXPECT_EQ(q.rowCount(), 0);
   EXPECT_EQ(grid->TotalText(q.columnIndex("MailCount")), "0");
   EXPECT_EQ(grid->TotalText(q.columnIndex("SumDuration")), "00:00");
+}
+
+}  // namespace
+}  // namespace kvt
+
+namespace kvt {
+namespace {
+
+// Every statistics window tells the current row and the number of rows, as the searches tell
+// their count.
+TEST(StatisticsWindowsTest, TheStatusTellsTheCurrentRowOfAllRows) {
+  TReportEnvironment env;
+  const struct {
+    const char* name;
+    std::function<Tfrm_Base*()> create;
+  } windows[] = {
+      {"global", [] { return new Tfrm_Globale; }},
+      {"duration", [] { return new Tfrm_Duration; }},
+      {"domains", [] { return new Tfrm_DomainStatistics; }},
+      {"ips", [] { return new Tfrm_IPStatistics; }},
+  };
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.name);
+    std::unique_ptr<Tfrm_Base> window(w.create());
+    window->InitDateRange();
+    window->resize(1000, 700);
+    window->show();
+    run(*window);
+    TChunkedResultModel& q = *window->result();
+    ASSERT_GT(q.rowCount(), 1);
+    const QString rows = QLocale().toString(q.rowCount());
+    EXPECT_EQ(window->statusText(), " Row 1 of " + rows);
+    auto* grid = window->findChild<QTableView*>("grd");
+    grid->setCurrentIndex(q.index(1, grid->currentIndex().column()));
+    EXPECT_EQ(window->statusText(), " Row 2 of " + rows);
+  }
+  Tfrm_Tuning tuning;
+  tuning.findChild<TDatePicker*>("dtpFrom")->setDate(QDate(2007, 1, 31));
+  run(tuning);
+  const int warnings = tuning.findChild<QTreeWidget*>("lstv")->topLevelItemCount();
+  ASSERT_GT(warnings, 0);
+  EXPECT_EQ(tuning.statusText(), " Row 1 of " + QLocale().toString(warnings));
+}
+
+// One day by day is one slot: a point, not an empty chart.
+TEST(GlobalWindowTest, ASingleSlotIsDrawn) {
+  TReportEnvironment env;
+  Tfrm_Globale window;
+  window.resize(1200, 800);
+  window.show();
+  window.findChild<QComboBox*>("cmbGroupBy")->setCurrentIndex(1);  // day
+  run(window);
+  ASSERT_EQ(window.result()->rowCount(), 1);
+  ASSERT_TRUE(WaitFor([&] { return window.series().size() == 15; }));
+  auto* view = window.findChild<QChartView*>("chrt");
+  view->setRenderHint(QPainter::Antialiasing, false);
+  for (QLineSeries* s : window.series()) s->setVisible(s->name() == "Processed");
+  QLineSeries* processed = window.series().front();
+  ASSERT_EQ(processed->count(), 1);
+  EXPECT_TRUE(hasColour(view->grab().toImage(), processed->color()));
+}
+
+// The value marks read as the grid writes numbers and stay inside the plot area.
+TEST(GlobalWindowTest, ValueMarksAreGridNumbersInsideThePlot) {
+  TReportEnvironment env;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  Tfrm_Globale window;
+  window.resize(1200, 800);
+  window.show();
+  window.findChild<QComboBox*>("cmbGroupBy")->setCurrentIndex(0);  // hour
+  run(window);
+  ASSERT_TRUE(WaitFor([&] { return window.series().size() == 15; }));
+  const int mailSize = int(TGlobalStatisticsQuery::SeriesColumns().indexOf("MailSize"));
+  window.selectSeries(mailSize);
+  const QRectF plot = window.chart()->plotArea().translated(window.chart()->pos());
+  const auto marks = window.marks()->marks();
+  ASSERT_FALSE(marks.isEmpty());
+  for (const auto& [text, box] : marks) {
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_FALSE(text.contains('e'));
+    EXPECT_TRUE(QRegularExpression("^[0-9]{1,3}(,[0-9]{3})*\\.[0-9]{2}$").match(text).hasMatch());
+    EXPECT_TRUE(plot.adjusted(-1, -1, 1, 1).contains(box));
+  }
+  QLocale::setDefault(QLocale::system());
 }
 
 }  // namespace
