@@ -64,7 +64,6 @@ int main(int argc, char** argv) {
   TLogFile::Configure("console_bench", home.path().toStdString() + "/");
   if (!shots.isEmpty()) QDir().mkpath(shots);
 
-  CurrentSQLSyntax = ssSQLite;
   TDM dataModule;
   dataModule.SetConnectionString("Provider=SQLite;Data Source=" + database);
   {
@@ -129,7 +128,7 @@ int main(int argc, char** argv) {
                 "and lg_Size > :[Size:1000:INTEGER]\norder by lg_Size desc");
     window.grd->setCurrentIndex(window.result()->index(2, 0));
     bench::SaveShot(&window, shots, "console_log");
-    Tfrm_SavedSQL dialog(Tfrm_SavedSQL::mdSave, window.SQLLines(), &window);
+    Tfrm_SavedSQL dialog(Tfrm_SavedSQL::mdSave, window.SQLLines(), ssSQLite, &window);
     dialog.show();
     bench::SaveShot(&dialog, shots, "saved_sql");
   }

@@ -71,7 +71,6 @@ int main(int argc, char** argv) {
   const std::string logs = home.filePath("logs").toStdString() + "/";
   GenerateDay(logs, day, TDayLogSizes{lines, 0, 0, 0}, options);
 
-  CurrentSQLSyntax = ssSQLite;
   TDM dataModule;
   dataModule.SetConnectionString("Provider=SQLite;Data Source=" + home.filePath("kvt.db"));
   CreateLogTables(dataModule.cnn);

@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
 #ifdef KVT_BENCH_MARIADB
   std::unique_ptr<kvt::testing::TMariaDbServer> server;
 #endif
-  CurrentSQLSyntax = mysql ? ssMySQL : ssSQLite;
   TDM dataModule;
+  dataModule.SetSQLSyntax(mysql ? ssMySQL : ssSQLite);
   if (mysql) {
 #ifdef KVT_BENCH_MARIADB
     server = std::make_unique<kvt::testing::TMariaDbServer>();

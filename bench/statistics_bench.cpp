@@ -129,8 +129,8 @@ qint64 cancelMs(Tfrm_Base& window) {
 // Runs the windows (all, or the one named only) on the database or on a private MariaDB server
 // with mysqlRows rows and prints the table. Throws on a failed statement.
 int measure(bool mysql, QString database, long long mysqlRows, const QString& only, const QString& shots) {
-  CurrentSQLSyntax = mysql ? ssMySQL : ssSQLite;
   TDM dm;
+  dm.SetSQLSyntax(mysql ? ssMySQL : ssSQLite);
   // The shell runs with the connection's own settings (helper threads for sorting among them), so
   // the ratio shows what the window adds, not what a setting saves.
   TShell shell{QStringLiteral("sqlite3"), {}};

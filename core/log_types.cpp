@@ -2,8 +2,6 @@
 
 namespace kvt {
 
-TSQLSyntax CurrentSQLSyntax = ssSQLite;
-
 std::string LogTypeName(int logType) {
   switch (logType) {
     case ltSMTP: return "SMTP";

@@ -15,10 +15,6 @@ enum TLogLevel : std::uint8_t { llDetails = 0, llInfo = 1, llWarning = 2, llErro
 // SQL dialect; 4 or more selects no statement at all.
 enum TSQLSyntax : int { ssMySQL = 0, ssMSAccess = 1, ssMSSQLServer = 2, ssSQLite = 3 };
 
-// The process-wide dialect. Starts on the embedded default; the programs set it from their
-// settings before any import, and it must not change while an import runs.
-extern TSQLSyntax CurrentSQLSyntax;
-
 // "SMTP", "POP3", "AS", "AV"; empty for any other value.
 std::string LogTypeName(int logType);
 // "smtp", "pop3", "antispam", "antivirus"; empty for any other value.

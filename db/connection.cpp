@@ -164,7 +164,7 @@ class Connection::Worker {
   int timeoutSeconds = kDefaultTimeoutSeconds;
   // Read from any thread.
   std::atomic<bool> opened{false};
-  std::atomic<int> syntax{CurrentSQLSyntax};
+  std::atomic<int> syntax{ssSQLite};  // the embedded default until a connect succeeds
   std::mutex connectionStringMutex;
   QString connectionString;
 

@@ -91,7 +91,6 @@ void TImportRun::Run(const std::vector<std::string>& args) {
     TConfigFile(settings_, dataFolder_).Read(settings_.configFile);
   }
   checkDeleteOlderThanDays();
-  CurrentSQLSyntax = settings_.syntax;
   Print("# into server \"" + settings_.serverName + "\"");
 
   // Created now, opened by its first use: a run that fails before touching the database

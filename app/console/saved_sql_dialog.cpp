@@ -29,21 +29,21 @@ constexpr int kQueryRole = Qt::UserRole;
 
 }  // namespace
 
-bool Tfrm_SavedSQL::OpenQuery(QWidget* owner, int& index) {
-  Tfrm_SavedSQL dialog(mdOpen, {}, owner);
+bool Tfrm_SavedSQL::OpenQuery(QWidget* owner, TSQLSyntax syntax, int& index) {
+  Tfrm_SavedSQL dialog(mdOpen, {}, syntax, owner);
   if (dialog.exec() != QDialog::Accepted) return false;
   index = dialog.ResultIndex();
   return index >= 0;
 }
 
-bool Tfrm_SavedSQL::SaveQuery(QWidget* owner, const QStringList& lines, int& index) {
-  Tfrm_SavedSQL dialog(mdSave, lines, owner);
+bool Tfrm_SavedSQL::SaveQuery(QWidget* owner, const QStringList& lines, TSQLSyntax syntax, int& index) {
+  Tfrm_SavedSQL dialog(mdSave, lines, syntax, owner);
   if (dialog.exec() != QDialog::Accepted) return false;
   index = dialog.ResultIndex();
   return index >= 0;
 }
 
-Tfrm_SavedSQL::Tfrm_SavedSQL(TMode mode, const QStringList& source, QWidget* owner)
+Tfrm_SavedSQL::Tfrm_SavedSQL(TMode mode, const QStringList& source, TSQLSyntax syntax, QWidget* owner)
     : QDialog(owner), mode_(mode), source_(source) {
   setObjectName(QStringLiteral("frm_SavedSQL"));
   setWindowTitle(QStringLiteral("Saved SQL"));
@@ -128,7 +128,7 @@ Tfrm_SavedSQL::Tfrm_SavedSQL(TMode mode, const QStringList& source, QWidget* own
   connect(lstv, &QTreeWidget::itemChanged, this,
           [this](QTreeWidgetItem* row, int column) { RunGuarded(this, [&] { lstvEdited(row, column); }); });
 
-  const int current = static_cast<int>(CurrentSQLSyntax);
+  const int current = static_cast<int>(syntax);
   filling_ = true;
   cmbSQLSyntaxShow->setCurrentIndex(current + 1 < cmbSQLSyntaxShow->count() ? current + 1 : 0);
   filling_ = false;

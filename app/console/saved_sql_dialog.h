@@ -25,12 +25,13 @@ class Tfrm_SavedSQL : public QDialog {
  public:
   enum TMode { mdOpen, mdSave };
 
+  // syntax is the caller's dialect: the list shows its queries first and a save proposes it.
   // Open mode: true on OK, with the position in SavedQueries of the chosen query.
-  static bool OpenQuery(QWidget* owner, int& index);
+  static bool OpenQuery(QWidget* owner, TSQLSyntax syntax, int& index);
   // Save mode with the editor's lines: true on OK, with the position of the saved query.
-  static bool SaveQuery(QWidget* owner, const QStringList& lines, int& index);
+  static bool SaveQuery(QWidget* owner, const QStringList& lines, TSQLSyntax syntax, int& index);
 
-  Tfrm_SavedSQL(TMode mode, const QStringList& source, QWidget* owner = nullptr);
+  Tfrm_SavedSQL(TMode mode, const QStringList& source, TSQLSyntax syntax, QWidget* owner = nullptr);
 
   // Handlers.
   void cmbSQLSyntaxShowChange();

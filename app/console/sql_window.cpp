@@ -688,7 +688,7 @@ void Tfrm_SQL::tlbQueryClick(const QString& caption) {
 
 void Tfrm_SQL::tlbOpenClick() {
   int index = -1;
-  if (!Tfrm_SavedSQL::OpenQuery(this, index)) return;
+  if (!Tfrm_SavedSQL::OpenQuery(this, DM().cnn.Syntax(), index)) return;
   const TSQLHistoryItem& item = SavedQueries().Item(index);
   setCaptionOfQuery(item.Name);
   SetSQLText(item.Text());
@@ -698,7 +698,7 @@ void Tfrm_SQL::tlbOpenClick() {
 
 void Tfrm_SQL::tlbSaveClick() {
   int index = -1;
-  if (!Tfrm_SavedSQL::SaveQuery(this, SQLLines(), index)) return;
+  if (!Tfrm_SavedSQL::SaveQuery(this, SQLLines(), DM().cnn.Syntax(), index)) return;
   setCaptionOfQuery(SavedQueries().Item(index).Name);
 }
 

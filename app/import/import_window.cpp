@@ -130,8 +130,9 @@ void Tfrm_Import::FormCreate() {
   fillServerBox(qMax(0, depot.IndexOf(lastUsed)));
   showConfiguration();
 
-  cmbSQLSyntax->setCurrentIndex(HasStatements(CurrentSQLSyntax) ? int(CurrentSQLSyntax) : -1);
-  btBuiltInDSN->setEnabled(HasStatements(CurrentSQLSyntax));
+  const TSQLSyntax syntax = TDM::Exists() ? DM().SQLSyntax() : ssSQLite;
+  cmbSQLSyntax->setCurrentIndex(HasStatements(syntax) ? int(syntax) : -1);
+  btBuiltInDSN->setEnabled(HasStatements(syntax));
   RefreshRowCounts();
 
   {
@@ -228,12 +229,12 @@ void Tfrm_Import::btDropServerClick() {
 
 void Tfrm_Import::cmbSQLSyntaxChange(int index) {
   RunGuarded(this, [this, index] {
-    CurrentSQLSyntax = TSQLSyntax(index);
+    DM().SetSQLSyntax(TSQLSyntax(index));
     if (cmbSQLSyntax->currentIndex() != index) cmbSQLSyntax->setCurrentIndex(index);
     setDSNText(QString());
     DM().SetConnectionString(QString());
     DM().SaveSettings();
-    btBuiltInDSN->setEnabled(HasStatements(CurrentSQLSyntax));
+    btBuiltInDSN->setEnabled(HasStatements(DM().SQLSyntax()));
     RefreshRowCounts();
   });
 }
@@ -257,7 +258,7 @@ void Tfrm_Import::EnsureConnected() {
 
 void Tfrm_Import::btBuiltInDSNClick() {
   RunGuarded(this, [this] {
-    const TSQLSyntax syntax = CurrentSQLSyntax;
+    const TSQLSyntax syntax = DM().SQLSyntax();
     QString connectionString = DM().DSN();
     if (!EditDataSource(this, syntax, connectionString)) return;
     setDSNText(connectionString);
@@ -265,7 +266,7 @@ void Tfrm_Import::btBuiltInDSNClick() {
     try {
       DM().SetConnectionString(connectionString);
       EnsureConnected();
-      CurrentSQLSyntax = syntax;
+      DM().SetSQLSyntax(syntax);
       DM().SaveSettings();
     } catch (...) {
       RefreshRowCounts();

@@ -82,7 +82,7 @@ void TDM::DataModuleCreate() {
   step([this] {
     LoadSettings();
     // A first run works at once on the embedded database: opening the default file asks nothing.
-    if (startedWithoutStoredDSN_ && CurrentSQLSyntax == ssSQLite)
+    if (startedWithoutStoredDSN_ && syntax_ == ssSQLite)
       SetConnectionString(DefaultConnectionString());
   });
   step([this] {
@@ -114,7 +114,7 @@ void TDM::EnsureConnected() {
 }
 
 void TDM::openStored() {
-  cnn.Connect(dsn_, CurrentSQLSyntax);
+  cnn.Connect(dsn_, syntax_);
   cnnAfterConnect();
   emit connectionChanged(true);
 }
@@ -165,7 +165,7 @@ void TDM::LoadSettings() {
   const auto settings = OpenUserSettings();
   startedWithoutStoredDSN_ = !settings->contains(kDSN);
   if (settings->contains(kSQLsyntax))
-    CurrentSQLSyntax = static_cast<TSQLSyntax>(settings->value(kSQLsyntax).toInt());
+    syntax_ = static_cast<TSQLSyntax>(settings->value(kSQLsyntax).toInt());
   if (settings->contains(kDomainGetMethod)) DomainList.SetMethod(settings->value(kDomainGetMethod).toInt());
   if (settings->contains(kDomainGetURL)) DomainList.SetURL(settings->value(kDomainGetURL).toString());
   if (settings->contains(kDomainGetFile)) DomainList.SetFileName(settings->value(kDomainGetFile).toString());
@@ -176,7 +176,7 @@ void TDM::SaveSettings() {
   const auto settings = OpenUserSettings();
   // A cleared connection string is not written: the last one that worked stays stored.
   if (!dsn_.isEmpty()) settings->setValue(kDSN, dsn_);
-  settings->setValue(kSQLsyntax, static_cast<int>(CurrentSQLSyntax));
+  settings->setValue(kSQLsyntax, static_cast<int>(syntax_));
   settings->setValue(kDomainGetMethod, DomainList.Method());
   settings->setValue(kDomainGetURL, DomainList.URL());
   settings->setValue(kDomainGetFile, DomainList.FileName());

@@ -58,9 +58,13 @@ class TDM : public QObject {
   bool StartedWithoutStoredDSN() const { return startedWithoutStoredDSN_; }
   // "Provider=SQLite;Data Source=<data folder>kvt.db", used when nothing is stored yet.
   static QString DefaultConnectionString();
+  // The dialect chosen in the settings ("SQLsyntax"), which the next connect opens in. Statements
+  // take theirs from cnn.Syntax(), the dialect the open connection was opened in.
+  TSQLSyntax SQLSyntax() const { return syntax_; }
+  void SetSQLSyntax(TSQLSyntax syntax) { syntax_ = syntax; }
 
   // Stores text as DSN, closes the connection and, for a non-empty text, opens it in
-  // CurrentSQLSyntax (then cnnAfterConnect). Throws the provider's message.
+  // SQLSyntax() (then cnnAfterConnect). Throws the provider's message.
   void SetConnectionString(const QString& text);
   // Closes the shared connection (DSN stays) and tells the windows.
   void CloseConnection();
@@ -108,6 +112,7 @@ class TDM : public QObject {
   void openStored();
 
   QString dsn_;
+  TSQLSyntax syntax_ = ssSQLite;
   bool startedWithoutStoredDSN_ = false;
 };
 

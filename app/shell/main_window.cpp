@@ -67,7 +67,7 @@ QString SyntaxName(TSQLSyntax syntax) {
 }
 
 // "SQLite · kvt.db", "MySQL · maillogs": what the status bar says about the connection.
-QString DatabaseDescription(const QString& dsn) {
+QString DatabaseDescription(const QString& dsn, TSQLSyntax syntax) {
   const QString provider = ConnectionStringValue(dsn, "Provider");
   if (provider.startsWith("SQLite", Qt::CaseInsensitive))
     return QStringLiteral("SQLite \u00b7 ") + QFileInfo(ConnectionStringValue(dsn, "Data Source")).fileName();
@@ -76,9 +76,9 @@ QString DatabaseDescription(const QString& dsn) {
   for (const char* key : {"DSN", "Database", "Initial Catalog", "Data Source", "Server"}) {
     const QString value = ConnectionStringValue(inner, key);
     if (!value.isEmpty())
-      return SyntaxName(CurrentSQLSyntax) + QStringLiteral(" \u00b7 ") + QFileInfo(value).fileName();
+      return SyntaxName(syntax) + QStringLiteral(" \u00b7 ") + QFileInfo(value).fileName();
   }
-  return SyntaxName(CurrentSQLSyntax);
+  return SyntaxName(syntax);
 }
 
 QMdiSubWindow* SubWindowOf(QWidget* window) { return qobject_cast<QMdiSubWindow*>(window->parentWidget()); }
@@ -367,8 +367,9 @@ void Tfrm_Main::updateConnectionStatus() {
   const bool open = DM().cnn.IsOpen();
   const QString dot =
       open ? "<span style=\"color:#36a05a\">\u25cf</span> " : "<span style=\"color:#d9534f\">\u25cf</span> ";
-  lbConnection->setText(
-      dot + (open ? DatabaseDescription(DM().DSN()).toHtmlEscaped() : QStringLiteral("Not connected")));
+  const QString description =
+      open ? DatabaseDescription(DM().DSN(), DM().cnn.Syntax()).toHtmlEscaped() : QStringLiteral("Not connected");
+  lbConnection->setText(dot + description);
   lbConnection->setToolTip(MaskPassword(DM().DSN()));
 }
 

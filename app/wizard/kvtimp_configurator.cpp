@@ -46,6 +46,9 @@ void SetEditorLines(QsciScintilla* editor, const QStringList& lines) {
   editor->setText(lines.isEmpty() ? QString() : lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
+// The application's dialect setting, which the wizard starts from and changes.
+TSQLSyntax ApplicationSyntax() { return TDM::Exists() ? DM().SQLSyntax() : ssSQLite; }
+
 }  // namespace
 
 Tfrm_KVTIMPConfigurator::Tfrm_KVTIMPConfigurator(QWidget* parent) : QWidget(parent) {
@@ -61,7 +64,8 @@ Tfrm_KVTIMPConfigurator::Tfrm_KVTIMPConfigurator(QWidget* parent) : QWidget(pare
       LocalizedString(this, "sScheduleLeakingConfigWarning", sScheduleLeakingConfigWarning);
   sScheduleTitle = LocalizedString(this, "sScheduleTitle", sScheduleTitle);
 
-  cmbSQLSyntax->setCurrentIndex(CurrentSQLSyntax >= 0 && CurrentSQLSyntax < cmbSQLSyntax->count() ? CurrentSQLSyntax : -1);
+  const TSQLSyntax syntax = ApplicationSyntax();
+  cmbSQLSyntax->setCurrentIndex(syntax >= 0 && syntax < cmbSQLSyntax->count() ? syntax : -1);
   setDSNText(TDM::Exists() ? DM().DSN() : QString());
   panels_[0]->setExpanded(true);
   resize(780, 640);
@@ -312,8 +316,10 @@ void Tfrm_KVTIMPConfigurator::ScheduleImporter() {
 
 void Tfrm_KVTIMPConfigurator::cmbSQLSyntaxChange(int index) {
   RunGuarded(this, [this, index] {
-    CurrentSQLSyntax = TSQLSyntax(index);
-    if (TDM::Exists()) DM().SaveSettings();
+    if (TDM::Exists()) {
+      DM().SetSQLSyntax(TSQLSyntax(index));
+      DM().SaveSettings();
+    }
     setDSNText(QString());
   });
 }
@@ -321,7 +327,7 @@ void Tfrm_KVTIMPConfigurator::cmbSQLSyntaxChange(int index) {
 void Tfrm_KVTIMPConfigurator::btBuiltInDSNClick() {
   RunGuarded(this, [this] {
     QString connectionString = dsnText_;
-    if (EditDataSource(this, CurrentSQLSyntax, connectionString)) setDSNText(connectionString);
+    if (EditDataSource(this, ApplicationSyntax(), connectionString)) setDSNText(connectionString);
   });
 }
 

@@ -19,8 +19,6 @@ using testing::TModalScript;
 class SavedSQLDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    savedSyntax = CurrentSQLSyntax;
-    CurrentSQLSyntax = ssMySQL;
     QFile::remove(SavedQueriesFileName());
     SavedQueries().Clear();
     add("Daily", ssMySQL, {"select 1", "  from smtp"});
@@ -29,7 +27,6 @@ class SavedSQLDialogTest : public ::testing::Test {
   }
   void TearDown() override {
     SavedQueries().Clear();
-    CurrentSQLSyntax = savedSyntax;
   }
   static void add(const QString& name, TSQLSyntax syntax, const QStringList& lines) {
     TSQLHistoryItem& item = SavedQueries().AddQuery(lines);
@@ -54,11 +51,12 @@ class SavedSQLDialogTest : public ::testing::Test {
     dialog.lstv->setCurrentItem(found.front());
   }
 
-  TSQLSyntax savedSyntax = ssMySQL;
+  // The dialect of the console that opens the dialog.
+  static constexpr TSQLSyntax kConsoleSyntax = ssMySQL;
 };
 
 TEST_F(SavedSQLDialogTest, ListsTheCurrentSyntaxUntilAllAreShown) {
-  Tfrm_SavedSQL dialog(Tfrm_SavedSQL::mdOpen, {});
+  Tfrm_SavedSQL dialog(Tfrm_SavedSQL::mdOpen, {}, kConsoleSyntax);
   EXPECT_FALSE(dialog.pnlSave->isVisibleTo(&dialog));
   EXPECT_EQ(dialog.cmbSQLSyntaxShow->currentIndex(), 1);
   EXPECT_EQ(rows(dialog), (QStringList{"Daily", "Weekly"}));
@@ -76,21 +74,21 @@ TEST_F(SavedSQLDialogTest, ListsTheCurrentSyntaxUntilAllAreShown) {
 
 TEST_F(SavedSQLDialogTest, OpenReturnsThePositionAndRemembersIt) {
   {
-    Tfrm_SavedSQL dialog(Tfrm_SavedSQL::mdOpen, {});
+    Tfrm_SavedSQL dialog(Tfrm_SavedSQL::mdOpen, {}, kConsoleSyntax);
     EXPECT_TRUE(dialog.btOK->isEnabled());  // the remembered query (position 0) is selected
     select(dialog, "Weekly");
     dialog.btOK->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.ResultIndex(), 2);
   }
-  Tfrm_SavedSQL again(Tfrm_SavedSQL::mdOpen, {});
+  Tfrm_SavedSQL again(Tfrm_SavedSQL::mdOpen, {}, kConsoleSyntax);
   EXPECT_EQ(again.lstv->currentItem()->text(0), "Weekly");
   EXPECT_EQ(savedFileNames(), (QStringList{"Daily", "Access one", "Weekly"}));
 }
 
 TEST_F(SavedSQLDialogTest, DeleteThenCancelKeepsTheQuery) {
   TModalScript script{TModalScript::Press(QMessageBox::Yes)};
-  Tfrm_SavedSQL dialog(Tfrm_SavedSQL::mdOpen, {});
+  Tfrm_SavedSQL dialog(Tfrm_SavedSQL::mdOpen, {}, kConsoleSyntax);
   select(dialog, "Daily");
   dialog.btDelete->click();
   EXPECT_EQ(script.texts, QStringList{"Do you want to delete query \"Daily\" ?"});
@@ -104,7 +102,7 @@ TEST_F(SavedSQLDialogTest, DeleteThenCancelKeepsTheQuery) {
 
 TEST_F(SavedSQLDialogTest, RenameAndRetagReachTheListOnlyOnOK) {
   TModalScript script{TModalScript::Accept()};
-  Tfrm_SavedSQL dialog(Tfrm_SavedSQL::mdOpen, {});
+  Tfrm_SavedSQL dialog(Tfrm_SavedSQL::mdOpen, {}, kConsoleSyntax);
   select(dialog, "Weekly");
   dialog.lstv->currentItem()->setText(0, "Monthly");  // as the in-place editor does
   dialog.popSQLSyntaxSQLite->trigger();
@@ -123,7 +121,7 @@ TEST_F(SavedSQLDialogTest, SaveAddsPerSyntaxAndAsksBeforeOverwriting) {
   const QStringList source{"select 9", "  from pop3"};
   {
     // Same name in another syntax: a second query of that name.
-    Tfrm_SavedSQL dialog(Tfrm_SavedSQL::mdSave, source);
+    Tfrm_SavedSQL dialog(Tfrm_SavedSQL::mdSave, source, kConsoleSyntax);
     EXPECT_TRUE(dialog.pnlSave->isVisibleTo(&dialog));
     EXPECT_TRUE(dialog.btOK->isEnabled());
     dialog.txtName->setText("  Access one ");
@@ -138,7 +136,7 @@ TEST_F(SavedSQLDialogTest, SaveAddsPerSyntaxAndAsksBeforeOverwriting) {
   {
     // Another letter case, same syntax: asked; No keeps the dialog open, Yes overwrites.
     TModalScript script{TModalScript::Press(QMessageBox::No), TModalScript::Press(QMessageBox::Yes)};
-    Tfrm_SavedSQL dialog(Tfrm_SavedSQL::mdSave, {"select 10"});
+    Tfrm_SavedSQL dialog(Tfrm_SavedSQL::mdSave, {"select 10"}, kConsoleSyntax);
     select(dialog, "Daily");
     EXPECT_EQ(dialog.txtName->text(), "Daily");
     dialog.txtName->setText("DAILY");
@@ -157,7 +155,7 @@ TEST_F(SavedSQLDialogTest, SaveAddsPerSyntaxAndAsksBeforeOverwriting) {
 
 TEST_F(SavedSQLDialogTest, ABlankNameIsRefused) {
   TModalScript script{TModalScript::Accept()};
-  Tfrm_SavedSQL dialog(Tfrm_SavedSQL::mdSave, {"select 11"});
+  Tfrm_SavedSQL dialog(Tfrm_SavedSQL::mdSave, {"select 11"}, kConsoleSyntax);
   dialog.txtName->setText("   ");
   dialog.btOK->click();
   EXPECT_EQ(script.texts, QStringList{"Invalid name."});
@@ -167,7 +165,7 @@ TEST_F(SavedSQLDialogTest, ABlankNameIsRefused) {
 
 TEST_F(SavedSQLDialogTest, ADoubleClickInSaveModeSaves) {
   TModalScript script{TModalScript::Press(QMessageBox::Yes)};
-  Tfrm_SavedSQL dialog(Tfrm_SavedSQL::mdSave, {"select 11"});
+  Tfrm_SavedSQL dialog(Tfrm_SavedSQL::mdSave, {"select 11"}, kConsoleSyntax);
   select(dialog, "Weekly");
   emit dialog.lstv->itemDoubleClicked(dialog.lstv->currentItem(), 0);
   EXPECT_EQ(script.texts, QStringList{"Query \"Weekly\" already exists. Overwrite it ?"});
@@ -177,7 +175,7 @@ TEST_F(SavedSQLDialogTest, ADoubleClickInSaveModeSaves) {
 
 TEST_F(SavedSQLDialogTest, ADoubleClickOnTheSelectedRowSavesUnderItsName) {
   TModalScript script{TModalScript::Accept(), TModalScript::Press(QMessageBox::Yes)};
-  Tfrm_SavedSQL dialog(Tfrm_SavedSQL::mdSave, {"select 12"});
+  Tfrm_SavedSQL dialog(Tfrm_SavedSQL::mdSave, {"select 12"}, kConsoleSyntax);
   // The row of the query last opened is selected at once; its name is then cleared by hand.
   QTreeWidgetItem* remembered = dialog.lstv->currentItem();
   ASSERT_TRUE(remembered);
@@ -195,7 +193,7 @@ TEST_F(SavedSQLDialogTest, ADoubleClickOnTheSelectedRowSavesUnderItsName) {
 // Opening a query rewrites the file: every saved query stays in it, the one opened too.
 TEST_F(SavedSQLDialogTest, OKWritesEverySavedQuery) {
   for (int i = 0; i < 52; ++i) add(QStringLiteral("q%1").arg(i), ssMySQL, {"select 1"});
-  Tfrm_SavedSQL dialog(Tfrm_SavedSQL::mdOpen, {});
+  Tfrm_SavedSQL dialog(Tfrm_SavedSQL::mdOpen, {}, kConsoleSyntax);
   select(dialog, "Daily");
   dialog.btOK->click();
   const QStringList names = savedFileNames();

@@ -42,7 +42,6 @@ class TImportEnvironment {
     QFile::remove(TConfigurationDepot::DefaultFileName());
     std::filesystem::create_directories(logFolder());
     copyFixtureDay(EncodeDate(2007, 1, 31));
-    CurrentSQLSyntax = ssSQLite;
     dataModule.SetConnectionString(connectionString());
     CreateLogTables(dataModule.cnn);
   }

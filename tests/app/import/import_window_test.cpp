@@ -182,7 +182,7 @@ TEST_F(ImportWindowTest, TheSyntaxBoxListsSQLiteAndAChangeClearsTheDataSource) {
   EXPECT_EQ(window.DSNText(), environment.connectionString());
 
   window.cmbSQLSyntaxChange(ssMySQL);
-  EXPECT_EQ(CurrentSQLSyntax, ssMySQL);
+  EXPECT_EQ(DM().SQLSyntax(), ssMySQL);
   EXPECT_EQ(window.DSNText(), "");
   EXPECT_EQ(Control<QLineEdit>(window, "txtDSN")->text(), "");
   EXPECT_FALSE(DM().cnn.IsOpen());
@@ -190,7 +190,6 @@ TEST_F(ImportWindowTest, TheSyntaxBoxListsSQLiteAndAChangeClearsTheDataSource) {
   EXPECT_EQ(Control<QLabel>(window, "pnlStatus0")->text(), " SMTP rows: -")
       << "the counts asked for on the old connection are not shown";
   EXPECT_EQ(OpenUserSettings()->value("SQLsyntax").toInt(), int(ssMySQL));
-  CurrentSQLSyntax = ssSQLite;
 }
 
 TEST_F(ImportWindowTest, TheDataSourceFieldMasksThePassword) {

@@ -18,7 +18,6 @@ class TReportEnvironment {
  public:
   TReportEnvironment() {
     OpenUserSettings()->clear();
-    CurrentSQLSyntax = ssSQLite;
     dataModule.SetConnectionString(QStringLiteral("Provider=SQLite;Data Source=") +
                                    QString::fromStdString(temp.file("kvt.db")));
     ImportFixtureDay(dataModule.cnn, true);

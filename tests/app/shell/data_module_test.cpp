@@ -38,11 +38,9 @@ class DataModuleTest : public ::testing::Test {
     const auto settings = OpenUserSettings();
     settings->clear();
     settings->sync();
-    CurrentSQLSyntax = ssSQLite;
     const QString folder = QString::fromStdString(DataFolder());
     for (const char* name : {"kvt.db", "kvt.db-wal", "kvt.db-shm", "kvt.cfg"}) QFile::remove(folder + name);
   }
-  void TearDown() override { CurrentSQLSyntax = ssSQLite; }
 
   TTempDir dir;
 };
@@ -51,7 +49,8 @@ TEST_F(DataModuleTest, AFirstRunOpensTheEmbeddedDefaultAndRemembersIt) {
   TDM dm;
   dm.DataModuleCreate();
   EXPECT_EQ(&DM(), &dm);
-  EXPECT_EQ(CurrentSQLSyntax, ssSQLite);
+  EXPECT_EQ(dm.SQLSyntax(), ssSQLite);
+  EXPECT_EQ(dm.cnn.Syntax(), ssSQLite);
   EXPECT_TRUE(dm.StartedWithoutStoredDSN());
   EXPECT_EQ(dm.DSN(), "Provider=SQLite;Data Source=" + QString::fromStdString(DataFolder()) + "kvt.db");
   EXPECT_TRUE(dm.cnn.IsOpen());
@@ -76,10 +75,11 @@ TEST_F(DataModuleTest, SettingsAreWrittenOnConnectAndReadBackAtTheNextStart) {
     dm.SetConnectionString(dsn);  // a successful connect saves the settings
     dm.WriteSetting("LastUsedServer", "srv1");
   }
-  CurrentSQLSyntax = ssMySQL;
   TDM dm;
+  dm.SetSQLSyntax(ssMySQL);  // the stored setting wins
   dm.DataModuleCreate();
-  EXPECT_EQ(CurrentSQLSyntax, ssSQLite);
+  EXPECT_EQ(dm.SQLSyntax(), ssSQLite);
+  EXPECT_EQ(dm.cnn.Syntax(), ssSQLite);
   EXPECT_EQ(dm.DSN(), dsn);
   EXPECT_FALSE(dm.StartedWithoutStoredDSN());
   EXPECT_TRUE(dm.cnn.IsOpen());
@@ -97,7 +97,7 @@ TEST_F(DataModuleTest,
     TDM dm;
     dm.SetConnectionString(dsn);
     // The import window's syntax change: the string is cleared, but a cleared string is not saved.
-    CurrentSQLSyntax = ssMySQL;
+    dm.SetSQLSyntax(ssMySQL);
     dm.SetConnectionString("");
     EXPECT_FALSE(dm.cnn.IsOpen());
     dm.SaveSettings();
@@ -106,7 +106,7 @@ TEST_F(DataModuleTest,
   // MySQL's after-connect statement does not run on the SQLite file: the start-up reports it.
   const std::string error = errorOf([&] { dm.DataModuleCreate(); });
   EXPECT_NE(error.find("sql_mode"), std::string::npos) << error;
-  EXPECT_EQ(CurrentSQLSyntax, ssMySQL);
+  EXPECT_EQ(dm.SQLSyntax(), ssMySQL);
   EXPECT_EQ(dm.DSN(), dsn);
   EXPECT_FALSE(dm.cnn.IsOpen());
   EXPECT_FALSE(dm.WhoIs.IPWhoIs.isEmpty());
@@ -118,7 +118,7 @@ TEST_F(DataModuleTest, AStringWhoseDialectStatementsFailIsRememberedWithItsSynta
     TDM dm;
     // MySQL chosen in the import window, then a SQLite file as its data source: the file opens,
     // MySQL's after-connect statement fails on it.
-    CurrentSQLSyntax = ssMySQL;
+    dm.SetSQLSyntax(ssMySQL);
     const std::string error = errorOf([&] { dm.SetConnectionString(dsn); });
     EXPECT_NE(error.find("SET SESSION sql_mode=\"REAL_AS_FLOAT\""), std::string::npos) << error;
     EXPECT_FALSE(dm.cnn.IsOpen());
@@ -126,10 +126,9 @@ TEST_F(DataModuleTest, AStringWhoseDialectStatementsFailIsRememberedWithItsSynta
     EXPECT_EQ(settings->value("DSN").toString(), dsn);
     EXPECT_EQ(settings->value("SQLsyntax").toInt(), ssMySQL);
   }
-  CurrentSQLSyntax = ssSQLite;
   TDM dm;
   EXPECT_NE(errorOf([&] { dm.DataModuleCreate(); }).find("sql_mode"), std::string::npos);
-  EXPECT_EQ(CurrentSQLSyntax, ssMySQL);
+  EXPECT_EQ(dm.SQLSyntax(), ssMySQL);
   EXPECT_EQ(dm.DSN(), dsn);
 }
 
@@ -139,7 +138,7 @@ TEST_F(DataModuleTest, WithAnotherDialectAndNothingStoredTheModuleStaysUnconnect
   settings->sync();
   TDM dm;
   dm.DataModuleCreate();
-  EXPECT_EQ(CurrentSQLSyntax, ssMySQL);
+  EXPECT_EQ(dm.SQLSyntax(), ssMySQL);
   EXPECT_TRUE(dm.DSN().isEmpty());
   EXPECT_FALSE(dm.cnn.IsOpen());
   EXPECT_EQ(errorOf([&] { dm.ExecuteSQL("SELECT 1"); }), "No database connection is configured.");

@@ -197,15 +197,14 @@ TEST_F(KVTIMPConfiguratorTest, ChangingTheSqlSyntaxEmptiesTheConnectionString) {
   EXPECT_EQ(syntax->currentIndex(), int(ssSQLite));
   EXPECT_EQ(control<QLineEdit>("txtDSN")->text(), environment.connectionString());
   wizard.cmbSQLSyntaxChange(ssMySQL);
-  EXPECT_EQ(CurrentSQLSyntax, ssMySQL);
+  EXPECT_EQ(DM().SQLSyntax(), ssMySQL);
   EXPECT_TRUE(control<QLineEdit>("txtDSN")->text().isEmpty());
   // Reading a syntax does not change the application's.
   wizard.ReadConfiguration(QStringList{"[GENERAL]", "SQLSYNTAX=MSSQLServer", "DSN=Password=secret;Data Source=x"});
   EXPECT_EQ(syntax->currentIndex(), int(ssMSSQLServer));
-  EXPECT_EQ(CurrentSQLSyntax, ssMySQL);
+  EXPECT_EQ(DM().SQLSyntax(), ssMySQL);
   EXPECT_FALSE(control<QLineEdit>("txtDSN")->text().contains("secret")) << "the password is not shown";
   EXPECT_EQ(wizard.Configuration().dsn, "Password=secret;Data Source=x");
-  CurrentSQLSyntax = ssSQLite;
 }
 
 TEST_F(KVTIMPConfiguratorTest, RunRefusesWithoutTheImporterOrWhileItRuns) {
