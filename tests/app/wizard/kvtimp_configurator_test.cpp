@@ -302,7 +302,7 @@ TEST_F(KVTIMPConfiguratorTest, ADoubleClickOnRunImportsOnce) {
   wizard.tlbRunClick();
   EXPECT_EQ(script.texts, QStringList{"\"kvtimp\" is already runnning."});
   EXPECT_EQ(QCoreApplication::instance()->findChildren<QProcess*>(Qt::FindDirectChildrenOnly).size(), 1);
-  loop.exec();
+  if (finished == 0) loop.exec();  // it may have ended while the message box was open
   EXPECT_EQ(finished, 1);
   EXPECT_EQ(script.unexpected, 0);
   EXPECT_GT(environment.count("smtp"), 0);
