@@ -17,6 +17,7 @@
 #include "app/shell/workspace_area.h"
 #include "core/kvt_error.h"
 #include "core/named_mutex.h"
+#include "tests/support/private_user_home.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvt {
@@ -208,15 +209,15 @@ TEST(KvtProgramTest, ASecondInstanceEndsAtOnceAndSilently) {
   const QString program = QStringLiteral(KVT_BINARY_DIR "/app/KVT");
   ASSERT_TRUE(std::filesystem::exists(program.toStdString())) << "build the KVT target first";
   testing::TTempDir home;
-  const std::string runtime = home.file("runtime");
-  std::filesystem::create_directories(runtime);
-  NamedMutex firstInstance("Tavelin:KVT", runtime);
+  const testing::TPrivateUserHome user;
+  std::filesystem::create_directories(user.LockFolder());
+  NamedMutex firstInstance("Tavelin:KVT", user.LockFolder());
   ASSERT_TRUE(firstInstance.TryLock());
 
   QProcess second;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("QT_QPA_PLATFORM", "offscreen");
-  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+  user.Apply(environment);
   environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home.file("config")));
   environment.insert("KVT_HOME", QString::fromStdString(home.file("data")));
   second.setProcessEnvironment(environment);
