@@ -21,7 +21,10 @@ TPrivateUserHome::TPrivateUserHome() {
 }
 
 void TPrivateUserHome::Apply(QProcessEnvironment& environment) const {
-  environment.insert("LD_PRELOAD", KVT_NSS_WRAPPER);
+  // Kept beside any library the test preloads already.
+  const QString preload = environment.value("LD_PRELOAD");
+  environment.insert("LD_PRELOAD", preload.isEmpty() ? QStringLiteral(KVT_NSS_WRAPPER)
+                                                     : QStringLiteral(KVT_NSS_WRAPPER) + ":" + preload);
   environment.insert("NSS_WRAPPER_PASSWD", QString::fromStdString(dir.file("passwd")));
   environment.insert("NSS_WRAPPER_GROUP", QString::fromStdString(dir.file("group")));
 }
