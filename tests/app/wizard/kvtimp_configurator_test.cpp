@@ -168,6 +168,16 @@ TEST_F(KVTIMPConfiguratorTest, TheTabsConvertBothWays) {
   EXPECT_TRUE(wizard.ConfigText().contains("[SQLBEFOREDELETEAS]\r\nDELETE FROM antispam\r\n\r\n"));
 }
 
+TEST_F(KVTIMPConfiguratorTest, TheReimportBoxWritesAndReadsItsLine) {
+  EXPECT_FALSE(control<QCheckBox>("chkReimport")->isChecked());
+  control<QCheckBox>("chkReimport")->setChecked(true);
+  wizard.ShowTab(false);
+  EXPECT_TRUE(wizard.ConfigText().contains("\r\nEMPTYTABLES=NO\r\nREIMPORT=YES\r\n"));
+  control<QCheckBox>("chkReimport")->setChecked(false);
+  wizard.ShowTab(true);
+  EXPECT_TRUE(control<QCheckBox>("chkReimport")->isChecked());
+}
+
 TEST_F(KVTIMPConfiguratorTest, OnePanelIsOpenAtATimeWithABoldCaption) {
   const auto panels = wizard.Panels();
   EXPECT_TRUE(panels[0]->isExpanded());
