@@ -93,17 +93,16 @@ int runImport(const Options& o, TSQLSyntax syntax, bool details, bool ledger = f
     return true;
   };
   const auto start = std::chrono::steady_clock::now();
-  double analyzeSeconds = 0;
+  double ledgerSeconds = 0;
   if (ledger) {
     TImportLedger imports(db);
     const QString fileName = QString::fromStdString(o.file);
     const TImportSource source{type, "main", TImportLedger::kProgramImporter, LocalToday(), fileName,
                                ReadFileFingerprint(fileName)};
     for (const TImportRecord& earlier : imports.Decide(source, false).replaced) imports.DeleteImport(earlier);
+    ledgerSeconds = secondsSince(start);
     imports.Record(source, [&](long long& stored) {
-      const auto analyzeStart = std::chrono::steady_clock::now();
       analyzer->Analyze(o.file);
-      analyzeSeconds = secondsSince(analyzeStart);
       stored = sink->rowsStored();
     });
   } else {
@@ -113,8 +112,17 @@ int runImport(const Options& o, TSQLSyntax syntax, bool details, bool ledger = f
   }
   const double seconds = secondsSince(start);
   report(o, seconds, lines, sink->rowsStored());
-  // What the ledger adds around the analysis: fingerprint, look-up, record, the bracket's checks.
-  if (ledger) std::printf("ledger_ms=%.1f\n", (seconds - analyzeSeconds) * 1000);
+  if (ledger) {
+    // The ledger's own work for one file: fingerprint and look-up (timed above), and its record
+    // and key checks around an import, timed here around an import that stores nothing (the
+    // table bracket's commit of the rows belongs to every import, with or without the ledger).
+    const auto recordStart = std::chrono::steady_clock::now();
+    TImportLedger imports(db);
+    const TImportSource empty{type, "main", TImportLedger::kProgramImporter, LocalToday(),
+                              QStringLiteral("empty.log"), std::nullopt};
+    imports.Record(empty, [](long long&) {});
+    std::printf("ledger_ms=%.1f\n", (ledgerSeconds + secondsSince(recordStart)) * 1000);
+  }
   std::fprintf(stderr, "row errors: %zu\n", RowErrors.Count());
   return 0;
 }

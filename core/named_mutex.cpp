@@ -2,13 +2,15 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 namespace kvt {
 
@@ -22,28 +24,60 @@ std::string SafeName(const std::string& name) {
   return safe;
 }
 
-std::string LockFileName(const std::string& name, const std::string& folder) {
+std::string PasswordDatabaseHome() {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir)
+    return {};
+  return found->pw_dir;
+}
+
+// Makes folder a directory of the user's own that nobody else may enter: created with mode 700
+// (its parents as the umask allows), an existing one tightened to 700. A symbolic link or a
+// folder of another user is refused. Returns 0 or an errno.
+int PrepareUserFolder(const std::string& folder) {
   namespace fs = std::filesystem;
-  if (!folder.empty()) return (fs::path(folder) / (SafeName(name) + ".lock")).string();
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime && fs::is_directory(runtime))
-    return (fs::path(runtime) / (SafeName(name) + ".lock")).string();
-  // The temporary folder is shared by every user; a mutex belongs to one user's session.
   std::error_code ec;
-  fs::path temp = fs::temp_directory_path(ec);
-  if (ec) temp = "/tmp";
-  return (temp / (SafeName(name) + "-" + std::to_string(::getuid()) + ".lock")).string();
+  fs::create_directories(fs::path(folder).parent_path(), ec);
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return errno;
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0) return errno;
+  if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+  if (info.st_uid != ::getuid()) return EPERM;
+  if ((info.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) return errno;
+  return 0;
 }
 
 }  // namespace
 
+std::string UserLockFolder() {
+  const std::string home = PasswordDatabaseHome();
+  if (home.empty()) return {};
+  return (std::filesystem::path(home) / ".local" / "state" / "kvt").string();
+}
+
 NamedMutex::NamedMutex(const std::string& name, const std::string& folder)
-    : fileName_(LockFileName(name, folder)) {}
+    : defaultFolder_(folder.empty()) {
+  const std::string place = folder.empty() ? UserLockFolder() : folder;
+  if (!place.empty()) fileName_ = (std::filesystem::path(place) / (SafeName(name) + ".lock")).string();
+}
 
 NamedMutex::~NamedMutex() { Unlock(); }
 
 bool NamedMutex::TryLock() {
   if (fd_ >= 0) return true;
-  // No symlinks: the file may sit in a folder other users can write to.
+  if (fileName_.empty()) {
+    errorCode_ = ENOENT;  // no home folder for the user
+    return false;
+  }
+  if (defaultFolder_) {
+    if (const int error = PrepareUserFolder(std::filesystem::path(fileName_).parent_path().string())) {
+      errorCode_ = error;
+      return false;
+    }
+  }
+  // No symlinks: a lock file is never followed elsewhere.
   const int fd = ::open(fileName_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     errorCode_ = errno;
@@ -67,7 +101,10 @@ void NamedMutex::Unlock() {
 }
 
 std::string NamedMutex::ErrorMessage() const {
-  return "System Error.  Code: " + std::to_string(errorCode_) + ".\n" + std::strerror(errorCode_);
+  std::string message = "System Error.  Code: " + std::to_string(errorCode_) + ".\n" + std::strerror(errorCode_);
+  if (errorCode_ != EWOULDBLOCK)
+    message += "\nLock file: \"" + (fileName_.empty() ? std::string("(no home folder for this user)") : fileName_) + "\"";
+  return message;
 }
 
 }  // namespace kvt

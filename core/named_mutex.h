@@ -9,27 +9,35 @@ namespace kvt {
 // process ends, however it ends, so a crashed importer never blocks the next run.
 class NamedMutex {
  public:
-  // folder: where the lock file lives; empty means $XDG_RUNTIME_DIR (per user), else the
-  // temporary folder with the user id in the file name.
+  // folder: where the lock file lives; empty means UserLockFolder().
   explicit NamedMutex(const std::string& name, const std::string& folder = {});
   ~NamedMutex();
   NamedMutex(const NamedMutex&) = delete;
   NamedMutex& operator=(const NamedMutex&) = delete;
 
-  // Takes the lock without waiting. False when another holder has it (ErrorCode() is then
-  // EWOULDBLOCK) or the lock file cannot be opened (ErrorCode() is that errno).
+  // Takes the lock without waiting, creating the default folder first. False when another holder
+  // has it (ErrorCode() is then EWOULDBLOCK) or the folder or the lock file cannot be made or
+  // opened (ErrorCode() is that errno).
   bool TryLock();
   void Unlock();
 
   int ErrorCode() const { return errorCode_; }
-  // "System Error.  Code: <n>." + line break + the system's text of ErrorCode().
+  // "System Error.  Code: <n>." + line break + the system's text of ErrorCode(); for another
+  // error than a held lock, the lock file's name follows.
   std::string ErrorMessage() const;
   const std::string& FileName() const { return fileName_; }
 
  private:
   std::string fileName_;
+  bool defaultFolder_ = false;
   int fd_ = -1;
   int errorCode_ = 0;
 };
+
+// The folder of the user's lock files: ".local/state/kvt" under the home folder that the password
+// database gives for the user id. Never the environment: a run from cron (no XDG_RUNTIME_DIR,
+// perhaps another HOME) and one from the desktop must meet on the same file, whether or not a
+// login session exists. "" when the user has no entry there.
+std::string UserLockFolder();
 
 }  // namespace kvt

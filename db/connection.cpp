@@ -27,8 +27,14 @@ std::atomic<int> connectionCounter{0};
 
 [[noreturn]] void fail(const QString& message) { throw TDbError(message.toStdString()); }
 
+// The bound on waits for the server of the connection whose worker runs on this thread; 0 for
+// none (see BoundStatementWaits).
+thread_local int boundWaitSeconds = 0;
+
 [[noreturn]] void failStatement(const QSqlError& error, const QString& sql) {
-  fail(StatementErrorText(error, sql));
+  const QString text = StatementErrorText(error, sql);
+  if (boundWaitSeconds > 0 && IsLostConnection(error)) fail(LostConnectionText(boundWaitSeconds) + '\n' + text);
+  fail(text);
 }
 
 // What the open failed on, for the message; an ODBC text is shown without its password, and a
@@ -133,6 +139,7 @@ class Connection::Worker {
       fail(message);
     }
     timeoutSeconds = target.timeoutSeconds;
+    boundWaitSeconds = target.boundWaitSeconds;
     opened = true;
   }
 
@@ -387,9 +394,16 @@ void Connection::Open(const QString& connectionString, TSQLSyntax syntax) {
   RunAfterConnectStatements();
 }
 
+void Connection::BoundStatementWaits(int factor, int minimumSeconds) {
+  boundFactor_ = factor;
+  boundMinimumSeconds_ = minimumSeconds;
+}
+
 void Connection::Connect(const QString& connectionString, TSQLSyntax syntax) {
   Close();
-  const TConnectionTarget target = TranslateConnectionString(connectionString);
+  TConnectionTarget target = TranslateConnectionString(connectionString);
+  if (boundFactor_ > 0)
+    BoundNetworkWaits(target, std::max(boundFactor_ * target.timeoutSeconds, boundMinimumSeconds_));
   worker_->call<void>([this, &target] { worker_->openDatabase(target); });
   // Only an open database has a dialect and a string: a failed open leaves the former ones.
   {

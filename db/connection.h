@@ -35,6 +35,12 @@ class Connection : public QObject, public TSqlExecutor {
   explicit Connection(QObject* parent = nullptr);
   ~Connection() override;
 
+  // For a program whose every statement is short (the importer's batches of about 1 MB): a MySQL
+  // connection opened after this call gives up any wait for the server after factor x the
+  // connection string's Timeout, at least minimumSeconds, so a server that stops answering ends
+  // the statement with an error (LostConnectionText first) instead of holding the program for
+  // ever. Report connections keep unbounded reads: a long report may rightly take minutes.
+  void BoundStatementWaits(int factor, int minimumSeconds);
   // Connect, then RunAfterConnectStatements. Throws TDbError with the driver's message (never the
   // password); the connection is closed after any failure.
   void Open(const QString& connectionString, TSQLSyntax syntax);
@@ -85,6 +91,8 @@ class Connection : public QObject, public TSqlExecutor {
  private:
   class Worker;
   class Deliveries;
+  int boundFactor_ = 0;
+  int boundMinimumSeconds_ = 0;
   std::unique_ptr<Worker> worker_;
   std::shared_ptr<Deliveries> deliveries_;
 };

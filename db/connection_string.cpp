@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QStringList>
 #include <functional>
 #include <vector>
@@ -435,6 +436,27 @@ QString MaskPassword(const QString& connectionString) { return maskPasswords(con
 
 QString ConnectionStringValue(const QString& connectionString, const QString& key) {
   return valueOf(splitParts(connectionString), key.trimmed().toUpper());
+}
+
+void BoundNetworkWaits(TConnectionTarget& target, int seconds) {
+  if (target.driver != "QMYSQL") return;
+  QStringList options = target.connectOptions.split(';', Qt::SkipEmptyParts);
+  options.removeIf([](const QString& option) { return option.startsWith(QLatin1String("MYSQL_OPT_WRITE_TIMEOUT=")); });
+  options << QStringLiteral("MYSQL_OPT_READ_TIMEOUT=%1").arg(seconds)
+          << QStringLiteral("MYSQL_OPT_WRITE_TIMEOUT=%1").arg(seconds);
+  target.connectOptions = options.join(';');
+  target.boundWaitSeconds = seconds;
+}
+
+QString LostConnectionText(int boundSeconds) {
+  return QStringLiteral("The database server did not answer within %1 seconds, or it closed the connection.")
+      .arg(boundSeconds);
+}
+
+bool IsLostConnection(const QSqlError& error) {
+  // MySQL client errors: server gone away, lost connection during a query.
+  const QString code = error.nativeErrorCode();
+  return code == QLatin1String("2006") || code == QLatin1String("2013");
 }
 
 }  // namespace kvt

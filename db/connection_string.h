@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QSqlError;
+
 namespace kvt {
 
 // The connection-string key that bounds the waits of a MySQL or ODBC connection, in whole
@@ -26,7 +28,17 @@ struct TConnectionTarget {
   QString connectOptions;  // Qt driver options ("UNIX_SOCKET=...", ...)
   // The longest wait of the session for a table lock, in seconds (see kTimeoutKey).
   int timeoutSeconds = kDefaultTimeoutSeconds;
+  // The bound on every network read and write (BoundNetworkWaits); 0 when reads are unbounded.
+  int boundWaitSeconds = 0;
 };
+
+// Bounds every network read and write of a MySQL target to seconds; other targets stay as they
+// are (ODBC bounds its waits by Timeout already, SQLite has no network).
+void BoundNetworkWaits(TConnectionTarget& target, int seconds);
+// The first line of the error of a statement whose bounded connection was lost.
+QString LostConnectionText(int boundSeconds);
+// The client lost the server: it stopped answering within the bound, or ended the connection.
+bool IsLostConnection(const QSqlError& error);
 
 // Translates an ADO connection string:
 //   Provider=SQLite;Data Source=<file>                                   -> QSQLITE

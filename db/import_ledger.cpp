@@ -145,6 +145,13 @@ long long TImportLedger::Record(const TImportSource& source,
   const TLogType logType = source.logType;
   const TSQLSyntax syntax = connection_.Syntax();
   qint64 firstAI = maxKey(logType) + 1;
+  // Keys above the table's last row are handed out again (SQLite reuses them once the top rows are
+  // deleted, by hand for instance): no finished record may go on naming them, or deleting that
+  // import would take this one's rows.
+  execute(QStringLiteral("UPDATE imports SET im_LastAI=%1 WHERE im_LogType=%2 AND im_State<>%3 AND im_LastAI>=%4")
+              .arg(firstAI - 1)
+              .arg(int(logType))
+              .arg(Quoted(QLatin1String(TImportRecord::kRunning), syntax), QString::number(firstAI)));
   const qint64 id = insertRunning(source, firstAI);
   const auto finish = [this, syntax, id](const char* state, std::optional<qint64> lastAI, long long rows) {
     execute(QStringLiteral("UPDATE imports SET im_State=%1,im_Ended=%2,im_Rows=%3,im_LastAI=%4 WHERE im_AI=%5")

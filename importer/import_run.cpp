@@ -96,6 +96,7 @@ void TImportRun::Run(const std::vector<std::string>& args) {
   // Created now, opened by its first use: a run that fails before touching the database
   // leaves it alone.
   connection_ = std::make_unique<Connection>();
+  connection_->BoundStatementWaits(serverWaitFactor, minimumServerWaitSeconds);
   printSettings();
 
   const auto start = std::chrono::steady_clock::now();

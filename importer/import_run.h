@@ -32,6 +32,13 @@ class TImportRun {
   // rows stored before it stay in the database.
   void Run(const std::vector<std::string>& args);
 
+  // The bound on each wait for the database server (MySQL): serverWaitFactor x the connection
+  // string's Timeout, at least minimumServerWaitSeconds. The import's statements are short
+  // (batches of about 1 MB), so a server that stops answering ends the run rather than holding
+  // it, and the importer's mutex, for ever. Set before Run (tests shorten it).
+  int serverWaitFactor = 10;
+  int minimumServerWaitSeconds = 600;
+
  private:
   // Throws TError when the day before which rows are deleted lies outside the years 1-9999
   // (a "keep forever" number of days): refused before the database is touched.

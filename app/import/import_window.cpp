@@ -347,11 +347,15 @@ void Tfrm_Import::LoadImportedDays() {
   try {
     const TWaitCursor wait;
     DM().EnsureConnected();
-    // A database of an older KVT gets its import ledger here, empty.
-    TImportLedger(DM().cnn).EnsureTable();
   } catch (const std::exception& e) {
     show({}, QString::fromUtf8(e.what()));
     return;
+  }
+  try {
+    // A database of an older KVT gets its import ledger here, empty.
+    TImportLedger(DM().cnn).EnsureTable();
+  } catch (const std::exception&) {
+    // A user who may not create tables still sees the imported days, without the ledger's marks.
   }
   ++pendingQueries_;
   kvt::LoadImportedDays(DM().cnn, plnr->year(), cmbServer->currentText(), this,

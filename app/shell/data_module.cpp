@@ -12,6 +12,7 @@
 #include "core/kvt_error.h"
 #include "core/log_file.h"
 #include "db/import_ledger.h"
+#include "db/connection_string.h"
 #include "db/table_statements.h"
 
 namespace kvt {
@@ -114,9 +115,23 @@ void TDM::EnsureConnected() {
 }
 
 void TDM::openStored() {
-  cnn.Connect(dsn_, syntax_);
-  cnnAfterConnect();
+  try {
+    cnn.Connect(dsn_, syntax_);
+    cnnAfterConnect();
+  } catch (const std::exception& error) {
+    throw TError(DatabaseOpenErrorText(dsn_, QString::fromUtf8(error.what())).toStdString());
+  }
   emit connectionChanged(true);
+}
+
+QString DatabaseOpenErrorText(const QString& connectionString, const QString& error) {
+  // A database file's own errors ("file is not a database") do not say which file.
+  if (ConnectionStringValue(connectionString, QStringLiteral("Provider")).compare("SQLite", Qt::CaseInsensitive) != 0)
+    return error;
+  const QString file = ConnectionStringValue(connectionString, QStringLiteral("Data Source"));
+  return QStringLiteral("The database file \"%1\" cannot be used.\n%2\n\nChoose another database in the import "
+                        "window, or move the file aside: KVT then starts a new, empty one in its place.")
+      .arg(QDir::toNativeSeparators(file), error);
 }
 
 void TDM::cnnAfterConnect() {

@@ -119,6 +119,10 @@ class TDM : public QObject {
 // The data module, as windows call it.
 inline TDM& DM() { return TDM::DM(); }
 
+// The error of opening the stored connection as the user sees it: for a database file, the file
+// named and what to do about it; other errors as they are.
+QString DatabaseOpenErrorText(const QString& connectionString, const QString& error);
+
 // The user's settings store (QSettings with the data module's key).
 std::unique_ptr<QSettings> OpenUserSettings();
 // Makes the settings file readable by its owner only (it holds the connection string).

@@ -9,11 +9,14 @@ namespace kvt {
 
 namespace {
 
-// Cron turns an unescaped "%" of the command into a line break.
-QString CronEscaped(QString text) { return text.replace(QLatin1Char('%'), QStringLiteral("\\%")); }
-
 bool HasLineBreak(const QString& text) {
   return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+// Before "%" was written between quoted pieces, a "%" was only escaped.
+QString EarlierTag(const QString& configFile) {
+  return QStringLiteral("#KVT nightly import of ") +
+         TCrontabSchedule::ShellQuoted(configFile).replace(QLatin1Char('%'), QStringLiteral("\\%"));
 }
 
 }  // namespace
@@ -26,28 +29,45 @@ QString TCrontabSchedule::ShellQuoted(const QString& text) {
   return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
+QString TCrontabSchedule::CronShellWord(const QString& text) {
+  // Cron turns every "%" of a command into a line break unless a backslash stands before it, and
+  // a backslash takes the character right after it, whatever it is: in "\\%" the first backslash
+  // takes the second and the "%" ends the command. So each piece between the "%"s is quoted on its
+  // own and the "%" written "\%" after its closing quote, where no backslash of the text reaches
+  // it; the shell joins the pieces into one word.
+  QStringList pieces = text.split(QLatin1Char('%'));
+  for (QString& piece : pieces) piece = ShellQuoted(piece);
+  return pieces.join(QStringLiteral("\\%"));
+}
+
 QString TCrontabSchedule::Tag(const QString& configFile) {
-  return QStringLiteral("#KVT nightly import of ") + CronEscaped(ShellQuoted(configFile));
+  return QStringLiteral("#KVT nightly import of ") + CronShellWord(configFile);
 }
 
 QString TCrontabSchedule::ScheduleLine(const QString& timeFields, const QString& importer, const QString& configFile) {
+  // Blanks between fields, never a line break: the entry is one line.
   static const QRegularExpression fields(
       QStringLiteral("^(@(reboot|yearly|annually|monthly|weekly|daily|midnight|hourly)|"
-                     "([0-9A-Za-z*/,-]+\\s+){4}[0-9A-Za-z*/,-]+)$"));
+                     "([0-9A-Za-z*/,-]+[ \\t]+){4}[0-9A-Za-z*/,-]+)$"));
+  if (HasLineBreak(timeFields))
+    throw TError(QStringLiteral("The time fields \"%1\" of the schedule hold a line break; a crontab entry is one line.")
+                     .arg(timeFields.simplified())
+                     .toStdString());
   const QString time = timeFields.trimmed();
   if (!fields.match(time).hasMatch())
     throw TError(QStringLiteral("\"%1\" are not the time fields of a crontab line.").arg(timeFields).toStdString());
   if (HasLineBreak(importer) || HasLineBreak(configFile))
     throw TError("A path with a line break cannot be scheduled.");
-  return time + QLatin1Char(' ') + CronEscaped(ShellQuoted(importer)) + QLatin1Char(' ') +
-         CronEscaped(ShellQuoted(QStringLiteral("-c") + configFile)) + QLatin1Char(' ') + Tag(configFile);
+  return time + QLatin1Char(' ') + CronShellWord(importer) + QLatin1Char(' ') +
+         CronShellWord(QStringLiteral("-c") + configFile) + QLatin1Char(' ') + Tag(configFile);
 }
 
 QString TCrontabSchedule::MergedCrontab(const QString& current, const QString& line, const QString& configFile) {
   const QString tag = QLatin1Char(' ') + Tag(configFile);
+  const QString earlierTag = QLatin1Char(' ') + EarlierTag(configFile);
   QStringList lines = current.split(QLatin1Char('\n'));
   if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
-  lines.removeIf([&tag](const QString& existing) { return existing.endsWith(tag); });
+  lines.removeIf([&](const QString& existing) { return existing.endsWith(tag) || existing.endsWith(earlierTag); });
   lines << line;
   return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }

@@ -19,10 +19,14 @@ class TCrontabSchedule {
 
   // text in single quotes for the shell ('\'' for a quote inside).
   static QString ShellQuoted(const QString& text);
+  // text as one shell word that cron passes on unchanged: quoted for the shell, each "%" written
+  // "\%" outside the quotes.
+  static QString CronShellWord(const QString& text);
   // The tag that ends the line of a configuration.
   static QString Tag(const QString& configFile);
-  // "<time fields> '<importer>' '-c<config>' #<tag>", with "%" escaped for cron. Throws TError for
-  // time fields that are not five cron fields or an "@" word, and for paths with line breaks.
+  // "<time fields> '<importer>' '-c<config>' #<tag>" (see CronShellWord), so cron runs exactly the
+  // importer with "-c<config>". Throws TError for time fields that hold a line break or are not
+  // five cron fields or an "@" word, and for paths with line breaks.
   static QString ScheduleLine(const QString& timeFields, const QString& importer, const QString& configFile);
   // The crontab text with every line of the configuration replaced by line (added at the end).
   static QString MergedCrontab(const QString& current, const QString& line, const QString& configFile);

@@ -241,18 +241,18 @@ void Tfrm_KVTIMPConfigurator::tlbRunClick() {
 }
 
 void Tfrm_KVTIMPConfigurator::Run() {
+  // The one started last may not have taken the mutex yet.
+  if (importer_ && importer_->state() != QProcess::NotRunning) throw TError(sKVTIMPAlreadyRunning.toStdString());
   const QString program = ImporterProgram();
   if (!QFileInfo(program).isFile()) throw TError(QString(sUnableFindKVTIMP).replace("%s", program).toStdString());
   {
     // Only tested: the importer takes it itself.
-    NamedMutex mutex("Tavelin:KVTIMP");
+    NamedMutex mutex("Tavelin:KVTIMP", LockFolderOverride.toStdString());
     if (!mutex.TryLock()) {
       if (mutex.ErrorCode() == EWOULDBLOCK) throw TError(sKVTIMPAlreadyRunning.toStdString());
       throw TError(mutex.ErrorMessage());
     }
   }
-  // The one started last may not have taken the mutex yet.
-  if (importer_ && importer_->state() != QProcess::NotRunning) throw TError(sKVTIMPAlreadyRunning.toStdString());
 
   const QString configFile = ApplicationFolder() + "run.~cfg";
   SaveConfiguration(configFile);
@@ -269,6 +269,7 @@ void Tfrm_KVTIMPConfigurator::Run() {
     appendRunOutput(status == QProcess::NormalExit
                         ? QStringLiteral("\nkvtimp ended with exit code %1.\n").arg(exitCode)
                         : QStringLiteral("\nkvtimp ended abnormally (%1).\n").arg(process->errorString()));
+    tlbRun->setEnabled(true);
     emit importerFinished(status == QProcess::NormalExit ? exitCode : -1);
   });
   connect(process, &QProcess::finished, process, &QObject::deleteLater);
@@ -283,6 +284,8 @@ void Tfrm_KVTIMPConfigurator::Run() {
     throw TError(QStringLiteral("Cannot start \"%1\": %2").arg(program, error).toStdString());
   }
   importer_ = process;
+  // A double click must not start a second run of the same configuration.
+  tlbRun->setEnabled(false);
 }
 
 void Tfrm_KVTIMPConfigurator::appendRunOutput(const QString& text) {

@@ -45,9 +45,11 @@ class Tfrm_KVTIMPConfigurator : public QWidget {
   static void RegisterWindow();
 
   // Seams for tests: the importer program (empty: kvtimp next to KVT), the crontab program and
-  // a data folder in place of the application's.
+  // the importer's lock folder.
   static inline QString ImporterProgramOverride;
   static inline QString CrontabProgram = QStringLiteral("crontab");
+  // The folder of the importer's lock (empty: the user's, as the importer finds it).
+  static inline QString LockFolderOverride;
   static QString ImporterProgram();
 
   // The controls as a configuration, and back (the SQL syntax is set without cmbSQLSyntaxChange).
@@ -85,7 +87,8 @@ class Tfrm_KVTIMPConfigurator : public QWidget {
   // The tools without their dialogs (what the handlers do after asking).
   void OpenFile(const QString& fileName);
   void SaveFile(const QString& fileName);
-  // Throws TError for a missing importer, a running importer or a failed start.
+  // Throws TError for a missing importer, a running importer or a failed start. tlbRun stays
+  // disabled until the started importer ends.
   void Run();
   // Throws TError for a missing saved configuration and for crontab's failures.
   void ScheduleImporter();

@@ -175,6 +175,22 @@ TEST_F(ImportLedgerTest, AnImportWithoutAnEndReachesUpToTheNextImport) {
   EXPECT_EQ(Count("SELECT COUNT(*) FROM smtp WHERE lg_AI>=9"), 1);
 }
 
+// Rows deleted by hand at the top of a table free their keys for the next import: the earlier
+// record must not take that import's rows when it is replaced.
+TEST_F(ImportLedgerTest, KeysHandedOutAgainStayWithTheirNewImport) {
+  dir.write("a.log", "a\r\n");
+  dir.write("b.log", "b\r\n");
+  Import(Source("a.log"), 3);
+  db.Execute("DELETE FROM smtp WHERE lg_AI>1");
+  Import(Source("b.log"), 2);
+  ASSERT_EQ(Count("SELECT MAX(lg_AI) FROM smtp"), 3) << "the keys were not handed out again";
+
+  const TImportDecision again = ledger.Decide(Source("a.log"), true);
+  ASSERT_EQ(again.replaced.size(), 1u);
+  ledger.DeleteImport(again.replaced[0]);
+  EXPECT_EQ(db.Query("SELECT lg_AI FROM smtp ORDER BY lg_AI").rows, (std::vector<QVariantList>{{2}, {3}}));
+}
+
 TEST_F(ImportLedgerTest, DeletionsTakeTheLedgerRowsOfWhatTheyDelete) {
   const TDay d1 = EncodeDate(2007, 1, 30);
   const TDay d2 = EncodeDate(2007, 1, 31);

@@ -171,10 +171,7 @@ TEST_F(KvtimpLedgerTest, ARunKilledPartWayIsCompletedByTheNextRun) {
   std::filesystem::copy(home.LogFolder(), clean.LogFolder(), std::filesystem::copy_options::recursive);
 
   QProcess process;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("KVT_HOME", Q(home.Folder()));
-  env.insert("XDG_RUNTIME_DIR", Q(home.RuntimeFolder()));
-  process.setProcessEnvironment(env);
+  process.setProcessEnvironment(home.Environment());
   process.setWorkingDirectory(Q(home.Folder()));
   process.start(TKvtimpHome::Program(), {"-c" + Q(Config(home))});
   ASSERT_TRUE(process.waitForStarted());

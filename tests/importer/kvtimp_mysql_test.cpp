@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,8 @@
 
 #include "bench/log_generator.h"
 #include "importer/stats_report.h"
+#include "importer/import_run.h"
+#include "importer/importer_settings.h"
 #include "tests/importer/kvtimp_runner.h"
 #include "tests/importer/table_rows.h"
 #include "tests/support/mariadb_server.h"
@@ -132,10 +137,7 @@ TEST_F(KvtimpMySqlTest, ARunKilledPartWayIsCompletedByTheNextRun) {
   const std::string dsn = connectionString.toStdString();
 
   QProcess process;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("KVT_HOME", Q(home.Folder()));
-  env.insert("XDG_RUNTIME_DIR", Q(home.RuntimeFolder()));
-  process.setProcessEnvironment(env);
+  process.setProcessEnvironment(home.Environment());
   process.setWorkingDirectory(Q(home.Folder()));
   process.start(TKvtimpHome::Program(),
                 {"-c" + Q(home.WriteConfig("kill.cfg", {"[GENERAL]", "FILENAME=YESTERDAY",
@@ -175,6 +177,71 @@ TEST_F(KvtimpMySqlTest, ARunKilledPartWayIsCompletedByTheNextRun) {
   EXPECT_GT(rows.at("smtp").size(), qsizetype(partial)) << "the run was not killed part-way";
   clean.Close();
   testing::MariaDb()->Admin("DROP DATABASE " + databaseName + "_clean");
+}
+
+// A server that stops answering mid-import (stopped, not gone: its socket stays open) ends the
+// run with an error once the bound on server waits passes; the rows of the types imported
+// before stay. The bound is shortened here from 10 x Timeout, at least 10 minutes.
+TEST_F(KvtimpMySqlTest, AServerThatStopsAnsweringEndsTheRun) {
+  home.CopyFixtureDay(Yesterday(), kLogTypeBitSMTP | kLogTypeBitPOP3);
+  const std::string dsn = "Timeout=1;" + connectionString.toStdString();
+  auto runImport = [&](const std::vector<std::string>& extra) {
+    std::vector<std::string> lines = {"[GENERAL]", "FILENAME=YESTERDAY", "LOGBASEDIR=" + home.LogFolder(),
+                                      "LOGTYPES=SMTP POP3", "IMPORTDETAILS=YES", "DSN=" + dsn,
+                                      "SQLSYNTAX=mysql"};
+    lines.insert(lines.end(), extra.begin(), extra.end());
+    TImportRun run(home.Folder());
+    run.serverWaitFactor = 4;
+    run.minimumServerWaitSeconds = 1;
+    run.Run({"-c" + home.WriteConfig("stopped.cfg", lines)});
+  };
+  runImport({});  // the tables, and the rows of one whole import
+  const std::vector<int> whole = Counts(*connection);
+  ASSERT_GT(whole[0], 0);
+  connection->Execute("DELETE FROM smtp");
+  connection->Execute("DELETE FROM pop3");
+  connection->Execute("DELETE FROM imports");  // so the next run imports the same logs again
+
+  // The server is stopped while it sleeps in the statement before the POP3 import, after the
+  // SMTP import has ended; answered, that statement would end well within the bound.
+  struct TResumeAtEnd {
+    ~TResumeAtEnd() { testing::MariaDb()->Resume(); }
+  } resumeAtEnd;
+  std::atomic<bool> paused{false};
+  std::thread watcher([&] {
+    Connection watching;
+    watching.Open(connectionString, ssMySQL);
+    for (int i = 0; i < 3000 && !paused; ++i) {
+      const QVariant sleeping = watching
+                                    .Query("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE INFO LIKE "
+                                           "'SELECT SLEEP(1)%'")
+                                    .rows.at(0)
+                                    .at(0);
+      if (sleeping.toInt() > 0) {
+        testing::MariaDb()->Pause();
+        paused = true;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+    watching.Close();  // unanswered: the server is paused; the close does not wait for it
+  });
+  std::string error;
+  try {
+    runImport({"[SQLBEFOREDELETEPOP3]", "SELECT SLEEP(1)"});
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  testing::MariaDb()->Resume();
+  watcher.join();
+  ASSERT_TRUE(paused) << "the statement before the POP3 import was never seen";
+  EXPECT_TRUE(QString::fromStdString(error).startsWith(
+      "The database server did not answer within 4 seconds, or it closed the connection.\n"))
+      << error;
+  EXPECT_TRUE(QString::fromStdString(error).contains("SELECT SLEEP(1)")) << error;
+  const std::vector<int> after = Counts(*connection);
+  EXPECT_EQ(after[0], whole[0]) << "the SMTP rows stay";
+  EXPECT_EQ(after[1], 0);
 }
 
 }  // namespace

@@ -142,20 +142,65 @@ TEST_F(KvtimpProcessTest, ArgumentsDecideUsageSettingsAndErrors) {
 
 TEST_F(KvtimpProcessTest, SecondInstanceStopsWithoutTouchingTheDatabase) {
   home.CopyFixtureDay(Yesterday());
-  NamedMutex running("Tavelin:KVTIMP", home.RuntimeFolder());
+  std::filesystem::create_directories(home.LockFolder());
+  NamedMutex running("Tavelin:KVTIMP", home.LockFolder());
   ASSERT_TRUE(running.TryLock());
 
-  const TKvtimpResult r = home.Run({"-c" + Q(NightlyConfig())});
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(r.output.contains("ERROR:System Error.  Code: " + QString::number(EWOULDBLOCK) + ".\n" +
-                                QString::fromUtf8(std::strerror(EWOULDBLOCK)) + "\n"))
-      << Describe(r);
-  EXPECT_FALSE(r.output.contains("Loading config file")) << Describe(r);
+  // Cron gives no session variables, a desktop gives its own: the lock is found all the same.
+  testing::TTempDir elsewhere;
+  struct Case {
+    const char* name;
+    std::vector<std::pair<QString, QString>> set;  // an empty value removes the variable
+  };
+  const Case cases[] = {
+      {"as started by cron", {{"XDG_RUNTIME_DIR", ""}, {"XDG_STATE_HOME", ""}}},
+      {"from a desktop session", {{"XDG_RUNTIME_DIR", Q(elsewhere.file("run"))}}},
+      {"with another HOME", {{"HOME", Q(elsewhere.path().string())}, {"XDG_RUNTIME_DIR", ""}}},
+  };
+  std::filesystem::create_directories(elsewhere.file("run"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QProcessEnvironment env = home.Environment();
+    for (const auto& [name, value] : c.set) {
+      if (value.isEmpty())
+        env.remove(name);
+      else
+        env.insert(name, value);
+    }
+    const TKvtimpResult r = home.Run({"-c" + Q(NightlyConfig())}, env);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.output.contains("ERROR:System Error.  Code: " + QString::number(EWOULDBLOCK) + ".\n" +
+                                  QString::fromUtf8(std::strerror(EWOULDBLOCK)) + "\n"))
+        << Describe(r);
+    EXPECT_FALSE(r.output.contains("Loading config file")) << Describe(r);
+  }
   EXPECT_FALSE(DatabaseExists());
   EXPECT_NE(home.ActivityLog().find("[Error] System Error.  Code: "), std::string::npos);
 
   running.Unlock();  // the next run goes ahead
   EXPECT_EQ(home.Run({"-c" + Q(NightlyConfig())}).exitCode, 0);
+}
+
+TEST_F(KvtimpProcessTest, TheLockFolderIsTheUsersOwn) {
+  // Made by the first run; a folder that others could enter is closed again.
+  home.CopyFixtureDay(Yesterday());
+  const std::string folder = home.LockFolder();
+  ASSERT_FALSE(std::filesystem::exists(folder));
+  for (const auto permissions : {std::filesystem::perms::none, std::filesystem::perms::all}) {
+    if (permissions != std::filesystem::perms::none) std::filesystem::permissions(folder, permissions);
+    const TKvtimpResult r = home.Run({"-c" + Q(NightlyConfig())});
+    EXPECT_EQ(r.exitCode, 0) << Describe(r);
+    EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Tavelin_KVTIMP.lock"));
+  }
+  // A folder that is not one (a link to a place another user chose) is refused.
+  std::filesystem::remove_all(folder);
+  testing::TTempDir other;
+  std::filesystem::create_directory_symlink(other.path(), folder);
+  const TKvtimpResult r = home.Run({"-c" + Q(NightlyConfig())});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.output.contains("Lock file: \"" + Q(folder) + "/Tavelin_KVTIMP.lock\"")) << Describe(r);
+  EXPECT_FALSE(std::filesystem::exists(other.file("Tavelin_KVTIMP.lock")));
 }
 
 TEST_F(KvtimpProcessTest, NightlyRunCreatesMissingTablesAndImportsEveryType) {

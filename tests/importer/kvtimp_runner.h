@@ -11,6 +11,7 @@
 #include "core/date_time.h"
 #include "core/log_file_name.h"
 #include "core/log_types.h"
+#include "tests/support/private_user_home.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvt::testing {
@@ -25,28 +26,34 @@ struct TKvtimpResult {
   bool HasLine(const QString& line) const { return Lines().contains(line); }
 };
 
-// A data folder (KVT_HOME) for the built kvtimp, with its own runtime folder so that parallel
+// A data folder (KVT_HOME) for the built kvtimp, with a home folder of its own so that parallel
 // tests never meet on the importer's mutex, and a log folder with fixture days.
 class TKvtimpHome {
  public:
-  TKvtimpHome() { std::filesystem::create_directories(RuntimeFolder()); }
 
   static QString Program() { return QStringLiteral(KVT_BINARY_DIR "/importer/kvtimp"); }
 
   std::string Folder() const { return dir.path().string() + "/"; }
-  std::string RuntimeFolder() const { return Folder() + "runtime"; }
+  // Where the kvtimp started by Run keeps its lock.
+  std::string LockFolder() const { return user.LockFolder(); }
   std::string LogFolder() const { return Folder() + "logs/"; }
   std::string DatabaseFile() const { return Folder() + "kvt.db"; }
   QString DatabaseConnection() const {
     return QString::fromStdString("Provider=SQLite;Data Source=" + DatabaseFile());
   }
 
-  // Runs kvtimp in the data folder and waits for it.
-  TKvtimpResult Run(const QStringList& args) const {
-    QProcess process;
+  // The environment kvtimp runs in: the data folder and the private home.
+  QProcessEnvironment Environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KVT_HOME"), QString::fromStdString(Folder()));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(RuntimeFolder()));
+    user.Apply(env);
+    return env;
+  }
+
+  // Runs kvtimp in the data folder and waits for it.
+  TKvtimpResult Run(const QStringList& args) const { return Run(args, Environment()); }
+  TKvtimpResult Run(const QStringList& args, const QProcessEnvironment& env) const {
+    QProcess process;
     process.setProcessEnvironment(env);
     process.setWorkingDirectory(QString::fromStdString(Folder()));
     process.start(Program(), args);
@@ -97,6 +104,7 @@ class TKvtimpHome {
   }
 
   TTempDir dir;
+  TPrivateUserHome user;
 };
 
 }  // namespace kvt::testing

@@ -1,5 +1,6 @@
 // kvtreport as a real process on the fixture day: every report's csv is the statement's result,
-// table and json carry the same values, bad options and a missing database fail with "ERROR:".
+// table and json carry the same values, bad options and a missing database fail with "ERROR:" on
+// standard error.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -24,6 +25,7 @@ namespace {
 struct TRun {
   int exitCode = -1;
   QString out;
+  QString err;
 };
 
 class KvtReportProcess : public ::testing::Test {
@@ -47,7 +49,8 @@ class KvtReportProcess : public ::testing::Test {
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(KVT_BINARY_DIR "/tools/kvtreport/kvtreport"), arguments);
     EXPECT_TRUE(process.waitForFinished(60000));
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
   }
 
   // The csv lines of a report, header first.
@@ -266,7 +269,8 @@ TEST_F(KvtReportProcess, BadOptionsAndAMissingDatabaseFail) {
     SCOPED_TRACE(c.arguments.join(' ').toStdString());
     const TRun r = run(c.arguments, c.dsn);
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_TRUE(r.out.startsWith(c.message)) << r.out.toStdString();
+    EXPECT_TRUE(r.err.startsWith(c.message)) << r.err.toStdString();
+    EXPECT_EQ(r.out, "") << "a redirected report gets no error text";
   }
 }
 

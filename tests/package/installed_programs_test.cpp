@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include "tests/package/installed_package.h"
+#include "tests/support/private_user_home.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvt {
@@ -41,10 +42,12 @@ class InstalledProgramsTest : public ::testing::Test {
     env.insert("HOME", folder("home"));
     env.insert("XDG_RUNTIME_DIR", folder("runtime"));
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    user.Apply(env);  // the per-user locks too
     return env;
   }
 
   testing::TTempDir work;
+  testing::TPrivateUserHome user;
 };
 
 TEST_F(InstalledProgramsTest, KvtimpImportsAGeneratedDayAndKvtreportReportsIt) {

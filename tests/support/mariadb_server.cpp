@@ -179,7 +179,16 @@ QString TMariaDbServer::FreshDatabase(const QString& name) {
   return ConnectionString(name);
 }
 
+void TMariaDbServer::Pause() {
+  if (server_.state() != QProcess::NotRunning) ::kill(pid_t(server_.processId()), SIGSTOP);
+}
+
+void TMariaDbServer::Resume() {
+  if (server_.state() != QProcess::NotRunning) ::kill(pid_t(server_.processId()), SIGCONT);
+}
+
 void TMariaDbServer::Stop() {
+  Resume();  // a paused server would not end on SIGTERM
   if (QSqlDatabase::contains(adminConnection_)) {
     QSqlDatabase::database(adminConnection_, false).close();
     QSqlDatabase::removeDatabase(adminConnection_);

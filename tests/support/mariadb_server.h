@@ -28,6 +28,9 @@ class TMariaDbServer {
   void Start();
   // SIGTERM to the server's process, SIGKILL when it does not end in time.
   void Stop();
+  // SIGSTOP and SIGCONT: a server that stops answering without closing its connections.
+  void Pause();
+  void Resume();
 
   QString SocketPath() const;
   // The ADO connection string of a database on this server (root over the socket).

@@ -16,7 +16,8 @@ int main(int argc, char* argv[]) {
     std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
     return 0;
   } catch (const std::exception& e) {
-    std::printf("ERROR: %s\n", e.what());
+    // Not into the report the user is redirecting to a file.
+    std::fprintf(stderr, "ERROR: %s\n", e.what());
     return 1;
   }
 }

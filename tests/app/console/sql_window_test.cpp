@@ -280,10 +280,11 @@ namespace {
 // The status counts the result's rows, not the chunk read so far; the long-text panel never
 // shows the text of a result before; an error keeps the database's words apart from Qt's.
 TEST_F(SQLWindowTest, StatusCountsRowsAndTheLongTextPanelFollowsTheRun) {
-  const long long rows = env.count("SELECT COUNT(*) FROM smtp");
+  // Many more rows than a screen asks for, so the view reads only a few chunks of them.
+  const long long rows = env.count("SELECT COUNT(*) FROM smtp a, smtp b");
   window->result()->setChunkSize(10);
-  ASSERT_GT(rows, 10);
-  setSQL("select lg_AI, lg_Log from smtp;");
+  ASSERT_GT(rows, 200);
+  setSQL("select a.lg_AI, a.lg_Log from smtp a, smtp b;");
   ASSERT_TRUE(execute());
   EXPECT_LT(window->result()->rowCount(), rows);
   const QString all = QLocale().toString(rows);

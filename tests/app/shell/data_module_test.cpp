@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QStandardItemModel>
+#include <fstream>
 
 #include "core/kvt_error.h"
 #include "core/log_file.h"
@@ -130,6 +131,25 @@ TEST_F(DataModuleTest, AStringWhoseDialectStatementsFailIsRememberedWithItsSynta
   EXPECT_NE(errorOf([&] { dm.DataModuleCreate(); }).find("sql_mode"), std::string::npos);
   EXPECT_EQ(dm.SQLSyntax(), ssMySQL);
   EXPECT_EQ(dm.DSN(), dsn);
+}
+
+TEST_F(DataModuleTest, ADatabaseFileThatIsNotOneIsNamedAndKept) {
+  const std::string file = DataFolder() + "kvt.db";
+  const std::string bytes = "not a database, but the user's file\n";
+  std::ofstream(file, std::ios::binary) << bytes;
+  TDM dm;
+  const QString error = QString::fromStdString(errorOf([&] { dm.DataModuleCreate(); }));
+  EXPECT_TRUE(error.startsWith("The database file \"" + QString::fromStdString(file) + "\" cannot be used.\n"))
+      << error.toStdString();
+  EXPECT_TRUE(error.contains("file is not a database")) << error.toStdString();
+  EXPECT_TRUE(error.endsWith("\n\nChoose another database in the import window, or move the file aside: KVT then "
+                             "starts a new, empty one in its place."))
+      << error.toStdString();
+  EXPECT_FALSE(dm.cnn.IsOpen());
+  EXPECT_EQ(testing::ReadFileBytes(file), bytes);
+  // A server's errors name their database already and stay as they are.
+  EXPECT_EQ(DatabaseOpenErrorText("Provider=MSDASQL.1;Extended Properties=\"DSN=x\"", "Cannot open database"),
+            "Cannot open database");
 }
 
 TEST_F(DataModuleTest, WithAnotherDialectAndNothingStoredTheModuleStaysUnconnected) {

@@ -17,6 +17,7 @@
 #include "app/shell/workspace_area.h"
 #include "core/kvt_error.h"
 #include "core/named_mutex.h"
+#include "tests/support/private_user_home.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvt {
@@ -208,15 +209,15 @@ TEST(KvtProgramTest, ASecondInstanceEndsAtOnceAndSilently) {
   const QString program = QStringLiteral(KVT_BINARY_DIR "/app/KVT");
   ASSERT_TRUE(std::filesystem::exists(program.toStdString())) << "build the KVT target first";
   testing::TTempDir home;
-  const std::string runtime = home.file("runtime");
-  std::filesystem::create_directories(runtime);
-  NamedMutex firstInstance("Tavelin:KVT", runtime);
+  const testing::TPrivateUserHome user;
+  std::filesystem::create_directories(user.LockFolder());
+  NamedMutex firstInstance("Tavelin:KVT", user.LockFolder());
   ASSERT_TRUE(firstInstance.TryLock());
 
   QProcess second;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert("QT_QPA_PLATFORM", "offscreen");
-  environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+  user.Apply(environment);
   environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home.file("config")));
   environment.insert("KVT_HOME", QString::fromStdString(home.file("data")));
   second.setProcessEnvironment(environment);
@@ -228,10 +229,11 @@ TEST(KvtProgramTest, ASecondInstanceEndsAtOnceAndSilently) {
   EXPECT_FALSE(std::filesystem::exists(home.file("data"))) << "it ended before touching the data folder";
 }
 
-// KVT as a process, with its runtime, settings and data folders in home.
+// KVT as a process, with its runtime, settings and data folders in home and its instance lock
+// in user's home.
 const QString kKvtProgram = QStringLiteral(KVT_BINARY_DIR "/app/KVT");
 
-QProcessEnvironment KvtEnvironment(const testing::TTempDir& home) {
+QProcessEnvironment KvtEnvironment(const testing::TTempDir& home, const testing::TPrivateUserHome& user) {
   const std::string runtime = home.file("runtime");
   std::filesystem::create_directories(runtime);
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -239,6 +241,7 @@ QProcessEnvironment KvtEnvironment(const testing::TTempDir& home) {
   environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
   environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home.file("config")));
   environment.insert("KVT_HOME", QString::fromStdString(home.file("data")));
+  user.Apply(environment);
   return environment;
 }
 
@@ -252,8 +255,9 @@ TEST(KvtProgramTest, ALanguageFileNestedTooDeepIsNamedAndTheProgramQuitsNormally
   std::filesystem::copy_file(KVT_FIXTURES_DIR "/fuzz/language_file/nested-800-kb.lng", languageFile);
 
   QProcess kvt;
-  QProcessEnvironment environment = KvtEnvironment(home);
-  environment.insert("LD_PRELOAD", KVT_AUTO_USER_LIBRARY);
+  const testing::TPrivateUserHome user;
+  QProcessEnvironment environment = KvtEnvironment(home, user);
+  environment.insert("LD_PRELOAD", KVT_AUTO_USER_LIBRARY ":" + environment.value("LD_PRELOAD"));
   kvt.setProcessEnvironment(environment);
   kvt.start(kKvtProgram, {});
   ASSERT_TRUE(kvt.waitForFinished(60000)) << "KVT kept running";

@@ -17,6 +17,12 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest/QTest>
+#include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "app/shell/closable_panel.h"
 #include "app/shell/localizer.h"
@@ -28,6 +34,7 @@
 #include "tests/app/import/import_test_environment.h"
 #include "tests/app/modal_script.h"
 #include "tests/app/wizard/fake_crontab.h"
+#include "tests/support/private_user_home.h"
 
 namespace kvt {
 namespace {
@@ -37,19 +44,29 @@ using testing::TModalScript;
 class KVTIMPConfiguratorTest : public ::testing::Test {
  protected:
   KVTIMPConfiguratorTest() {
-    // The importer mutex of this test and of the importer it starts, apart from any other run.
-    previousRuntimeDir_ = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtimeDir_.path().c_str());
+    // The importer mutex of this test and of the importer it starts, apart from any other run:
+    // the importer inherits the stand-in password database with a home of its own.
+    std::filesystem::create_directories(user_.LockFolder());
+    Tfrm_KVTIMPConfigurator::LockFolderOverride = QString::fromStdString(user_.LockFolder());
+    QProcessEnvironment preload;
+    user_.Apply(preload);
+    for (const QString& name : preload.keys()) {
+      previousEnvironment_.emplace_back(name.toLocal8Bit(), qgetenv(name.toLocal8Bit()));
+      qputenv(name.toLocal8Bit(), preload.value(name).toLocal8Bit());
+    }
     QFile::remove(runConfig());
     wizard.show();
   }
   ~KVTIMPConfiguratorTest() override {
     Tfrm_KVTIMPConfigurator::ImporterProgramOverride.clear();
     Tfrm_KVTIMPConfigurator::CrontabProgram = "crontab";
-    if (previousRuntimeDir_.isEmpty())
-      qunsetenv("XDG_RUNTIME_DIR");
-    else
-      qputenv("XDG_RUNTIME_DIR", previousRuntimeDir_);
+    Tfrm_KVTIMPConfigurator::LockFolderOverride.clear();
+    for (const auto& [name, value] : previousEnvironment_) {
+      if (value.isEmpty())
+        qunsetenv(name);
+      else
+        qputenv(name, value);
+    }
   }
   template <typename T>
   T* control(const char* name) {
@@ -60,8 +77,8 @@ class KVTIMPConfiguratorTest : public ::testing::Test {
   static QString runConfig() { return QString::fromStdString(DataFolder()) + "run.~cfg"; }
   static QString importer() { return QStringLiteral(KVT_BINARY_DIR "/importer/kvtimp"); }
 
-  testing::TTempDir runtimeDir_;
-  QByteArray previousRuntimeDir_;
+  testing::TPrivateUserHome user_;
+  std::vector<std::pair<QByteArray, QByteArray>> previousEnvironment_;
   testing::TImportEnvironment environment;  // SQLite data module with the fixture day
   Tfrm_KVTIMPConfigurator wizard;
 };
@@ -151,6 +168,16 @@ TEST_F(KVTIMPConfiguratorTest, TheTabsConvertBothWays) {
   EXPECT_TRUE(wizard.ConfigText().contains("[SQLBEFOREDELETEAS]\r\nDELETE FROM antispam\r\n\r\n"));
 }
 
+TEST_F(KVTIMPConfiguratorTest, TheReimportBoxWritesAndReadsItsLine) {
+  EXPECT_FALSE(control<QCheckBox>("chkReimport")->isChecked());
+  control<QCheckBox>("chkReimport")->setChecked(true);
+  wizard.ShowTab(false);
+  EXPECT_TRUE(wizard.ConfigText().contains("\r\nEMPTYTABLES=NO\r\nREIMPORT=YES\r\n"));
+  control<QCheckBox>("chkReimport")->setChecked(false);
+  wizard.ShowTab(true);
+  EXPECT_TRUE(control<QCheckBox>("chkReimport")->isChecked());
+}
+
 TEST_F(KVTIMPConfiguratorTest, OnePanelIsOpenAtATimeWithABoldCaption) {
   const auto panels = wizard.Panels();
   EXPECT_TRUE(panels[0]->isExpanded());
@@ -216,7 +243,7 @@ TEST_F(KVTIMPConfiguratorTest, RunRefusesWithoutTheImporterOrWhileItRuns) {
     EXPECT_STREQ(error.what(), "Unable to find \"/no/such/folder/kvtimp\" executable.");
   }
   Tfrm_KVTIMPConfigurator::ImporterProgramOverride = importer();
-  NamedMutex running("Tavelin:KVTIMP");
+  NamedMutex running("Tavelin:KVTIMP", user_.LockFolder());
   ASSERT_TRUE(running.TryLock());
   TModalScript script{TModalScript::Accept()};
   wizard.tlbRunClick();
@@ -250,6 +277,46 @@ TEST_F(KVTIMPConfiguratorTest, RunStartsTheImporterAndShowsItsOutput) {
   EXPECT_TRUE(wizard.RunOutput().endsWith("kvtimp ended with exit code 0.\n"));
   EXPECT_GT(environment.count("smtp"), 0);
   EXPECT_NE(testing::ReadFileBytes(runConfig().toStdString()).find("\r\nLOGTYPES=SMTP \r\n"), std::string::npos);
+}
+
+TEST_F(KVTIMPConfiguratorTest, ADoubleClickOnRunImportsOnce) {
+  Tfrm_KVTIMPConfigurator::ImporterProgramOverride = importer();
+  wizard.ReadConfiguration(QStringList{
+      "[GENERAL]", "FILENAME=" + QString::fromStdString(environment.logFolder()) + "s20070131.log",
+      "LOGTYPES=SMTP", "IMPORTDETAILS=NO"});
+  control<QCheckBox>("chkDeleteDaysOlderThan")->setChecked(false);
+  auto* run = control<QAction>("tlbRun");
+  QWidget* button = control<QToolBar>("tlb")->widgetForAction(run);
+  ASSERT_NE(button, nullptr);
+
+  QEventLoop loop;
+  int finished = 0;
+  QObject::connect(&wizard, &Tfrm_KVTIMPConfigurator::importerFinished, &loop, [&] {
+    ++finished;
+    loop.quit();
+  });
+  QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // importers of tests before
+  ASSERT_EQ(QCoreApplication::instance()->findChildren<QProcess*>(Qt::FindDirectChildrenOnly).size(), 0);
+  TModalScript script;  // no box is expected: the second click meets a disabled button
+  QTest::mouseDClick(button, Qt::LeftButton);
+  QTest::mouseClick(button, Qt::LeftButton);
+  ASSERT_NE(wizard.ImporterProcess(), nullptr);
+  EXPECT_EQ(QCoreApplication::instance()->findChildren<QProcess*>(Qt::FindDirectChildrenOnly).size(), 1);
+  EXPECT_FALSE(run->isEnabled()) << "Run waits for its importer";
+  EXPECT_EQ(script.texts, QStringList{});
+
+  // Asked for all the same while the importer runs: refused, and the running one goes on.
+  script.add(TModalScript::Accept());
+  wizard.tlbRunClick();
+  EXPECT_EQ(script.texts, QStringList{"\"kvtimp\" is already runnning."});
+  EXPECT_EQ(QCoreApplication::instance()->findChildren<QProcess*>(Qt::FindDirectChildrenOnly).size(), 1);
+  if (finished == 0) loop.exec();  // it may have ended while the message box was open
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(script.unexpected, 0);
+  EXPECT_GT(environment.count("smtp"), 0);
+  EXPECT_EQ(wizard.RunOutput().count("Done."), 1) << wizard.RunOutput().toStdString();
+  EXPECT_TRUE(run->isEnabled()) << "Run is offered again once the importer has ended";
 }
 
 TEST_F(KVTIMPConfiguratorTest, ScheduleAsksAndPutsOneLineInTheCrontab) {
