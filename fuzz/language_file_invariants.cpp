@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/shell/language_document.h"
+#include "reports/language_document.h"
 #include "fuzz/parser_checks.h"
 #include "fuzz/parser_invariants.h"
 

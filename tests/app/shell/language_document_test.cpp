@@ -1,4 +1,4 @@
-#include "app/shell/language_document.h"
+#include "reports/language_document.h"
 
 #include <gtest/gtest.h>
 
