@@ -48,6 +48,15 @@ QString describeTarget(const TConnectionTarget& target) {
   return namesDriverOrServer ? text : QStringLiteral("DSN=") + text;
 }
 
+// The driver's option for a connection that only reads (MySQL's is a session setting).
+QString withReadOnlyOption(const TConnectionTarget& target) {
+  QString option;
+  if (target.driver == QLatin1String("QSQLITE")) option = QStringLiteral("QSQLITE_OPEN_READONLY");
+  if (target.driver == QLatin1String("QODBC")) option = QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY");
+  if (option.isEmpty()) return target.connectOptions;
+  return target.connectOptions.isEmpty() ? option : target.connectOptions + QLatin1Char(';') + option;
+}
+
 }  // namespace
 
 // The thread that owns the QSqlDatabase and runs the jobs in order. A job returns its
@@ -128,7 +137,7 @@ class Connection::Worker {
     db_.setPort(target.port);
     db_.setUserName(target.user);
     db_.setPassword(target.password);
-    db_.setConnectOptions(target.connectOptions);
+    db_.setConnectOptions(readOnly ? withReadOnlyOption(target) : target.connectOptions);
     // Decimals arrive as their exact text: read as a double first, 4392.6650 would round to
     // 4392.66 where SQLite's 4392.665 gives 4392.67.
     db_.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -145,7 +154,7 @@ class Connection::Worker {
 
   // A failing statement closes the database: later statements rely on these settings.
   void runAfterConnectStatements(TSQLSyntax dialect) {
-    for (const QString& statement : AfterConnectStatements(dialect, timeoutSeconds)) {
+    for (const QString& statement : AfterConnectStatements(dialect, timeoutSeconds, readOnly)) {
       QString message;
       {
         QSqlQuery query(database());
@@ -172,6 +181,7 @@ class Connection::Worker {
   // Read from any thread.
   std::atomic<bool> opened{false};
   std::atomic<int> syntax{ssSQLite};  // the embedded default until a connect succeeds
+  std::atomic<bool> readOnly{false};
   std::mutex connectionStringMutex;
   QString connectionString;
 
@@ -416,6 +426,10 @@ void Connection::Connect(const QString& connectionString, TSQLSyntax syntax) {
 void Connection::RunAfterConnectStatements() {
   worker_->call<void>([this] { worker_->runAfterConnectStatements(Syntax()); });
 }
+
+void Connection::SetReadOnly(bool readOnly) { worker_->readOnly = readOnly; }
+
+bool Connection::IsReadOnly() const { return worker_->readOnly; }
 
 void Connection::Close() {
   worker_->call<void>([this] { worker_->closeDatabase(); });

@@ -54,6 +54,11 @@ class Connection : public QObject, public TSqlExecutor {
   // synchronous NORMAL, busy timeout).
   // A failing statement closes the connection and throws TDbError with its message.
   void RunAfterConnectStatements();
+  // For the next Connect or Open: a connection that only reads changes nothing in the database.
+  // SQLite opens the file read-only (its journal mode stays, a missing or empty file is not made
+  // a database), a MySQL session refuses writes, ODBC asks for read-only access.
+  void SetReadOnly(bool readOnly);
+  bool IsReadOnly() const;
   void Close();
   bool IsOpen() const;
   QString ConnectionString() const;

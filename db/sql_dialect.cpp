@@ -49,15 +49,21 @@ TSQLSyntax strToSQLSyntax(const QString& word) {
   return syntax;
 }
 
-QStringList AfterConnectStatements(TSQLSyntax syntax, int lockWaitSeconds) {
+QStringList AfterConnectStatements(TSQLSyntax syntax, int lockWaitSeconds, bool readOnly) {
   switch (syntax) {
     case ssMySQL:
       // The server's own default lets LOCK TABLES wait a day for another session.
+      if (readOnly)
+        return {QStringLiteral("SET SESSION sql_mode=\"REAL_AS_FLOAT\""),
+                QStringLiteral("SET SESSION lock_wait_timeout=%1").arg(lockWaitSeconds),
+                QStringLiteral("SET SESSION TRANSACTION READ ONLY")};
       return {QStringLiteral("SET SESSION sql_mode=\"REAL_AS_FLOAT\""),
               QStringLiteral("SET SESSION lock_wait_timeout=%1").arg(lockWaitSeconds)};
     case ssMSSQLServer:
       return {QStringLiteral("SET DATEFORMAT DMY")};
     case ssSQLite:
+      // A reader leaves the journal mode to the writers: switching to WAL is a write.
+      if (readOnly) return {QStringLiteral("PRAGMA busy_timeout=10000"), QStringLiteral("PRAGMA threads=4")};
       // WAL and a busy timeout let KVT and kvtimp use one file at the same time. Helper threads
       // sort the statistics' GROUP BY of millions of rows about a fifth faster; four leave cores
       // to a server shared with the mail server.

@@ -27,8 +27,9 @@ TSQLSyntax strToSQLSyntax(const QString& word);
 
 // The dialect's statements after every connect: the settings the other statements rely on
 // (MySQL: sql_mode REAL_AS_FLOAT and a table lock waiting at most lockWaitSeconds; MSSQLServer:
-// DATEFORMAT DMY; SQLite: WAL journal, synchronous NORMAL, busy timeout).
-QStringList AfterConnectStatements(TSQLSyntax syntax, int lockWaitSeconds);
+// DATEFORMAT DMY; SQLite: WAL journal, synchronous NORMAL, busy timeout). A read-only connection
+// changes nothing in the database: SQLite keeps its journal mode, MySQL refuses writes.
+QStringList AfterConnectStatements(TSQLSyntax syntax, int lockWaitSeconds, bool readOnly = false);
 
 // text as a string literal of the dialect, quotes included. "'" is doubled in every dialect and
 // MySQL also doubles backslashes (its escape character), so no value can end the literal early.

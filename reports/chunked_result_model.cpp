@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <atomic>
 #include <sqlite3.h>
 
@@ -36,6 +37,9 @@ struct TChunkedResultModel::TChunk {
 };
 
 namespace {
+
+// Rows per request while reading a result to its end: fewer round trips to the worker thread.
+constexpr int kFetchAllChunkRows = 4096;
 
 sqlite3* sqliteHandle(const QSqlDatabase& db) {
   const QVariant handle = db.driver()->handle();
@@ -82,7 +86,7 @@ void TChunkedResultModel::open(const QString& statement) {
   statement_ = statement;
   cursor_ = std::make_shared<TCursor>();
   cursor_->statement = statement;
-  requestChunk();
+  requestChunk(chunkSize_);
 }
 
 void TChunkedResultModel::close() {
@@ -109,6 +113,7 @@ void TChunkedResultModel::cancel() {
 void TChunkedResultModel::dropCursor() {
   ++generation_;
   running_ = false;
+  fetchingAll_ = false;
   if (!cursor_) return;
   std::shared_ptr<TCursor> cursor = std::move(cursor_);
   std::shared_ptr<Connection> connection = cursor->connection;
@@ -124,7 +129,17 @@ void TChunkedResultModel::dropCursor() {
   });
 }
 
-void TChunkedResultModel::requestChunk() {
+void TChunkedResultModel::fetchAll() {
+  if (!open_) return;
+  if (atEnd_) {
+    QMetaObject::invokeMethod(this, [this] { emit allFetched(); }, Qt::QueuedConnection);
+    return;
+  }
+  fetchingAll_ = true;
+  requestChunk(std::max(chunkSize_, kFetchAllChunkRows));  // after the chunk in flight, if any
+}
+
+void TChunkedResultModel::requestChunk(int count) {
   if (!cursor_ || running_) return;
   running_ = true;
   std::shared_ptr<TCursor> cursor = cursor_;
@@ -140,7 +155,6 @@ void TChunkedResultModel::requestChunk() {
     QMetaObject::invokeMethod(this, [this, error] { emit failed(error); }, Qt::QueuedConnection);
     return;
   }
-  const int count = chunkSize_;
   const unsigned generation = generation_;
   pool_.start([this, connection, cursor, count, generation] {
     auto chunk = std::make_shared<TChunk>();
@@ -216,6 +230,7 @@ void TChunkedResultModel::receive(const std::shared_ptr<TChunk>& chunk, unsigned
   const bool first = !open_;
   if (!chunk->error.isEmpty()) {
     running_ = false;
+    fetchingAll_ = false;
     atEnd_ = true;
     cursor_.reset();
     emit failed(chunk->error);
@@ -239,6 +254,13 @@ void TChunkedResultModel::receive(const std::shared_ptr<TChunk>& chunk, unsigned
   if (atEnd_) cursor_.reset();
   if (first) emit opened();
   emit fetched();
+  if (!fetchingAll_ || generation != generation_) return;
+  if (!atEnd_) {
+    requestChunk(std::max(chunkSize_, kFetchAllChunkRows));
+    return;
+  }
+  fetchingAll_ = false;
+  emit allFetched();
 }
 
 int TChunkedResultModel::columnIndex(const QString& name) const {
@@ -322,7 +344,7 @@ bool TChunkedResultModel::canFetchMore(const QModelIndex& parent) const {
 }
 
 void TChunkedResultModel::fetchMore(const QModelIndex& parent) {
-  if (canFetchMore(parent)) requestChunk();
+  if (canFetchMore(parent)) requestChunk(chunkSize_);
 }
 
 }  // namespace kvt

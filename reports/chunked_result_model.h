@@ -43,6 +43,13 @@ class TChunkedResultModel : public QAbstractTableModel {
   // forgets the result; failed() is not sent for it.
   void cancel();
 
+  // Reads the open result on to its end, in larger chunks, on the same cursor (the statement is
+  // not run again); allFetched() follows, at once when every row is here already. A failure
+  // sends failed(); stopFetchingAll() ends it after the chunk being read, keeping the rows.
+  void fetchAll();
+  void stopFetchingAll() { fetchingAll_ = false; }
+  bool isFetchingAll() const { return fetchingAll_; }
+
   const QString& statement() const { return statement_; }
   bool isOpen() const { return open_; }
   // True from open() until the first chunk, and while a further chunk is being read.
@@ -82,12 +89,13 @@ class TChunkedResultModel : public QAbstractTableModel {
   void failed(const QString& error);
   // After every chunk (the first included).
   void fetched();
+  void allFetched();
 
  private:
   struct TCursor;
   struct TChunk;
 
-  void requestChunk();
+  void requestChunk(int count);
   void receive(const std::shared_ptr<TChunk>& chunk, unsigned generation);
   void dropCursor();
   QString fieldOf(int column) const;
@@ -105,6 +113,7 @@ class TChunkedResultModel : public QAbstractTableModel {
   bool open_ = false;
   bool running_ = false;
   bool atEnd_ = true;
+  bool fetchingAll_ = false;
   QStringList columns_;
   std::vector<QVariantList> rows_;
   QHash<QString, QString> labels_;          // upper-cased field -> title

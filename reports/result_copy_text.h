@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 namespace kvt {
@@ -14,5 +15,9 @@ class TChunkedResultModel;
 // User-interface thread (the model's).
 QString ResultCopyText(const TChunkedResultModel& model, const std::vector<QVariantList>& rows,
                        const QList<int>& columns);
+// The same with each value's text given by valueText (for texts the window shows outside the grid).
+using TCopyValueText = std::function<QString(int column, const QVariant& value)>;
+QString ResultCopyText(const TChunkedResultModel& model, const std::vector<QVariantList>& rows,
+                       const QList<int>& columns, const TCopyValueText& valueText);
 
 }  // namespace kvt

@@ -138,6 +138,12 @@ Tfrm_SQL::Tfrm_SQL(QWidget* parent) : QWidget(parent) {
   connect(tmr, &QTimer::timeout, this, &Tfrm_SQL::tmrTimer);
   connect(q, &TChunkedResultModel::opened, this, [this] { RunGuarded(this, [this] { qAfterOpen(); }); });
   connect(q, &TChunkedResultModel::fetched, this, &Tfrm_SQL::qAfterFetch);
+  connect(q, &TChunkedResultModel::allFetched, this, [this] {
+    if (!copying_) return;
+    finishCopy();
+    RunGuarded(this, [this] { copyResult(); });
+    qAfterScroll();
+  });
   connect(q, &TChunkedResultModel::failed, this, &Tfrm_SQL::qFailed);
   connect(q, &QAbstractItemModel::modelReset, this, [this] {
     if (grd->selectionModel())
@@ -278,7 +284,7 @@ void Tfrm_SQL::createLayout() {
   nav->addAction(style()->standardIcon(QStyle::SP_MediaSkipForward), QStringLiteral("Last"), this,
                  [move] { move(nsLast); })->setObjectName(QStringLiteral("navLast"));
   nav->addAction(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Refresh"), this, [this] {
-    if (q->isOpen() && !running_) {
+    if (q->isOpen() && !running_ && !copying_) {
       running_ = true;
       startTick_.start();
       tmr->start();
@@ -497,7 +503,7 @@ QStringList Tfrm_SQL::ParameterValues() const {
 QString Tfrm_SQL::StatementText() const { return ApplyParameters(BuildSQLText(SQLLines()), parameters_, ParameterValues()); }
 
 void Tfrm_SQL::btExecuteClick() {
-  if (running_) return;
+  if (running_ || copying_) return;
   RunGuarded(this, [this] {
     q->close();
     memoField_.clear();
@@ -538,6 +544,12 @@ void Tfrm_SQL::tmrTimer() {
 }
 
 void Tfrm_SQL::btCancelClick() {
+  if (copying_) {
+    q->stopFetchingAll();  // the rows read so far stay
+    finishCopy();
+    stbText->setText(QStringLiteral("Cancelled."));
+    return;
+  }
   if (!running_) return;
   q->cancel();
   finishRun();
@@ -546,6 +558,7 @@ void Tfrm_SQL::btCancelClick() {
 }
 
 void Tfrm_SQL::qFailed(const QString& error) {
+  if (copying_) finishCopy();
   finishRun();
   stbText->clear();
   ShowErrorBox(this, error);
@@ -600,7 +613,13 @@ void Tfrm_SQL::countRows() {
   });
 }
 
-void Tfrm_SQL::qAfterFetch() { qAfterScroll(); }
+void Tfrm_SQL::qAfterFetch() {
+  if (copying_) {
+    stbText->setText(QStringLiteral("Copying... %1 rows").arg(QLocale().toString(q->rowCount())));
+    return;
+  }
+  qAfterScroll();
+}
 
 void Tfrm_SQL::qAfterScroll() {
   const QLocale locale;
@@ -645,16 +664,39 @@ void Tfrm_SQL::grdCellClick(const QModelIndex& index) {
   });
 }
 
+// Copies the open result: the rows still unread come from the same cursor, so the statement
+// (an INSERT too) never runs again.
 void Tfrm_SQL::popGrdCopyToClipboardClick() {
-  if (!q->isOpen()) return;
-  RunGuarded(this, [this] {
-    const TWaitCursor wait;
-    QList<int> columns;
-    for (int c = 0; c < q->columnCount(); ++c) columns << c;
-    const QString text = ResultCopyText(*q, DM().OpenQuery(q->statement()).rows, columns);
-    QApplication::clipboard()->clear();
-    QApplication::clipboard()->setText(text);
+  if (!q->isOpen() || running_ || copying_) return;
+  if (q->atEnd()) {
+    copyResult();
+    return;
+  }
+  copying_ = true;
+  tlbExecute->setEnabled(false);
+  btCancel->setEnabled(true);
+  stbText->setText(QStringLiteral("Copying..."));
+  setCursor(Qt::BusyCursor);
+  q->fetchAll();
+}
+
+void Tfrm_SQL::copyResult() {
+  const TWaitCursor wait;
+  QList<int> columns;
+  for (int c = 0; c < q->columnCount(); ++c) columns << c;
+  const QString text = ResultCopyText(*q, q->rows(), columns, [this](int column, const QVariant& value) {
+    const bool log = IsOneOf(q->columnNames().value(column), kLogFields) && !value.toString().isEmpty();
+    return log ? DecodedLogText(value) : q->formatValue(column, value);
   });
+  QApplication::clipboard()->clear();
+  QApplication::clipboard()->setText(text);
+}
+
+void Tfrm_SQL::finishCopy() {
+  copying_ = false;
+  tlbExecute->setEnabled(true);
+  btCancel->setEnabled(false);
+  unsetCursor();
 }
 
 void Tfrm_SQL::UpdateHistoryButtons() {
@@ -744,7 +786,7 @@ bool Tfrm_SQL::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Tfrm_SQL::closeEvent(QCloseEvent* event) {
-  if (running_) q->cancel();
+  if (running_ || copying_) q->cancel();
   QWidget::closeEvent(event);
 }
 

@@ -69,6 +69,8 @@ class Tfrm_SQL : public QWidget {
   static QString CompletionInsertWord(const QString& shown);
 
   bool isRunning() const { return running_; }
+  // True while "Copy to clipboard" reads the rest of the result.
+  bool isCopying() const { return copying_; }
   TChunkedResultModel* result() const { return q; }
   const TParameterList& Parameters() const { return parameters_; }
   const std::vector<QWidget*>& ParameterControls() const { return controls_; }
@@ -114,6 +116,9 @@ class Tfrm_SQL : public QWidget {
   // The rows of a result read in chunks, counted beside them.
   void countRows();
   void finishRun();
+  // The whole result on the clipboard, log columns decoded as the memo shows them.
+  void copyResult();
+  void finishCopy();
   void tmrTimer();
   void setCaptionOfQuery(const QString& name);
   int messageIDColumn(int column) const;
@@ -126,6 +131,7 @@ class Tfrm_SQL : public QWidget {
   QString memoField_;
   int memHeightTag_ = 90;
   bool running_ = false;
+  bool copying_ = false;
   long long rowCount_ = -1;  // all rows of the result, -1 until counted
   unsigned countRun_ = 0;    // counts of an older run are dropped
   bool loadingText_ = false;

@@ -155,6 +155,13 @@ Tfrm_Base::Tfrm_Base(QWidget* parent) : QWidget(parent) {
   connect(q, &TChunkedResultModel::opened, this, [this] { RunGuarded(this, [this] { qAfterOpen(); }); });
   connect(q, &TChunkedResultModel::fetched, this, [this] { qAfterFetch(); });
   connect(q, &TChunkedResultModel::failed, this, [this](const QString& error) { qFailed(error); });
+  connect(q, &TChunkedResultModel::allFetched, this, [this] {
+    if (!copyColumn_) return;
+    const int column = *copyColumn_;
+    finishCopy();
+    setStatusText(QString());
+    RunGuarded(this, [this, column] { CopyText(resultText(column)); });
+  });
   // Ctrl+F9 reads the language file again and applies it to this window.
   auto* reload = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9), this, nullptr, nullptr,
                                Qt::WidgetWithChildrenShortcut);
@@ -214,13 +221,25 @@ QString Tfrm_Base::BuildWhere() {
 int Tfrm_Base::CopyColumnField() { return -1; }
 
 void Tfrm_Base::runBehindProgress() {
-  ShowProgress(QString(), 100, false);
+  showProgress();
   try {
     Tfrm_Base::RunQuery();
   } catch (...) {
-    HideProgress();
+    hideProgress();
     throw;
   }
+}
+
+void Tfrm_Base::showProgress() {
+  showsProgress_ = true;
+  ShowProgress(QString(), 100, false);
+}
+
+// Only the window that showed it closes it: another window's run may show it now.
+void Tfrm_Base::hideProgress() {
+  if (!showsProgress_) return;
+  showsProgress_ = false;
+  HideProgress();
 }
 
 void Tfrm_Base::RunQuery() {
@@ -267,6 +286,7 @@ void Tfrm_Base::showRowPosition(int row, int count) {
 }
 
 void Tfrm_Base::qFailed(const QString& error) {
+  if (copyColumn_) finishCopy();
   finishRun();
   ShowErrorBox(this, error);
 }
@@ -277,9 +297,17 @@ void Tfrm_Base::tlbRunClick() {
 }
 
 void Tfrm_Base::btCancelClick() {
-  if (!running_) return;
-  q->cancel();
+  if (copyColumn_) {
+    q->stopFetchingAll();  // the rows read so far stay
+    finishCopy();
+    setStatusText(QStringLiteral("Cancelled."));
+    return;
+  }
+  const bool others = cancelOtherStatements();
+  if (!running_ && !others) return;
+  if (running_) q->cancel();
   finishRun();
+  hideProgress();
   setStatusText(QStringLiteral("Cancelled."));
 }
 
@@ -305,7 +333,7 @@ bool Tfrm_Base::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void Tfrm_Base::closeEvent(QCloseEvent* event) {
-  if (!btRun->isEnabled()) {
+  if (!btRun->isEnabled() && !copyColumn_) {
     event->ignore();
     QMessageBox::information(this, QApplication::applicationDisplayName(), cannotStopWhileRunning_);
     return;
@@ -403,31 +431,43 @@ void Tfrm_Base::CopyText(const QString& text) {
   clipboard->setText(text);
 }
 
-// Every row of the statement (the grid holds only the rows fetched so far): the titles, then
-// one line per row, values as the grid shows them, tab-separated; the grid's hidden columns are
-// left out.
+// The rows the model holds, titles first, values as the grid shows them, tab-separated; the
+// grid's hidden columns are left out.
 QString Tfrm_Base::resultText(int column) {
-  const TQueryResult all = DM().OpenQuery(q->statement());
   // The columns as the grid shows them.
   QList<int> columns;
   for (int visual = 0; visual < q->columnCount(); ++visual) {
     const int c = grid_ ? grid_->horizontalHeader()->logicalIndex(visual) : visual;
     if ((column < 0 || c == column) && !(grid_ && grid_->isColumnHidden(c))) columns << c;
   }
-  return ResultCopyText(*q, all.rows, columns);
+  return ResultCopyText(*q, q->rows(), columns);
 }
 
-void Tfrm_Base::CopyAllData() {
-  if (!q->isOpen()) return;
-  const TWaitCursor wait;
-  CopyText(resultText(-1));
+void Tfrm_Base::copyResult(int column) {
+  if (!q->isOpen() || running_ || copyColumn_) return;
+  if (q->atEnd()) {
+    const TWaitCursor wait;
+    CopyText(resultText(column));
+    return;
+  }
+  copyColumn_ = column;
+  btRun->setEnabled(false);
+  btCancel->setEnabled(true);
+  setStatusText(QStringLiteral("Copying..."));
+  setCursor(Qt::BusyCursor);
+  q->fetchAll();
 }
 
-void Tfrm_Base::CopyColumn() {
-  if (!q->isOpen()) return;
-  const TWaitCursor wait;
-  CopyText(resultText(CopyColumnField()));
+void Tfrm_Base::finishCopy() {
+  copyColumn_.reset();
+  btCancel->setEnabled(false);
+  btRun->setEnabled(true);
+  unsetCursor();
 }
+
+void Tfrm_Base::CopyAllData() { copyResult(-1); }
+
+void Tfrm_Base::CopyColumn() { copyResult(CopyColumnField()); }
 
 void Tfrm_Base::mnuCopyClick() {
   const int row = currentRow();

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "reports/report_query.h"
 #include "reports/where_strings.h"
@@ -50,6 +51,7 @@ class Tfrm_Base : public QWidget {
   void InitDateRange();
   QStringList LoadIPList();
   void CopyText(const QString& text);
+  // Copy the open result (see copyResult).
   void CopyAllData();
   void CopyColumn();
   // One sub-menu per IP WhoIs service with "W&eb" and "W&hoIs" entries (data: service index).
@@ -68,6 +70,8 @@ class Tfrm_Base : public QWidget {
   void grdTitleBtnClick(int column);
 
   bool isRunning() const { return running_; }
+  // True while a copy reads the rest of the result.
+  bool isCopying() const { return copyColumn_.has_value(); }
   TChunkedResultModel* result() const { return q; }
   // The current row of the grid, -1 without one.
   int currentRow() const;
@@ -87,6 +91,12 @@ class Tfrm_Base : public QWidget {
   // Tfrm_Base::RunQuery behind the progress window (the statistics windows): a run that fails
   // to start hides it again; a started one hides it when its result or error arrives.
   void runBehindProgress();
+  // The busy window for this window's run; Cancel and the end of the run close it.
+  void showProgress();
+  void hideProgress();
+  // Cancel stops the window's statements besides its result (the searches' totals); true when
+  // one was running.
+  virtual bool cancelOtherStatements() { return false; }
   void setStatement(const QString& statement) { statement_ = statement; }
   void setStatusText(const QString& text);
   // Enter in the widget runs the query (the key is swallowed).
@@ -139,6 +149,11 @@ class Tfrm_Base : public QWidget {
  private:
   void startQuery(const QString& statement);
   void finishRun();
+  // Puts the result (one model column, or all for -1) on the clipboard: at once when every row
+  // is here, else after the same cursor has been read to its end (busy cursor, Cancel); the
+  // statement never runs again.
+  void copyResult(int column);
+  void finishCopy();
   QString resultText(int column);
 
   QVBoxLayout* body_;
@@ -146,6 +161,8 @@ class Tfrm_Base : public QWidget {
   QString statement_;
   QString sort_;
   bool running_ = false;
+  bool showsProgress_ = false;
+  std::optional<int> copyColumn_;  // the column of the copy reading the rest of the result
   bool resort_ = false;
   bool showsRowPosition_ = true;
   QString cannotStopWhileRunning_;

@@ -269,7 +269,7 @@ void Tfrm_Globale::qAfterOpen() {
 }
 
 void Tfrm_Globale::qFailed(const QString& error) {
-  HideProgress();
+  hideProgress();
   Tfrm_Base::qFailed(error);
 }
 
@@ -300,7 +300,7 @@ void Tfrm_Globale::startChart() {
         [this, run] {
           if (run != chartRun_ || !isRunning()) return;
           Tfrm_Base::qAfterOpen();
-          HideProgress();
+          hideProgress();
         },
         Qt::QueuedConnection);
   });

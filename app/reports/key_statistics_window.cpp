@@ -73,11 +73,11 @@ void Tfrm_KeyStatistics::qAfterOpen() {
   for (int c = 0; c < q->columnCount(); ++c)
     if (!grd->isColumnHidden(c)) grd->fitColumn(c, grd->columnWidth(c));
   grd->updateTotals();
-  HideProgress();
+  hideProgress();
 }
 
 void Tfrm_KeyStatistics::qFailed(const QString& error) {
-  HideProgress();
+  hideProgress();
   Tfrm_Base::qFailed(error);
 }
 

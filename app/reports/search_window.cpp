@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QMdiSubWindow>
+#include <QToolButton>
 
 #include "app/reports/total_db_grid.h"
 #include "app/shell/data_module.h"
@@ -12,6 +13,7 @@
 namespace kvt {
 
 void TSearchWindow::startSearch(const QString& statement, const QString& aggregate) {
+  if (totals_) totals_->cancel();  // the aggregate of the run before
   setStatement(statement);
   aggregate_ = aggregate;
   totalsKnown = false;
@@ -60,19 +62,36 @@ QString TSearchWindow::MailSizeTotalText() const {
 }
 
 void TSearchWindow::runTotals(TTotalDBGrid& grid) {
-  const unsigned run = ++totalsRun_;
-  DM().cnn.QueryAsync(aggregate_, {}, this, [this, run, &grid](const TQueryResult& result, const QString& error) {
-    if (run != totalsRun_) return;
-    if (!error.isEmpty()) {
+  if (!totals_) {
+    totals_ = new TChunkedResultModel(DM().cnn, this);
+    connect(totals_, &TChunkedResultModel::opened, this, &TSearchWindow::showTotals);
+    connect(totals_, &TChunkedResultModel::failed, this, [this](const QString& error) {
+      btCancel->setEnabled(isRunning());
       setStatusText(error.section(QLatin1Char('\n'), 0, 0));
-      return;
-    }
-    Totals = ReadSearchTotals(result);
-    FoundRows = Totals.FoundRows;
-    totalsKnown = true;
-    grid.updateTotals();
-    setStatusText(FoundRowsText(FoundRows));
-  });
+    });
+  }
+  totalsGrid_ = &grid;
+  totals_->open(aggregate_);
+  btCancel->setEnabled(true);
+}
+
+void TSearchWindow::showTotals() {
+  TQueryResult result;
+  result.columns = totals_->columnNames();
+  result.rows = totals_->rows();
+  totals_->close();
+  btCancel->setEnabled(isRunning());
+  Totals = ReadSearchTotals(result);
+  FoundRows = Totals.FoundRows;
+  totalsKnown = true;
+  totalsGrid_->updateTotals();
+  setStatusText(FoundRowsText(FoundRows));
+}
+
+bool TSearchWindow::cancelOtherStatements() {
+  if (!totals_ || !totals_->isRunning()) return false;
+  totals_->cancel();
+  return true;
 }
 
 }  // namespace kvt

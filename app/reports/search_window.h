@@ -37,15 +37,20 @@ class TSearchWindow : public Tfrm_Base {
   void showSearchResult(TTotalDBGrid& grid);
   // The totals row's mail size: 0 until the aggregate has answered.
   QString MailSizeTotalText() const;
+  bool cancelOtherStatements() override;
 
  private:
+  // The aggregate runs as a result of its own, so Cancel, a new run and closing stop it; Cancel
+  // stays enabled until it has answered.
   void runTotals(TTotalDBGrid& grid);
+  void showTotals();
 
   void updateTabTitle();
 
   TReportPresentation presentation_;
   QString tabName_;
-  unsigned totalsRun_ = 0;  // answers of an older run are dropped
+  TChunkedResultModel* totals_ = nullptr;
+  TTotalDBGrid* totalsGrid_ = nullptr;
   QString aggregate_;       // of the last run, with the run's filters
 };
 

@@ -49,8 +49,8 @@ Tfrm_Tuning::Tfrm_Tuning(QWidget* parent) : Tfrm_Base(parent) {
   // The Run button shows the busy window; Enter runs without it.
   disconnect(btRun, nullptr, this, nullptr);
   connect(btRun, &QToolButton::clicked, this, [this] {
-    ShowProgress(QString(), 100, false);
-    if (!RunGuarded(this, [this] { RunQuery(); })) HideProgress();
+    showProgress();
+    if (!RunGuarded(this, [this] { RunQuery(); })) hideProgress();
   });
   LocalizeForm(this);
 }
@@ -75,11 +75,11 @@ void Tfrm_Tuning::qAfterOpen() {
   lstv->clear();
   for (const TWarning& w : WarningList) new QTreeWidgetItem(lstv, {w.Warning, w.Solution});
   if (lstv->topLevelItemCount() > 0) lstv->setCurrentItem(lstv->topLevelItem(0));
-  HideProgress();
+  hideProgress();
 }
 
 void Tfrm_Tuning::qFailed(const QString& error) {
-  HideProgress();
+  hideProgress();
   Tfrm_Base::qFailed(error);
 }
 

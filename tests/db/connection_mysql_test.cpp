@@ -29,6 +29,21 @@ TEST_F(ConnectionMySqlTest, AStatementMayRunLongerThanTheTimeout) {
   EXPECT_EQ(shortWaits.Query(QStringLiteral("SELECT SLEEP(3)")).rows.at(0).at(0).toInt(), 0);
 }
 
+// A connection that only reads keeps the session settings and is refused every write.
+TEST_F(ConnectionMySqlTest, AReadOnlyConnectionReadsAndWritesNothing) {
+  connection->Execute(QStringLiteral("CREATE TABLE t (id INT)"));
+  connection->Execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+  Connection reader;
+  reader.SetReadOnly(true);
+  reader.Open(connectionString, ssMySQL);
+  EXPECT_EQ(reader.Query(QStringLiteral("SELECT @@SESSION.sql_mode")).rows.at(0).at(0).toString(), "REAL_AS_FLOAT");
+  EXPECT_EQ(reader.Query(QStringLiteral("SELECT COUNT(*) FROM t")).rows.at(0).at(0).toInt(), 1);
+  const std::string message =
+      testing::ErrorMessageOf<TDbError>([&] { reader.Execute(QStringLiteral("INSERT INTO t VALUES (2)")); });
+  EXPECT_NE(message.find("READ ONLY"), std::string::npos) << message;
+  EXPECT_EQ(connection->Query(QStringLiteral("SELECT COUNT(*) FROM t")).rows.at(0).at(0).toInt(), 1);
+}
+
 TEST_F(ConnectionMySqlTest, ExecutesQueriesAndInsertsRows) {
   connection->Execute(QStringLiteral(
       "CREATE TABLE t (id INT PRIMARY KEY, name VARCHAR(40), score REAL, day DATE) DEFAULT CHARSET=latin1"));

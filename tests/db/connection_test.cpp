@@ -289,9 +289,12 @@ TEST_F(ConnectionTest, InsertBlockAsyncKeepsTheOrderOfStatements) {
   }
   std::shared_future<void> inserted =
       connection.InsertBlockAsync(QStringLiteral("INSERT INTO t VALUES (?)"), std::move(block));
-  connection.ExecuteAsync(QStringLiteral("COMMIT"));
+  // Queued after the rows, ROLLBACK takes them back only when they went in first; run before
+  // them, it would leave them stored outside the transaction.
+  std::shared_future<void> rolledBack = connection.ExecuteAsync(QStringLiteral("ROLLBACK"));
   inserted.get();
-  EXPECT_EQ(Scalar(connection, QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 1000);
+  rolledBack.get();
+  EXPECT_EQ(Scalar(connection, QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 0);
 }
 
 TEST_F(ConnectionTest, TablesListsTheTables) {

@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <unistd.h>
 
 #include "reports/duration_query.h"
 #include "reports/global_statistics_query.h"
@@ -38,7 +41,8 @@ class KvtReportProcess : public ::testing::Test {
 
   // Runs kvtreport on the fixture database (or with the arguments alone when dsn is false),
   // with a private settings folder.
-  TRun run(QStringList arguments, bool dsn = true) {
+  // asUser runs it through a program that changes the user ("setpriv ... --").
+  TRun run(QStringList arguments, bool dsn = true, const QStringList& asUser = {}) {
     if (dsn)
       arguments << "--dsn" << "Provider=SQLite;Data Source=" + QString::fromStdString(db->temp.file("kvt.db"))
                 << "--syntax" << "SQLite";
@@ -47,7 +51,11 @@ class KvtReportProcess : public ::testing::Test {
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home.file("config")));
     environment.insert("KVT_HOME", QString::fromStdString(home.file("data")) + "/");
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(KVT_BINARY_DIR "/tools/kvtreport/kvtreport"), arguments);
+    const QString program = QStringLiteral(KVT_BINARY_DIR "/tools/kvtreport/kvtreport");
+    if (asUser.isEmpty())
+      process.start(program, arguments);
+    else
+      process.start(asUser.first(), asUser.mid(1) << program << arguments);
     EXPECT_TRUE(process.waitForFinished(60000));
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
@@ -234,6 +242,55 @@ TEST_F(KvtReportProcess, TitlesFollowTheLanguageFile) {
   const TRun named = run({"duration", "--language", QString::fromStdString(other)});
   EXPECT_TRUE(named.out.section('\n', 0, 0).contains("MailCount")) << named.out.toStdString();
   EXPECT_FALSE(named.out.contains("Messaggi"));
+}
+
+// A reader changes nothing: a rollback-journal database the user may only read is reported and
+// left as it was (no WAL switch, no -wal or -shm file), and an empty file is not made a database.
+TEST_F(KvtReportProcess, ReadsADatabaseWithoutChangingIt) {
+  testing::TTempDir folder;
+  const std::string journaled = folder.file("journal.db");
+  db->connection.Execute(QStringLiteral("VACUUM INTO '%1'").arg(QString::fromStdString(journaled)));
+  {
+    QSqlDatabase file = QSqlDatabase::addDatabase("QSQLITE", "rollback-journal");
+    file.setDatabaseName(QString::fromStdString(journaled));
+    ASSERT_TRUE(file.open());
+    QSqlQuery mode(file);
+    ASSERT_TRUE(mode.exec("PRAGMA journal_mode=DELETE") && mode.next());
+    ASSERT_EQ(mode.value(0).toString(), "delete");
+  }
+  QSqlDatabase::removeDatabase("rollback-journal");
+  const std::string empty = folder.write("empty.db", "");
+  // Root reads and writes any file whatever its mode: the report then runs as nobody.
+  QStringList asUser;
+  if (geteuid() == 0) {
+    asUser = QStringList{"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
+    std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+    std::filesystem::permissions(home.path(), std::filesystem::perms(0755));
+  }
+  const struct {
+    std::string file;
+    int exitCode;
+    const char* output;
+  } cases[] = {
+      {journaled, 0, "MailCount"},
+      {empty, 1, "ERROR: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::filesystem::permissions(c.file, std::filesystem::perms(0444));
+    const std::string before = testing::ReadFileBytes(c.file);
+    const TRun r = run({"duration", "--dsn", "Provider=SQLite;Data Source=" + QString::fromStdString(c.file),
+                        "--syntax", "SQLite"},
+                       false, asUser);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(c.output)) << r.out.toStdString();
+    EXPECT_TRUE(testing::ReadFileBytes(c.file) == before);
+    EXPECT_FALSE(std::filesystem::exists(c.file + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(c.file + "-shm"));
+    EXPECT_FALSE(std::filesystem::exists(c.file + "-journal"));
+  }
+  // Bytes 18 and 19 of the header: 1 for a rollback journal, 2 for WAL.
+  EXPECT_EQ(testing::ReadFileBytes(journaled).substr(18, 2), std::string("\x01\x01", 2));
 }
 
 TEST_F(KvtReportProcess, HelpListsTheReportsAndFilters) {

@@ -147,6 +147,7 @@ QString TReportCommand::Run() {
   if (target.driver == QLatin1String("QSQLITE") && !QFileInfo::exists(target.databaseName))
     fail(QStringLiteral("The database \"%1\" does not exist.").arg(target.databaseName));
   Connection db;
+  db.SetReadOnly(true);
   db.Open(connectionString, syntax);
   const TReportTable table = runReport(db);
   if (format_ == QLatin1String("csv")) return table.Csv();

@@ -200,6 +200,11 @@ TEST_F(SQLWindowTest, ALogColumnShowsItsDecodedTextAndAMessageIDOpensTheDetail) 
   EXPECT_EQ(decoded, DecodedLogText(window->result()->value(0, 2)));
   EXPECT_FALSE(decoded.startsWith("("));
   EXPECT_TRUE(window->grd->model()->data(logCell).isValid());
+  // The clipboard gets the log as the panel shows it, not the stored text.
+  window->popGrdCopyToClipboardClick();
+  ASSERT_TRUE(WaitFor([&] { return !window->isCopying(); }));
+  EXPECT_TRUE(QApplication::clipboard()->text().contains(decoded));
+  EXPECT_FALSE(QApplication::clipboard()->text().contains(window->result()->value(0, 2).toString()));
   // Times as hh:nn:ss.
   EXPECT_EQ(window->result()->displayText(0, 1).size(), 8);
 
@@ -220,6 +225,57 @@ TEST_F(SQLWindowTest, ALogColumnShowsItsDecodedTextAndAMessageIDOpensTheDetail) 
   setSQL("select lg_Log from smtp");
   ASSERT_TRUE(execute());
   EXPECT_EQ(window->mem->height(), 90);
+}
+
+// Copying reads the open result; the statement is never run again for it.
+class SQLWindowConcurrency : public SQLWindowTest {};
+
+TEST_F(SQLWindowConcurrency, CopyNeverRunsAStatementAgain) {
+  for (const char* statement : {"CREATE TABLE t(x)", "INSERT INTO t VALUES(1)"}) {
+    SCOPED_TRACE(statement);
+    setSQL(statement);
+    ASSERT_TRUE(execute());
+    QApplication::clipboard()->setText("before");
+    window->popGrdCopyToClipboardClick();
+    ASSERT_TRUE(WaitFor([&] { return !window->isCopying(); }));
+  }
+  EXPECT_EQ(env.count("SELECT COUNT(*) FROM t"), 1);
+}
+
+TEST_F(SQLWindowConcurrency, CopyReadsTheOpenCursorToItsEnd) {
+  setSQL("with recursive n(i) as (select 1 union all select i + 1 from n where i < 10000) select i from n");
+  ASSERT_TRUE(execute());
+  ASSERT_FALSE(window->result()->atEnd());
+  ASSERT_LT(window->result()->rowCount(), 10000);
+  window->popGrdCopyToClipboardClick();
+  EXPECT_TRUE(window->isCopying());
+  EXPECT_FALSE(window->tlbExecute->isEnabled());
+  EXPECT_TRUE(window->btCancel->isEnabled());
+  ASSERT_TRUE(WaitFor([&] { return !window->isCopying(); }));
+  const QStringList lines = QApplication::clipboard()->text().split('\n');
+  ASSERT_EQ(lines.size(), 10001);
+  EXPECT_EQ(lines.front(), "i");
+  EXPECT_EQ(lines.at(1), "1");
+  EXPECT_EQ(lines.back(), "10000");
+  EXPECT_TRUE(window->tlbExecute->isEnabled());
+  EXPECT_FALSE(window->btCancel->isEnabled());
+}
+
+TEST_F(SQLWindowConcurrency, CancelEndsACopyAndKeepsTheRowsRead) {
+  setSQL("with recursive n(i) as (select 1 union all select i + 1 from n where i < 5000000) select i from n");
+  ASSERT_TRUE(execute());
+  QApplication::clipboard()->setText("before");
+  window->popGrdCopyToClipboardClick();
+  ASSERT_TRUE(window->isCopying());
+  window->btCancelClick();
+  EXPECT_FALSE(window->isCopying());
+  EXPECT_EQ(window->statusText(), "Cancelled.");
+  QTest::qWait(200);  // the chunk being read arrives and starts no other
+  const int rows = window->result()->rowCount();
+  QTest::qWait(200);
+  EXPECT_EQ(window->result()->rowCount(), rows);
+  EXPECT_FALSE(window->result()->atEnd());
+  EXPECT_EQ(QApplication::clipboard()->text(), "before");
 }
 
 TEST_F(SQLWindowTest, CancelStopsALongStatement) {

@@ -41,10 +41,14 @@ TEST(DateRangeTest, StoredRangeNarrowsTheDataRangeOnlyWhereItFits) {
 TEST(DateRangeTest, AnEmptyTableLeavesTodayWithoutLimits) {
   TReportEnvironment env;
   env.dataModule.cnn.Execute("DELETE FROM pop3");
+  // The day may change while the window opens: it shows one of the two, in both pickers.
+  const QDate before = QDate::currentDate();
   Tfrm_POP3Search window;
   window.InitDateRange();
-  EXPECT_EQ(window.findChild<TDatePicker*>("dtpFrom")->date(), QDate::currentDate());
-  EXPECT_EQ(window.findChild<TDatePicker*>("dtpTo")->date(), QDate::currentDate());
+  const QDate after = QDate::currentDate();
+  const QDate from = window.findChild<TDatePicker*>("dtpFrom")->date();
+  EXPECT_TRUE(from == before || from == after) << from.toString(Qt::ISODate).toStdString();
+  EXPECT_EQ(window.findChild<TDatePicker*>("dtpTo")->date(), from);
   EXPECT_LT(window.findChild<TDatePicker*>("dtpFrom")->minimumDate(), QDate(2000, 1, 1));
 }
 

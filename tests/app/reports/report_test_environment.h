@@ -25,6 +25,15 @@ class TReportEnvironment {
   ~TReportEnvironment() { dataModule.cnn.Close(); }
 
   long long count(const QString& sql) { return dataModule.cnn.Query(sql).rows.at(0).at(0).toLongLong(); }
+  // The smtp table as a view that repeats every row ten million times: its first rows come at
+  // once, a statement that reads it all runs for minutes (for Cancel). LIMIT keeps the filters
+  // out of the view, where an index would find no row at once.
+  void makeSmtpSlow() {
+    dataModule.cnn.Execute("ALTER TABLE smtp RENAME TO smtp_rows");
+    dataModule.cnn.Execute(
+        "CREATE VIEW smtp AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<10000000) "
+        "SELECT s.* FROM n CROSS JOIN smtp_rows s LIMIT -1");
+  }
 
   TTempDir temp;
   TDM dataModule;

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -166,6 +167,29 @@ TEST_F(SMTPSearchWindowTest, CopyAllDataPutsEveryRowTabSeparatedOnTheClipboard) 
   EXPECT_TRUE(lines[1].contains("@northwind.cz\t"));
 }
 
+// Copying reads the open result: the rows not fetched yet come from the same cursor, and rows
+// deleted since the search are still in the copy.
+class SMTPSearchWindowConcurrency : public SMTPSearchWindowTest {};
+
+TEST_F(SMTPSearchWindowConcurrency, CopyAllDataCopiesTheOpenResult) {
+  window->result()->setChunkSize(2);
+  child<QTableView>("grd")->resize(1200, 40);
+  runAndWait();
+  const long long rows = env.count("SELECT COUNT(*) FROM smtp");
+  ASSERT_FALSE(window->result()->atEnd());
+  window->CopyAllData();
+  EXPECT_TRUE(window->isCopying());
+  ASSERT_TRUE(WaitFor([&] { return !window->isCopying(); }));
+  const QString copied = QApplication::clipboard()->text();
+  EXPECT_EQ(copied.split('\n').size(), rows + 1);
+  EXPECT_EQ(window->result()->rowCount(), rows);
+  env.dataModule.cnn.Execute("DELETE FROM smtp");
+  QApplication::clipboard()->setText("before");
+  window->CopyAllData();
+  EXPECT_FALSE(window->isCopying());
+  EXPECT_EQ(QApplication::clipboard()->text(), copied);
+}
+
 TEST_F(SMTPSearchWindowTest, BlankSenderWinsAndCodesFilter) {
   auto* codes = child<TReasonCodeList>("lstOptions");
   EXPECT_EQ(codes->count(), 15);
@@ -211,16 +235,35 @@ TEST_F(SMTPSearchWindowTest, AtInTheAccountFieldMovesToTheDomainField) {
 }
 
 TEST_F(SMTPSearchWindowTest, CancelStopsARunningSearch) {
-  env.dataModule.cnn.Execute(
-      "CREATE VIEW slow AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000000) "
-      "SELECT count(*) AS c FROM n");
-  env.dataModule.cnn.QueryAsync("SELECT c FROM slow", {}, window, [](const TQueryResult&, const QString&) {});
+  env.makeSmtpSlow();
+  child<QLineEdit>("txtFromDomain")->setText("no-such-domain.example");  // read to the end for nothing
   child<QToolButton>("btRun")->click();
+  QTest::qWait(300);
+  ASSERT_TRUE(window->isRunning());
+  ASSERT_TRUE(env.dataModule.cnn.IsExecuting());
   EXPECT_TRUE(child<QToolButton>("btCancel")->isEnabled());
   child<QToolButton>("btCancel")->click();
   EXPECT_FALSE(window->isRunning());
   EXPECT_TRUE(child<QToolButton>("btRun")->isEnabled());
   EXPECT_EQ(window->statusText(), "Cancelled.");
+  // The statement itself stopped: the connection is free long before it could have ended.
+  EXPECT_TRUE(WaitFor([&] { return !env.dataModule.cnn.IsExecuting(); }));
+}
+
+TEST_F(SMTPSearchWindowConcurrency, CancelStopsTheTotalsOfTheSearch) {
+  env.makeSmtpSlow();
+  child<QToolButton>("btRun")->click();
+  ASSERT_TRUE(WaitFor([&] { return !window->isRunning() && window->result()->rowCount() > 0; }));
+  QTest::qWait(300);
+  ASSERT_FALSE(window->totalsKnown);
+  ASSERT_TRUE(env.dataModule.cnn.IsExecuting());
+  ASSERT_TRUE(child<QToolButton>("btCancel")->isEnabled());
+  child<QToolButton>("btCancel")->click();
+  EXPECT_EQ(window->statusText(), "Cancelled.");
+  EXPECT_FALSE(child<QToolButton>("btCancel")->isEnabled());
+  EXPECT_TRUE(WaitFor([&] { return !env.dataModule.cnn.IsExecuting(); }));
+  EXPECT_GT(window->result()->rowCount(), 0);  // the rows shown stay
+  EXPECT_FALSE(window->totalsKnown);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QTest>
 #include <functional>
 #include <memory>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include "app/reports/duration_window.h"
 #include "app/reports/global_window.h"
 #include "app/reports/ip_statistics_window.h"
+#include "app/reports/progress_window.h"
 #include "app/reports/value_marks_chart_view.h"
 #include "app/reports/total_db_grid.h"
 #include "app/reports/tuning_window.h"
@@ -235,6 +237,34 @@ TEST(TuningWindowTest, AdviceOfTheFixtureDay) {
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(list->topLevelItem(0)->text(0), "Antivirus");
   EXPECT_EQ(list->topLevelItem(0)->text(1), "Apply some rule to prevent common virus");
+}
+
+// Cancel in a statistics window closes its busy window at once and stops its statement.
+TEST(StatisticsWindowsConcurrency, CancelClosesTheBusyWindowAndStopsTheStatement) {
+  const struct {
+    const char* name;
+    std::function<Tfrm_Base*()> create;
+  } cases[] = {
+      {"global", [] { return new Tfrm_Globale; }},
+      {"IP statistics", [] { return new Tfrm_IPStatistics; }},
+      {"tuning", [] { return new Tfrm_Tuning; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TReportEnvironment env;
+    std::unique_ptr<Tfrm_Base> window(c.create());  // reads the server list
+    env.makeSmtpSlow();
+    window->show();
+    window->findChild<QToolButton*>("btRun")->click();
+    QTest::qWait(300);
+    ASSERT_TRUE(window->isRunning());
+    ASSERT_TRUE(ProgressWindow());
+    EXPECT_EQ(ProgressWindow()->lbFilename->text(), "Initializing...");
+    window->findChild<QToolButton*>("btCancel")->click();
+    EXPECT_FALSE(ProgressWindow());
+    EXPECT_EQ(window->statusText(), "Cancelled.");
+    EXPECT_TRUE(WaitFor([&] { return !env.dataModule.cnn.IsExecuting(); }));
+  }
 }
 
 TEST(DurationWindowTest, ANewRunClearsTheCancelledText) {
