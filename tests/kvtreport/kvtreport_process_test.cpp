@@ -271,9 +271,10 @@ TEST_F(KvtReportProcess, ReadsADatabaseWithoutChangingIt) {
     std::string file;
     int exitCode;
     const char* output;
+    const char* errors;
   } cases[] = {
-      {journaled, 0, "MailCount"},
-      {empty, 1, "ERROR: "},
+      {journaled, 0, "MailCount", ""},
+      {empty, 1, "", "ERROR: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -284,6 +285,7 @@ TEST_F(KvtReportProcess, ReadsADatabaseWithoutChangingIt) {
                        false, asUser);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(c.output)) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(c.errors)) << r.err.toStdString();
     EXPECT_TRUE(testing::ReadFileBytes(c.file) == before);
     EXPECT_FALSE(std::filesystem::exists(c.file + "-wal"));
     EXPECT_FALSE(std::filesystem::exists(c.file + "-shm"));
