@@ -30,6 +30,7 @@
 #include "bench/peak_memory.h"
 #include "core/log_file.h"
 #include "reports/chunked_result_model.h"
+#include "reports/report_query.h"
 #ifdef KVT_BENCH_MARIADB
 #include "tests/support/mariadb_server.h"
 #endif
@@ -117,6 +118,7 @@ int main(int argc, char** argv) {
 
   Tfrm_SMTPSearch window;
   window.InitDateRange();
+  bench::WaitFor([&] { return window.DateRangeRead(); });
   window.resize(1400, 860);
   window.show();
   auto* from = window.findChild<TDatePicker*>("dtpFrom");
@@ -154,6 +156,7 @@ int main(int argc, char** argv) {
   {
     Tfrm_MessageDetail detail(&window);
     detail.Load(id);
+    bench::WaitFor([&] { return detail.Loaded(); });
     detailMs = detailTimer.nsecsElapsed() / 1e6;
     detail.show();
     bench::SaveShot(&detail, shots, "message_detail");
@@ -178,6 +181,7 @@ int main(int argc, char** argv) {
   if (!shots.isEmpty()) {
     Tfrm_POP3Search pop3;
     pop3.InitDateRange();
+    bench::WaitFor([&] { return pop3.DateRangeRead(); });
     pop3.resize(1400, 860);
     pop3.show();
     pop3.findChild<QToolButton*>("btRun")->click();
@@ -188,7 +192,10 @@ int main(int argc, char** argv) {
     Tfrm_Groups groups;
     groups.show();
     bench::SaveShot(&groups, shots, "groups");
-    Tfrm_List list(window.LoadIPList());
+    QStringList ips;
+    for (const QVariantList& row : DM().cnn.Query(TReportQuery(DM().cnn.Syntax(), "lg", "smtp").IPListStatement()).rows)
+      ips << row.value(0).toString();
+    Tfrm_List list(ips);
     list.show();
     bench::SaveShot(&list, shots, "ip_list");
   }

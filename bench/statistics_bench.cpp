@@ -198,6 +198,7 @@ int measure(bool mysql, QString database, long long mysqlRows, const QString& on
     opening.start();
     std::unique_ptr<Tfrm_Base> window(c.create());
     window->InitDateRange();
+    bench::WaitFor([&] { return window->DateRangeRead(); });
     const qint64 openMs = opening.elapsed();
     // The user statistics read their domain lists off the GUI thread after opening; the run takes
     // the first domain, so it waits for them (with the event loop running).

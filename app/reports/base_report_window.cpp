@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QShortcut>
@@ -22,6 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/reports/background_query.h"
 #include "app/reports/date_picker.h"
 #include "app/reports/list_window.h"
 #include "app/reports/memo_window.h"
@@ -383,9 +385,14 @@ QString Tfrm_Base::currentValue(const QString& field) const {
   return row < 0 ? QString() : q->value(row, field).toString();
 }
 
-void Tfrm_Base::InitDateRange() {
+void Tfrm_Base::InitDateRange(std::function<void(const QString& error)> failed) {
   TReportQuery query(DM().cnn.Syntax(), FieldPrefix, TableName);
-  const TQueryResult range = DM().OpenQuery(query.DateRangeStatement());
+  QueryInBackground(
+      this, query.DateRangeStatement(), [this](const TQueryResult& range) { applyDateRange(range); },
+      std::move(failed));
+}
+
+void Tfrm_Base::applyDateRange(const TQueryResult& range) {
   if (!range.rows.empty() && range.rows.front().size() >= 2) {
     const QDate first = DateOfValue(range.rows.front().at(0));
     const QDate last = DateOfValue(range.rows.front().at(1));
@@ -404,25 +411,13 @@ void Tfrm_Base::InitDateRange() {
   // The stored range narrows the data's range and is ignored where it would leave it.
   if (dtpFrom->date() < storedFrom && dtpTo->date() > storedFrom) dtpFrom->setDate(storedFrom);
   if (dtpTo->date() > storedTo && dtpFrom->date() < storedTo) dtpTo->setDate(storedTo);
-}
-
-QStringList Tfrm_Base::LoadIPList() {
-  TReportQuery query(DM().cnn.Syntax(), FieldPrefix, TableName);
-  QStringList list;
-  for (const QVariantList& row : DM().OpenQuery(query.IPListStatement()).rows) list << row.value(0).toString();
-  return list;
+  dateRangeRead_ = true;
 }
 
 void Tfrm_Base::tlbIPListClick() {
-  RunGuarded(this, [this] {
-    QStringList list;
-    {
-      const TWaitCursor wait;
-      list = LoadIPList();
-    }
-    int index = -1;
-    if (PickFromList(this, list, index)) txtIP->setText(list.at(index));
-  });
+  TReportQuery query(DM().cnn.Syntax(), FieldPrefix, TableName);
+  PickFromStatement(this, tlbIPList, query.IPListStatement(), nullptr,
+                    [this](const QString& ip) { txtIP->setText(ip); });
 }
 
 void Tfrm_Base::CopyText(const QString& text) {
@@ -513,7 +508,14 @@ QWidget* OpenReportWindow(const std::function<Tfrm_Base*()>& create, const QStri
   Tfrm_Base* window = nullptr;
   try {
     window = create();
-    window->InitDateRange();
+    // The window opens at once; a failed read of its date range closes it again with the error.
+    window->InitDateRange([window, caption](const QString& error) {
+      QMessageBox::information(window, caption, error);
+      if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+        frame->close();
+      else
+        window->close();
+    });
     return window;
   } catch (const std::exception& error) {
     QMessageBox::information(window, caption, QString::fromUtf8(error.what()));

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "db/connection.h"
 #include "reports/report_query.h"
 #include "reports/where_strings.h"
 
@@ -47,9 +48,11 @@ class Tfrm_Base : public QWidget {
   virtual int CopyColumnField();
 
   QString BuildWhere();
-  // The data's first and last day narrowed by the stored range (OpenReportWindow calls it).
-  void InitDateRange();
-  QStringList LoadIPList();
+  // The data's first and last day narrowed by the stored range (OpenReportWindow calls it). Read
+  // in the background: the pickers change when it arrives; a failed read goes to failed, or to
+  // the error box when none is given.
+  void InitDateRange(std::function<void(const QString& error)> failed = {});
+  bool DateRangeRead() const { return dateRangeRead_; }
   void CopyText(const QString& text);
   // Copy the open result (see copyResult).
   void CopyAllData();
@@ -149,6 +152,7 @@ class Tfrm_Base : public QWidget {
  private:
   void startQuery(const QString& statement);
   void finishRun();
+  void applyDateRange(const TQueryResult& range);
   // Puts the result (one model column, or all for -1) on the clipboard: at once when every row
   // is here, else after the same cursor has been read to its end (busy cursor, Cancel); the
   // statement never runs again.
@@ -161,6 +165,7 @@ class Tfrm_Base : public QWidget {
   QString statement_;
   QString sort_;
   bool running_ = false;
+  bool dateRangeRead_ = false;
   bool showsProgress_ = false;
   std::optional<int> copyColumn_;  // the column of the copy reading the rest of the result
   bool resort_ = false;

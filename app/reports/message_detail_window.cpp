@@ -10,7 +10,9 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <utility>
 
+#include "app/reports/background_query.h"
 #include "app/reports/message_detail_entries.h"
 #include "app/shell/data_module.h"
 #include "app/shell/error_box.h"
@@ -99,9 +101,8 @@ QWidget* Tfrm_MessageDetail::addPage(const char* name, const QString& caption, Q
   return page;
 }
 
-bool Tfrm_MessageDetail::fillPage(const QString& statement, QTableWidget* list, QPlainTextEdit* memo,
+bool Tfrm_MessageDetail::fillPage(const TQueryResult& result, QTableWidget* list, QPlainTextEdit* memo,
                                   const QString& logColumn) {
-  const TQueryResult result = DM().OpenQuery(statement);
   if (result.rows.empty()) return false;
   const QVariantList& row = result.rows.front();
   for (int c = 0; c < result.columns.size(); ++c) {
@@ -118,16 +119,7 @@ bool Tfrm_MessageDetail::fillPage(const QString& statement, QTableWidget* list, 
   return true;
 }
 
-void Tfrm_MessageDetail::Load(const QString& messageID) {
-  messageID_ = messageID;
-  setWindowTitle(captionPrefix_ + messageID);
-  const TMessageDetailQuery query(DM().cnn.Syntax(), messageID);
-  pc->setTabVisible(pc->indexOf(tsSMTPSS),
-                    fillPage(query.ServerSessionStatement(), lstSMTPSS, memSMTPSS, QStringLiteral("lg_Log")));
-  pc->setTabVisible(pc->indexOf(tsSMTPCS),
-                    fillPage(query.ClientSessionStatement(), lstSMTPCS, memSMTPCS, QStringLiteral("lg_Log")));
-  pc->setTabVisible(pc->indexOf(tsAS), fillPage(query.AntiSpamStatement(), lstAS, memAS, QStringLiteral("as_Log")));
-  const TQueryResult viruses = DM().OpenQuery(query.AntiVirusStatement());
+void Tfrm_MessageDetail::fillVirusPage(const TQueryResult& viruses) {
   QStringList logs;
   for (const QVariantList& row : viruses.rows) {
     const int r = grdAV->rowCount();
@@ -139,11 +131,53 @@ void Tfrm_MessageDetail::Load(const QString& messageID) {
   }
   memAV->setPlainText(logs.join(QLatin1Char('\n')));
   pc->setTabVisible(pc->indexOf(tsAV), !viruses.rows.empty());
-  pc->setVisible(!visiblePages().isEmpty());
-  for (QWidget* page : visiblePages()) {
-    pc->setCurrentWidget(page);
-    break;
-  }
+}
+
+void Tfrm_MessageDetail::Load(const QString& messageID) {
+  messageID_ = messageID;
+  loaded_ = false;
+  failed_ = false;
+  setWindowTitle(captionPrefix_ + messageID);
+  pc->setVisible(false);
+  const TMessageDetailQuery query(DM().cnn.Syntax(), messageID);
+  // The four reads run in order on the connection's thread; the last one shows the pages.
+  const auto failed = [this](const QString& error) {
+    if (std::exchange(failed_, true)) return;
+    ShowErrorBox(this, error);
+    reject();
+  };
+  const struct {
+    QString statement;
+    QWidget* page;
+    QTableWidget* list;
+    QPlainTextEdit* memo;
+    QString logColumn;
+  } pages[] = {
+      {query.ServerSessionStatement(), tsSMTPSS, lstSMTPSS, memSMTPSS, QStringLiteral("lg_Log")},
+      {query.ClientSessionStatement(), tsSMTPCS, lstSMTPCS, memSMTPCS, QStringLiteral("lg_Log")},
+      {query.AntiSpamStatement(), tsAS, lstAS, memAS, QStringLiteral("as_Log")},
+  };
+  for (const auto& page : pages)
+    QueryInBackground(
+        this, page.statement,
+        [this, page](const TQueryResult& result) {
+          if (failed_) return;
+          pc->setTabVisible(pc->indexOf(page.page), fillPage(result, page.list, page.memo, page.logColumn));
+        },
+        failed);
+  QueryInBackground(
+      this, query.AntiVirusStatement(),
+      [this](const TQueryResult& viruses) {
+        if (failed_) return;
+        fillVirusPage(viruses);
+        pc->setVisible(!visiblePages().isEmpty());
+        for (QWidget* page : visiblePages()) {
+          pc->setCurrentWidget(page);
+          break;
+        }
+        loaded_ = true;
+      },
+      failed);
 }
 
 QList<QWidget*> Tfrm_MessageDetail::visiblePages() const {
@@ -186,10 +220,7 @@ void Tfrm_MessageDetail::btCopyToClipboardClick() {
 
 void ShowMessageDetail(QWidget* owner, const QString& messageID) {
   Tfrm_MessageDetail window(owner);
-  {
-    const TWaitCursor wait;
-    window.Load(messageID);
-  }
+  window.Load(messageID);
   window.exec();
 }
 

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "db/connection.h"
+
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
@@ -19,8 +21,10 @@ class Tfrm_MessageDetail : public QDialog {
  public:
   explicit Tfrm_MessageDetail(QWidget* owner = nullptr);
 
-  // Reads the four tables for the message ID (throws the database's or a conversion's error).
+  // Reads the four tables for the message ID in the background; the pages show when the last
+  // read has arrived (Loaded). An error is shown in the error box and closes the window.
   void Load(const QString& messageID);
+  bool Loaded() const { return loaded_; }
   // The text "Copy to clipboard" puts on the clipboard.
   QString ClipboardText() const;
   void btCopyToClipboardClick();
@@ -47,18 +51,20 @@ class Tfrm_MessageDetail : public QDialog {
  private:
   QWidget* addPage(const char* name, const QString& caption, QTableWidget*& list, const char* listName,
                    QPlainTextEdit*& memo, const char* memoName, const QStringList& headings);
-  // The first row of the statement into a key/value list and its log into the memo; false when
-  // there is no row.
-  bool fillPage(const QString& statement, QTableWidget* list, QPlainTextEdit* memo, const QString& logColumn);
+  // The first row of a result into a key/value list and its log into the memo; false when there
+  // is no row.
+  bool fillPage(const TQueryResult& result, QTableWidget* list, QPlainTextEdit* memo, const QString& logColumn);
+  void fillVirusPage(const TQueryResult& viruses);
   QString pageText(QWidget* page) const;
 
   QString messageID_;
   QString captionPrefix_;
   QString noneText_;
+  bool loaded_ = false;
+  bool failed_ = false;
 };
 
-// Shows the detail of a message modally over owner (the caller shows the wait cursor while it
-// loads); errors while loading propagate.
+// Shows the detail of a message modally over owner; its pages fill in as the reads arrive.
 void ShowMessageDetail(QWidget* owner, const QString& messageID);
 
 }  // namespace kvt

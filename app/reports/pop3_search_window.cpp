@@ -1,3 +1,4 @@
+#include "app/reports/background_query.h"
 #include "app/reports/pop3_search_window.h"
 
 #include <QAction>
@@ -160,15 +161,8 @@ void Tfrm_POP3Search::qAfterScroll() {
 int Tfrm_POP3Search::CopyColumnField() { return currentColumn(); }
 
 void Tfrm_POP3Search::btListClick() {
-  RunGuarded(this, [this] {
-    if (accounts_.isEmpty()) {
-      const TWaitCursor wait;
-      for (const QVariantList& row : DM().OpenQuery(TPOP3SearchQuery::AccountListStatement()).rows)
-        accounts_ << row.value(0).toString();
-    }
-    int index = -1;
-    if (PickFromList(this, accounts_, index)) txtAccount->setText(accounts_.at(index));
-  });
+  PickFromStatement(this, btAccount, TPOP3SearchQuery::AccountListStatement(), &accounts_,
+                    [this](const QString& account) { txtAccount->setText(account); });
 }
 
 void Tfrm_POP3Search::setAccountGroup(std::optional<TChosenGroup> group) {

@@ -1,3 +1,4 @@
+#include "app/reports/background_query.h"
 #include "app/reports/smtp_search_window.h"
 
 #include <QAction>
@@ -246,15 +247,8 @@ void Tfrm_SMTPSearch::grdCellClick(const QModelIndex& index) {
 
 void Tfrm_SMTPSearch::btListClick(QToolButton* button) {
   auto& [list, edit] = pickLists_.at(button);
-  RunGuarded(this, [&, button] {
-    if (list.isEmpty()) {
-      const TWaitCursor wait;
-      for (const QVariantList& row : DM().OpenQuery(TSMTPSearchQuery::PickListStatement(pickColumns_.at(button))).rows)
-        list << row.value(0).toString();
-    }
-    int index = -1;
-    if (PickFromList(this, list, index)) edit->setText(list.at(index));
-  });
+  PickFromStatement(this, button, TSMTPSearchQuery::PickListStatement(pickColumns_.at(button)), &list,
+                    [edit = edit](const QString& value) { edit->setText(value); });
 }
 
 void Tfrm_SMTPSearch::setFromGroup(std::optional<TChosenGroup> group) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 #include "app/reports/date_picker.h"
+#include "app/reports/message_detail_window.h"
 #include "app/reports/pop3_search_window.h"
 #include "app/reports/smtp_search_window.h"
 #include "tests/app/reports/report_test_environment.h"
@@ -30,7 +34,7 @@ TEST(DateRangeTest, StoredRangeNarrowsTheDataRangeOnlyWhereItFits) {
     OpenUserSettings()->clear();
     if (c.storedFrom.isValid()) env.dataModule.SaveDateRange(c.storedFrom, c.storedTo);
     Tfrm_SMTPSearch window;
-    window.InitDateRange();
+    ASSERT_TRUE(testing::InitDateRangeAndWait(window));
     EXPECT_EQ(window.findChild<TDatePicker*>("dtpFrom")->date(), c.from);
     EXPECT_EQ(window.findChild<TDatePicker*>("dtpTo")->date(), c.to);
     EXPECT_EQ(window.findChild<TDatePicker*>("dtpFrom")->minimumDate(), QDate(2007, 1, 10));
@@ -44,12 +48,32 @@ TEST(DateRangeTest, AnEmptyTableLeavesTodayWithoutLimits) {
   // The day may change while the window opens: it shows one of the two, in both pickers.
   const QDate before = QDate::currentDate();
   Tfrm_POP3Search window;
-  window.InitDateRange();
+  ASSERT_TRUE(testing::InitDateRangeAndWait(window));
   const QDate after = QDate::currentDate();
   const QDate from = window.findChild<TDatePicker*>("dtpFrom")->date();
   EXPECT_TRUE(from == before || from == after) << from.toString(Qt::ISODate).toStdString();
   EXPECT_EQ(window.findChild<TDatePicker*>("dtpTo")->date(), from);
   EXPECT_LT(window.findChild<TDatePicker*>("dtpFrom")->minimumDate(), QDate(2000, 1, 1));
+}
+
+// A window opens while the shared connection is busy with a long statement: the GUI goes on, and
+// the date range and a message's detail fill in once the connection answers.
+TEST(DateRangeTest, AWindowOpensWhileTheConnectionIsBusy) {
+  TReportEnvironment env;
+  Tfrm_SMTPSearch window;
+  Tfrm_MessageDetail detail;
+  const std::shared_future<void> busy = env.dataModule.cnn.ExecuteAsync(
+      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<10000000) SELECT COUNT(*) FROM c");
+  window.InitDateRange();
+  detail.Load("no such message");
+  // Had either waited for its rows, the statement before them would have ended.
+  EXPECT_NE(busy.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_FALSE(window.DateRangeRead());
+  EXPECT_FALSE(detail.Loaded());
+
+  ASSERT_TRUE(testing::WaitFor([&] { return window.DateRangeRead() && detail.Loaded(); }));
+  EXPECT_EQ(window.findChild<TDatePicker*>("dtpFrom")->date(), QDate(2007, 1, 31));
+  EXPECT_TRUE(detail.visiblePages().isEmpty());
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ TEST_F(MessageDetailTest, AReceivedAndRelayedMessageShowsTheServerPageAndTheLate
                                    .arg(row, id));
   Tfrm_MessageDetail window;
   window.Load(id);
+  ASSERT_TRUE(testing::WaitFor([&] { return window.Loaded(); }));
   EXPECT_EQ(window.windowTitle(), "Detail for message: " + id);
   EXPECT_EQ(visibleCaptions(window).mid(0, 2), (QStringList{"SMTP Server Session", "SMTP Client Session"}));
   EXPECT_EQ(value(window.lstSMTPCS, "TIME"), "12:00:00");
@@ -65,6 +66,7 @@ TEST_F(MessageDetailTest, AReceivedAndRelayedMessageShowsTheServerPageAndTheLate
 TEST_F(MessageDetailTest, AnUnknownIDShowsNoPage) {
   Tfrm_MessageDetail window;
   window.Load("no'such");
+  ASSERT_TRUE(testing::WaitFor([&] { return window.Loaded(); }));
   EXPECT_TRUE(window.visiblePages().isEmpty());
   EXPECT_EQ(window.ClipboardText(), "");
 }
@@ -73,6 +75,7 @@ TEST_F(MessageDetailTest, TheCopyOfAServerOnlyMessageStartsWithItsPageAndHeading
   const QString id = serverOnlyID();
   Tfrm_MessageDetail window;
   window.Load(id);
+  ASSERT_TRUE(testing::WaitFor([&] { return window.Loaded(); }));
   window.btCopyToClipboardClick();
   const QString text = QApplication::clipboard()->text();
   EXPECT_TRUE(text.startsWith("SMTP Server Session\r\n------------------------------\r\nField=Value\r\nDATE=31/01/2007\r\n"))
@@ -86,6 +89,7 @@ TEST_F(MessageDetailTest, VirusRowsWithoutNameShowNone) {
                              "('V1','','a.exe',0),('V1','W32/X','b.zip',0)");
   Tfrm_MessageDetail window;
   window.Load("V1");
+  ASSERT_TRUE(testing::WaitFor([&] { return window.Loaded(); }));
   EXPECT_EQ(window.visiblePages(), QList<QWidget*>{window.tsAV});
   ASSERT_EQ(window.grdAV->rowCount(), 2);
   EXPECT_EQ(window.grdAV->item(0, 0)->text(), "(none)");

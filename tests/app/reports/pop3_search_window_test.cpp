@@ -4,11 +4,14 @@
 #include <QToolButton>
 
 #include "app/reports/date_picker.h"
+#include "app/reports/list_window.h"
 #include "app/reports/pop3_search_window.h"
 #include "app/reports/reason_code_list.h"
 #include "app/shell/main_window.h"
 #include "app/shell/window_factory.h"
 #include "reports/chunked_result_model.h"
+#include "reports/pop3_search_query.h"
+#include "tests/app/modal_script.h"
 #include "tests/app/reports/report_test_environment.h"
 
 namespace kvt {
@@ -17,10 +20,32 @@ namespace {
 using testing::TReportEnvironment;
 using testing::WaitFor;
 
+// The account list is read on the connection's thread: the button waits, the window does not;
+// the list is offered once it has arrived.
+TEST(POP3SearchWindowTest, TheAccountListIsReadInTheBackground) {
+  TReportEnvironment env;
+  Tfrm_POP3Search window;
+  window.show();
+  const QString first =
+      env.dataModule.cnn.Query(TPOP3SearchQuery::AccountListStatement()).rows.at(0).at(0).toString();
+  testing::TModalScript script({[&](QWidget* modal) {
+    auto* list = qobject_cast<Tfrm_List*>(modal);
+    ASSERT_TRUE(list);
+    list->txtSearchChange(first);
+    list->btOKClick();
+  }});
+  auto* button = window.findChild<QToolButton*>("btAccount");
+  button->click();
+  EXPECT_FALSE(button->isEnabled()) << "the list is being read";
+  ASSERT_TRUE(WaitFor([&] { return script.remaining() == 0 && button->isEnabled(); }));
+  EXPECT_EQ(window.findChild<QLineEdit*>("txtAccount")->text(), first);
+  EXPECT_EQ(script.unexpected, 0);
+}
+
 TEST(POP3SearchWindowTest, DatesComeFromPop3AndCodesAndGroupsFilter) {
   TReportEnvironment env;
   Tfrm_POP3Search window;
-  window.InitDateRange();
+  ASSERT_TRUE(testing::InitDateRangeAndWait(window));
   window.show();
   EXPECT_EQ(window.findChild<TDatePicker*>("dtpFrom")->date(), QDate(2007, 1, 31));
   auto* codes = window.findChild<TReasonCodeList*>("lstOptions");

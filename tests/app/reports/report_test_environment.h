@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+#include "app/reports/base_report_window.h"
 #include "app/shell/data_module.h"
 #include "db/table_statements.h"
 #include "tests/support/fixture_day.h"
@@ -45,6 +46,12 @@ inline bool WaitFor(const std::function<bool()>& cond) {
   timer.start();
   while (!cond() && timer.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 20);
   return cond();
+}
+
+// Opens a report window's date range as OpenReportWindow does and waits for it to arrive.
+inline bool InitDateRangeAndWait(Tfrm_Base& window) {
+  window.InitDateRange();
+  return WaitFor([&] { return window.DateRangeRead(); });
 }
 
 }  // namespace kvt::testing

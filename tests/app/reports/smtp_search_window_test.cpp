@@ -41,7 +41,7 @@ class SMTPSearchWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     window = new Tfrm_SMTPSearch;
-    window->InitDateRange();
+    ASSERT_TRUE(testing::InitDateRangeAndWait(*window));
     window->resize(1200, 700);
     window->show();
   }
@@ -290,7 +290,7 @@ TEST(SMTPSearchRowCommandsTest, WhoIsMenuAndRowCommandsUseTheCurrentRow) {
   });
   env.dataModule.WhoIs.SetTerminalProgram("term");
   Tfrm_SMTPSearch window;
-  window.InitDateRange();
+  ASSERT_TRUE(testing::InitDateRangeAndWait(window));
   window.show();
   auto* menu = window.findChild<QMenu*>("popGrid");
   QStringList services;

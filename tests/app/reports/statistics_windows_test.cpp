@@ -145,7 +145,7 @@ TEST(DomainStatisticsWindowTest, OnlyLocalDomainsAndKeyTexts) {
     // Without a local domain list the check box is disabled.
     Tfrm_DomainStatistics window;
     EXPECT_FALSE(window.findChild<QCheckBox*>("chkOnlyLocalDomains")->isEnabled());
-    window.InitDateRange();
+    ASSERT_TRUE(testing::InitDateRangeAndWait(window));
     run(window);
     TChunkedResultModel& q = *window.result();
     QStringList keys;
@@ -164,7 +164,7 @@ TEST(DomainStatisticsWindowTest, OnlyLocalDomainsAndKeyTexts) {
   auto* onlyLocal = window.findChild<QCheckBox*>("chkOnlyLocalDomains");
   ASSERT_TRUE(onlyLocal->isEnabled());
   onlyLocal->setChecked(true);
-  window.InitDateRange();
+  ASSERT_TRUE(testing::InitDateRangeAndWait(window));
   run(window);
   TChunkedResultModel& q = *window.result();
   ASSERT_EQ(q.rowCount(), 1);
@@ -280,7 +280,7 @@ TEST(DurationWindowTest, ANewRunClearsTheCancelledText) {
 TEST(DurationWindowTest, TotalsRow) {
   TReportEnvironment env;
   Tfrm_Duration window;
-  window.InitDateRange();
+  ASSERT_TRUE(testing::InitDateRangeAndWait(window));
   run(window);
   TChunkedResultModel& q = *window.result();
   auto* grid = window.findChild<TTotalDBGrid*>("grd");
@@ -318,7 +318,7 @@ TEST(StatisticsWindowsTest, TheStatusTellsTheCurrentRowOfAllRows) {
   for (const auto& w : windows) {
     SCOPED_TRACE(w.name);
     std::unique_ptr<Tfrm_Base> window(w.create());
-    window->InitDateRange();
+    ASSERT_TRUE(testing::InitDateRangeAndWait(*window));
     window->resize(1000, 700);
     window->show();
     run(*window);
