@@ -180,9 +180,11 @@ Tfrm_Base::Tfrm_Base(QWidget* parent) : QWidget(parent) {
   const QDate today = QDate::currentDate();
   dtpFrom->setDate(today);
   dtpTo->setDate(today);
-  cmbServer->addItems(DM().GetServerList(ltSMTP));
-  cmbServer->insertItem(0, QStringLiteral("(All)"));
+  cmbServer->addItem(QStringLiteral("(All)"));
   cmbServer->setCurrentIndex(0);
+  QueryInBackground(this, TDM::ServerListStatement(ltSMTP), [this](const TQueryResult& servers) {
+    cmbServer->addItems(TDM::ServerNamesOf(servers));
+  });
   cannotStopWhileRunning_ = LocalizedString(this, QStringLiteral("sCannotStopWhileRunning"),
                                             QStringLiteral("Cannot stop while query is running. Wait until execution complete."));
 }

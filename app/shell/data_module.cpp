@@ -163,11 +163,13 @@ void TDM::RebuildDomainsTable() {
   DomainList.RebuildDomainsTable(cnn);
 }
 
-QStringList TDM::GetServerList(TLogType logType) {
+QString TDM::ServerListStatement(TLogType logType) {
   if (logType >= kLogTypeCount) throw TError("GetServerList: invalid log type");
   const TServerColumn& pair = kServerColumns[logType];
-  const TQueryResult result =
-      OpenQuery(QStringLiteral("SELECT DISTINCT %1 FROM %2").arg(pair.column, pair.table));
+  return QStringLiteral("SELECT DISTINCT %1 FROM %2").arg(pair.column, pair.table);
+}
+
+QStringList TDM::ServerNamesOf(const TQueryResult& result) {
   QStringList list;
   for (const QVariantList& row : result.rows) {
     const QString name = row.value(0).toString();
@@ -175,6 +177,8 @@ QStringList TDM::GetServerList(TLogType logType) {
   }
   return list;
 }
+
+QStringList TDM::GetServerList(TLogType logType) { return ServerNamesOf(OpenQuery(ServerListStatement(logType))); }
 
 void TDM::LoadSettings() {
   const auto settings = OpenUserSettings();

@@ -82,6 +82,9 @@ class TDM : public QObject {
   // Server names in the log type's server column, each name once whatever its letter case
   // (the first spelling returned wins), in the order the database returns them.
   QStringList GetServerList(TLogType logType);
+  // The same in two steps, for a window that reads it in the background.
+  static QString ServerListStatement(TLogType logType);
+  static QStringList ServerNamesOf(const TQueryResult& result);
 
   // Settings under QSettings(kSettingsOrganization, kSettingsApplication). The file holds the
   // connection string and is kept readable by its owner only.

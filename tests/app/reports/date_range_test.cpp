@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+
 #include <chrono>
 #include <future>
 
@@ -57,13 +59,13 @@ TEST(DateRangeTest, AnEmptyTableLeavesTodayWithoutLimits) {
 }
 
 // A window opens while the shared connection is busy with a long statement: the GUI goes on, and
-// the date range and a message's detail fill in once the connection answers.
+// the server list, the date range and a message's detail fill in once the connection answers.
 TEST(DateRangeTest, AWindowOpensWhileTheConnectionIsBusy) {
   TReportEnvironment env;
-  Tfrm_SMTPSearch window;
-  Tfrm_MessageDetail detail;
   const std::shared_future<void> busy = env.dataModule.cnn.ExecuteAsync(
       "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<10000000) SELECT COUNT(*) FROM c");
+  Tfrm_SMTPSearch window;  // its server list is read in the background too
+  Tfrm_MessageDetail detail;
   window.InitDateRange();
   detail.Load("no such message");
   // Had either waited for its rows, the statement before them would have ended.
@@ -74,6 +76,11 @@ TEST(DateRangeTest, AWindowOpensWhileTheConnectionIsBusy) {
   ASSERT_TRUE(testing::WaitFor([&] { return window.DateRangeRead() && detail.Loaded(); }));
   EXPECT_EQ(window.findChild<TDatePicker*>("dtpFrom")->date(), QDate(2007, 1, 31));
   EXPECT_TRUE(detail.visiblePages().isEmpty());
+  auto* servers = window.findChild<QComboBox*>("cmbServer");
+  ASSERT_TRUE(servers);
+  QStringList shown;
+  for (int i = 0; i < servers->count(); ++i) shown << servers->itemText(i);
+  EXPECT_EQ(shown, QStringList{"(All)"} + env.dataModule.GetServerList(ltSMTP));
 }
 
 }  // namespace
