@@ -1,7 +1,7 @@
 // Every statistics statement runs on SQLite over the fixture day and counts what plain counts find.
 #include <gtest/gtest.h>
 
-#include "reports/column_totals.h"
+#include "tests/support/column_totals.h"
 #include "reports/duration_query.h"
 #include "reports/global_statistics_query.h"
 #include "reports/key_statistics_query.h"

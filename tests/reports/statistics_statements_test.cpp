@@ -3,7 +3,7 @@
 
 #include <QLocale>
 
-#include "reports/column_totals.h"
+#include "tests/support/column_totals.h"
 #include "reports/duration_query.h"
 #include "reports/global_statistics_query.h"
 #include "reports/key_statistics_query.h"

@@ -1,4 +1,4 @@
-#include "reports/column_totals.h"
+#include "tests/support/column_totals.h"
 
 namespace kvt {
 
