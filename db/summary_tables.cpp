@@ -1,0 +1,295 @@
+#include "db/summary_tables.h"
+
+#include <span>
+
+#include "core/value_encoders.h"
+#include "db/sql_dialect.h"
+
+namespace kvt {
+
+namespace {
+
+// One column: its definition per dialect, indexed by TSQLSyntax (MySQL, MSAccess, MSSQLServer,
+// SQLite). Key columns repeat the definitions of the smtp columns they hold.
+struct TColumn {
+  const char* name;
+  const char* definition[4];
+};
+
+const TColumn kDateColumn = {"sm_Date", {"date NOT NULL", "date", "datetime NOT NULL", "TEXT NOT NULL"}};
+const TColumn kHourColumn = {"sm_Hour", {"tinyint default NULL", "int", "integer default NULL", "INTEGER default NULL"}};
+const TColumn kServerColumn = {
+    "sm_Server", {"char(4) default 'main'", "varchar(4)", "char(4) default 'main'", "TEXT default 'main'"}};
+const TColumn kClientSessionColumn = {
+    "sm_ClientSession", {"enum('N','Y') default 'N'", "varchar(1)", "varchar(1) default 'N'", "TEXT default 'N'"}};
+const TColumn kErrorColumn = {"sm_Error",
+                              {"enum('OK','TARP','ANA','UNK','SDME','SCAN','AV','DNSBL','DBF','WDNR','CA',"
+                               "'ERROR','AS','CNC') NOT NULL default 'OK'",
+                               "varchar(10)", "varchar(10) NOT NULL default 'OK'", "TEXT NOT NULL default 'OK'"}};
+const TColumn kDirectionColumn = {"sm_Direction", {"char(1) NOT NULL", "varchar(1)", "varchar(1) NOT NULL", "TEXT NOT NULL"}};
+const TColumn kDomainColumn = {
+    "sm_Domain", {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL", "TEXT default NULL"}};
+const TColumn kAccountColumn = {
+    "sm_Account", {"varchar(100) default NULL", "varchar(100)", "varchar(100) default NULL", "TEXT default NULL"}};
+const TColumn kIpColumn = {"sm_IP",
+                           {"varchar(25) default NULL", "varchar(25)", "varchar(25) default NULL", "TEXT default NULL"}};
+// Jet has no 64-bit integer; a double holds every sum exactly.
+const TColumn kCountColumn = {
+    "sm_Count", {"bigint NOT NULL default '0'", "double", "bigint NOT NULL default '0'", "INTEGER NOT NULL default '0'"}};
+const TColumn kSizeColumn = {
+    "sm_Size", {"bigint NOT NULL default '0'", "double", "bigint NOT NULL default '0'", "INTEGER NOT NULL default '0'"}};
+const TColumn kDurationColumn = {
+    "sm_Duration", {"bigint default NULL", "double", "bigint default NULL", "INTEGER default NULL"}};
+const TColumn kDurationCountColumn = {
+    "sm_DurationCount",
+    {"bigint NOT NULL default '0'", "double", "bigint NOT NULL default '0'", "INTEGER NOT NULL default '0'"}};
+const TColumn kMinDurationColumn = {
+    "sm_MinDuration", {"int(11) default NULL", "int", "integer default NULL", "INTEGER default NULL"}};
+const TColumn kMaxDurationColumn = {
+    "sm_MaxDuration", {"int(11) default NULL", "int", "integer default NULL", "INTEGER default NULL"}};
+const TColumn kStateColumn = {
+    "sm_State", {"varchar(5) NOT NULL default 'dirty'", "varchar(5)", "varchar(5) NOT NULL default 'dirty'",
+                 "TEXT NOT NULL default 'dirty'"}};
+const TColumn kLastAIColumn = {
+    "sm_LastAI", {"int(11) unsigned NOT NULL default '0'", "int", "integer NOT NULL default '0'",
+                  "INTEGER NOT NULL default '0'"}};
+
+struct TSummaryTable {
+  const char* name;
+  const char* indexName;  // of the key columns (MySQL: a KEY inside CREATE TABLE)
+  int keyCount;           // the first keyCount columns are the key
+  std::span<const TColumn* const> columns;
+  bool uniqueDate;  // smtp_sum_days: the day is the primary key
+};
+
+const TColumn* const kHourColumns[] = {&kDateColumn,  &kHourColumn,          &kServerColumn,
+                                       &kClientSessionColumn, &kErrorColumn, &kCountColumn,
+                                       &kSizeColumn,  &kDurationColumn,      &kDurationCountColumn,
+                                       &kMinDurationColumn, &kMaxDurationColumn};
+const TColumn* const kDomainColumns[] = {&kDateColumn,  &kDirectionColumn, &kDomainColumn,
+                                         &kServerColumn, &kClientSessionColumn, &kErrorColumn,
+                                         &kCountColumn, &kSizeColumn,      &kDurationColumn};
+const TColumn* const kAccountColumns[] = {&kDateColumn,   &kDirectionColumn,     &kDomainColumn,
+                                          &kAccountColumn, &kServerColumn,        &kClientSessionColumn,
+                                          &kErrorColumn,   &kCountColumn,         &kSizeColumn,
+                                          &kDurationColumn};
+const TColumn* const kIpColumns[] = {&kDateColumn,  &kIpColumn,   &kServerColumn,  &kClientSessionColumn,
+                                     &kErrorColumn, &kCountColumn, &kSizeColumn, &kDurationColumn};
+const TColumn* const kDaysColumns[] = {&kDateColumn, &kStateColumn};
+const TColumn* const kMarkColumns[] = {&kLastAIColumn};
+
+const TSummaryTable kTables[] = {
+    {summary::kHourTable, "idxSmtpSumHour", 5, kHourColumns, false},
+    {summary::kDomainTable, "idxSmtpSumDomain", 6, kDomainColumns, false},
+    {summary::kAccountTable, "idxSmtpSumAccount", 7, kAccountColumns, false},
+    {summary::kIpTable, "idxSmtpSumIP", 5, kIpColumns, false},
+    {summary::kDaysTable, "idxSmtpSumDays", 1, kDaysColumns, true},
+    {summary::kMarkTable, nullptr, 0, kMarkColumns, false},
+};
+
+QString Latin1(const char* text) { return QString::fromLatin1(text); }
+
+QString KeyList(const TSummaryTable& table, int count) {
+  QStringList names;
+  for (int i = 0; i < count; ++i) names << Latin1(table.columns[i]->name);
+  return names.join(QLatin1Char(','));
+}
+
+QString CreateTableText(TSQLSyntax syntax, const TSummaryTable& table) {
+  QStringList parts;
+  for (const TColumn* column : table.columns)
+    parts << Latin1(column->name) + QLatin1Char(' ') + Latin1(column->definition[syntax]);
+  if (table.uniqueDate && syntax != ssMSAccess) parts << QStringLiteral("PRIMARY KEY (sm_Date)");
+  if (syntax == ssMySQL && table.indexName && !table.uniqueDate)
+    parts << QStringLiteral("KEY %1 (%2)").arg(Latin1(table.indexName), KeyList(table, table.keyCount));
+  return QStringLiteral("CREATE TABLE %1 (%2)").arg(Latin1(table.name), parts.join(QLatin1Char(',')));
+}
+
+QStringList IndexTexts(TSQLSyntax syntax, const TSummaryTable& table) {
+  if (syntax == ssMySQL || !table.indexName) return {};
+  if (table.uniqueDate) {
+    if (syntax != ssMSAccess) return {};
+    return {QStringLiteral("CREATE UNIQUE INDEX PRIMARYKEY ON %1(sm_Date ASC)").arg(Latin1(table.name))};
+  }
+  // Jet limits an index key to 255 bytes: the day alone there.
+  const QString columns = syntax == ssMSAccess ? QStringLiteral("sm_Date") : KeyList(table, table.keyCount);
+  return {QStringLiteral("CREATE INDEX %1 ON %2(%3)").arg(Latin1(table.indexName), Latin1(table.name), columns)};
+}
+
+QString DeleteFrom(TSQLSyntax syntax, const char* table) {
+  return (syntax == ssMSAccess ? QStringLiteral("DELETE * FROM ") : QStringLiteral("DELETE FROM ")) + Latin1(table);
+}
+
+QString DayLiteral(TDay day, TSQLSyntax syntax) { return QString::fromStdString(DateLiteral(day, syntax)); }
+
+// "<column>>=first AND <column><=last", either side left out when open; "1=1" when both are.
+QString RangeCondition(TSQLSyntax syntax, const QString& column, std::optional<TDay> first, std::optional<TDay> last) {
+  QStringList parts;
+  if (first) parts << column + QStringLiteral(">=") + DayLiteral(*first, syntax);
+  if (last) parts << column + QStringLiteral("<=") + DayLiteral(*last, syntax);
+  if (parts.isEmpty()) return QStringLiteral("1=1");
+  return parts.join(QStringLiteral(" AND "));
+}
+
+// The smtp rows of the range: never those without a date.
+QString RawCondition(TSQLSyntax syntax, std::optional<TDay> first, std::optional<TDay> last) {
+  if (!first && !last) return QStringLiteral("lg_Date IS NOT NULL");
+  return RangeCondition(syntax, QStringLiteral("lg_Date"), first, last);
+}
+
+QString ZeroWhenNull(TSQLSyntax syntax, const QString& value) {
+  if (syntax == ssMSAccess) return QStringLiteral("IIF(%1 IS NULL,0,%1)").arg(value);
+  return QStringLiteral("COALESCE(%1,0)").arg(value);
+}
+
+QString InsertAccounts(TSQLSyntax syntax, const QString& where, const char* direction, const char* domain,
+                       const char* account) {
+  return QStringLiteral(
+             "INSERT INTO smtp_sum_account(sm_Date,sm_Direction,sm_Domain,sm_Account,sm_Server,sm_ClientSession,"
+             "sm_Error,sm_Count,sm_Size,sm_Duration) SELECT lg_Date,'%1',%2,%3,lg_Server,lg_ClientSession,"
+             "lg_Error,COUNT(*),SUM(lg_Size),SUM(lg_Duration) FROM smtp WHERE %4 GROUP BY lg_Date,%2,%3,"
+             "lg_Server,lg_ClientSession,lg_Error")
+      .arg(Latin1(direction), Latin1(domain), Latin1(account), where);
+}
+
+}  // namespace
+
+QString HourOfTimeSql(TSQLSyntax syntax, const QString& timeColumn) {
+  switch (syntax) {
+    case ssMySQL:
+      return QStringLiteral("HOUR(%1)").arg(timeColumn);
+    case ssMSAccess:
+      return QStringLiteral("Hour(%1)").arg(timeColumn);
+    case ssMSSQLServer:
+      return QStringLiteral("DATEPART(hour,%1)").arg(timeColumn);
+    default:
+      return QStringLiteral("CAST(substr(%1,1,2) AS INTEGER)").arg(timeColumn);
+  }
+}
+
+QStringList CreateSummaryTablesStatements(TSQLSyntax syntax) {
+  if (!HasStatements(syntax)) return {};
+  QStringList statements;
+  for (const TSummaryTable& table : kTables) statements << CreateTableText(syntax, table) << IndexTexts(syntax, table);
+  return statements;
+}
+
+QStringList CreateSummaryTriggersStatements(TSQLSyntax syntax) {
+  switch (syntax) {
+    case ssSQLite:
+      // Keys above the highest row left are handed out again: the mark goes down to it.
+      return {
+          QStringLiteral(
+              "CREATE TRIGGER smtp_sum_deleted AFTER DELETE ON smtp BEGIN "
+              "INSERT INTO smtp_sum_days(sm_Date,sm_State) SELECT OLD.lg_Date,'dirty' WHERE OLD.lg_Date IS NOT NULL "
+              "ON CONFLICT(sm_Date) DO UPDATE SET sm_State='dirty' WHERE sm_State<>'dirty'; "
+              "UPDATE smtp_sum_mark SET sm_LastAI=(SELECT COALESCE(MAX(lg_AI),0) FROM smtp) "
+              "WHERE sm_LastAI>=OLD.lg_AI AND OLD.lg_AI>(SELECT COALESCE(MAX(lg_AI),0) FROM smtp); END"),
+          QStringLiteral(
+              "CREATE TRIGGER smtp_sum_updated AFTER UPDATE ON smtp BEGIN "
+              "INSERT INTO smtp_sum_days(sm_Date,sm_State) SELECT OLD.lg_Date,'dirty' WHERE OLD.lg_Date IS NOT NULL "
+              "ON CONFLICT(sm_Date) DO UPDATE SET sm_State='dirty' WHERE sm_State<>'dirty'; "
+              "INSERT INTO smtp_sum_days(sm_Date,sm_State) SELECT NEW.lg_Date,'dirty' WHERE NEW.lg_Date IS NOT NULL "
+              "ON CONFLICT(sm_Date) DO UPDATE SET sm_State='dirty' WHERE sm_State<>'dirty'; END")};
+    case ssMySQL:
+      return {
+          QStringLiteral(
+              "CREATE TRIGGER smtp_sum_deleted AFTER DELETE ON smtp FOR EACH ROW BEGIN "
+              "IF OLD.lg_Date IS NOT NULL THEN INSERT INTO smtp_sum_days(sm_Date,sm_State) "
+              "VALUES(OLD.lg_Date,'dirty') ON DUPLICATE KEY UPDATE sm_State='dirty'; END IF; "
+              "UPDATE smtp_sum_mark SET sm_LastAI=(SELECT COALESCE(MAX(lg_AI),0) FROM smtp) "
+              "WHERE sm_LastAI>=OLD.lg_AI; END"),
+          QStringLiteral(
+              "CREATE TRIGGER smtp_sum_updated AFTER UPDATE ON smtp FOR EACH ROW BEGIN "
+              "IF OLD.lg_Date IS NOT NULL THEN INSERT INTO smtp_sum_days(sm_Date,sm_State) "
+              "VALUES(OLD.lg_Date,'dirty') ON DUPLICATE KEY UPDATE sm_State='dirty'; END IF; "
+              "IF NEW.lg_Date IS NOT NULL THEN INSERT INTO smtp_sum_days(sm_Date,sm_State) "
+              "VALUES(NEW.lg_Date,'dirty') ON DUPLICATE KEY UPDATE sm_State='dirty'; END IF; END")};
+    case ssMSSQLServer:
+      return {QStringLiteral(
+          "CREATE TRIGGER smtp_sum_changed ON smtp AFTER DELETE,UPDATE AS BEGIN SET NOCOUNT ON; "
+          "UPDATE smtp_sum_days SET sm_State='dirty' WHERE sm_Date IN (SELECT lg_Date FROM deleted UNION "
+          "SELECT lg_Date FROM inserted); "
+          "INSERT INTO smtp_sum_days(sm_Date,sm_State) SELECT DISTINCT d.lg_Date,'dirty' FROM (SELECT lg_Date "
+          "FROM deleted UNION SELECT lg_Date FROM inserted) d WHERE d.lg_Date IS NOT NULL AND NOT EXISTS "
+          "(SELECT 1 FROM smtp_sum_days s WHERE s.sm_Date=d.lg_Date); "
+          "UPDATE smtp_sum_mark SET sm_LastAI=(SELECT COALESCE(MAX(lg_AI),0) FROM smtp) "
+          "WHERE sm_LastAI>(SELECT COALESCE(MAX(lg_AI),0) FROM smtp); END")};
+    default:
+      return {};
+  }
+}
+
+QStringList DropSummaryTablesStatements(TSQLSyntax syntax) {
+  if (!HasStatements(syntax)) return {};
+  QStringList statements;
+  if (syntax == ssMSSQLServer) statements << QStringLiteral("DROP TRIGGER smtp_sum_changed");
+  if (syntax == ssSQLite || syntax == ssMySQL)
+    statements << QStringLiteral("DROP TRIGGER IF EXISTS smtp_sum_deleted")
+               << QStringLiteral("DROP TRIGGER IF EXISTS smtp_sum_updated");
+  for (const TSummaryTable& table : kTables) statements << QStringLiteral("DROP TABLE ") + Latin1(table.name);
+  return statements;
+}
+
+QStringList EmptySummariesStatements(TSQLSyntax syntax) {
+  if (!HasStatements(syntax)) return {};
+  QStringList statements;
+  for (const TSummaryTable& table : kTables)
+    if (table.name != summary::kMarkTable) statements << DeleteFrom(syntax, table.name);
+  return statements << QStringLiteral("UPDATE smtp_sum_mark SET sm_LastAI=0");
+}
+
+QStringList RebuildSummaryStatements(TSQLSyntax syntax, std::optional<TDay> first, std::optional<TDay> last) {
+  if (!HasStatements(syntax)) return {};
+  const QString raw = RawCondition(syntax, first, last);
+  const QString summarized = RangeCondition(syntax, QStringLiteral("sm_Date"), first, last);
+  QStringList statements;
+  for (const TSummaryTable& table : kTables)
+    if (table.name != summary::kMarkTable)
+      statements << DeleteFrom(syntax, table.name) + QStringLiteral(" WHERE ") + summarized;
+  const QString hour = HourOfTimeSql(syntax, QStringLiteral("lg_Time"));
+  statements << QStringLiteral(
+                    "INSERT INTO smtp_sum_hour(sm_Date,sm_Hour,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,"
+                    "sm_Duration,sm_DurationCount,sm_MinDuration,sm_MaxDuration) SELECT lg_Date,%1,lg_Server,"
+                    "lg_ClientSession,lg_Error,COUNT(*),SUM(lg_Size),SUM(lg_Duration),COUNT(lg_Duration),"
+                    "MIN(lg_Duration),MAX(lg_Duration) FROM smtp WHERE %2 GROUP BY lg_Date,%1,lg_Server,"
+                    "lg_ClientSession,lg_Error")
+                    .arg(hour, raw);
+  statements << InsertAccounts(syntax, raw, summary::kSender, "lg_FromDomain", "lg_FromAccount")
+             << InsertAccounts(syntax, raw, summary::kRecipient, "lg_ToDomain", "lg_ToAccount");
+  // Every domain group is a union of account groups: no second pass over the raw rows.
+  statements << QStringLiteral(
+                    "INSERT INTO smtp_sum_domain(sm_Date,sm_Direction,sm_Domain,sm_Server,sm_ClientSession,sm_Error,"
+                    "sm_Count,sm_Size,sm_Duration) SELECT sm_Date,sm_Direction,sm_Domain,sm_Server,sm_ClientSession,"
+                    "sm_Error,SUM(sm_Count),SUM(sm_Size),SUM(sm_Duration) FROM smtp_sum_account WHERE %1 GROUP BY "
+                    "sm_Date,sm_Direction,sm_Domain,sm_Server,sm_ClientSession,sm_Error")
+                    .arg(summarized);
+  statements << QStringLiteral(
+                    "INSERT INTO smtp_sum_ip(sm_Date,sm_IP,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,"
+                    "sm_Duration) SELECT lg_Date,lg_FromIP,lg_Server,lg_ClientSession,lg_Error,COUNT(*),SUM(lg_Size),"
+                    "SUM(lg_Duration) FROM smtp WHERE %1 GROUP BY lg_Date,lg_FromIP,lg_Server,lg_ClientSession,lg_Error")
+                    .arg(raw);
+  statements << QStringLiteral("INSERT INTO smtp_sum_days(sm_Date,sm_State) SELECT DISTINCT sm_Date,'clean' FROM "
+                               "smtp_sum_hour WHERE %1")
+                    .arg(summarized);
+  return statements;
+}
+
+QStringList RebuildMarkStatements(TSQLSyntax syntax) {
+  if (!HasStatements(syntax)) return {};
+  return {DeleteFrom(syntax, summary::kMarkTable),
+          QStringLiteral("INSERT INTO smtp_sum_mark(sm_LastAI) SELECT %1 FROM smtp")
+              .arg(ZeroWhenNull(syntax, QStringLiteral("MAX(lg_AI)")))};
+}
+
+QString SummaryMarkSql() { return QStringLiteral("SELECT sm_LastAI FROM smtp_sum_mark"); }
+
+QString UnsummarizedDaysSql(TSQLSyntax syntax, qint64 lastAI, std::optional<TDay> first, std::optional<TDay> last) {
+  return QStringLiteral(
+             "SELECT DISTINCT lg_Date FROM smtp WHERE lg_AI>%1 AND %2 UNION SELECT sm_Date FROM smtp_sum_days WHERE "
+             "sm_State='dirty' AND %3")
+      .arg(QString::number(lastAI), RawCondition(syntax, first, last),
+           RangeCondition(syntax, QStringLiteral("sm_Date"), first, last));
+}
+
+}  // namespace kvt

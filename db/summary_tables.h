@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+#include "core/date_time.h"
+#include "core/log_types.h"
+
+namespace kvt {
+
+// The SMTP summary tables: per day the counts and sums the statistics read, so they need not scan
+// the raw rows of a long history. Created with the log tables; every import and every deletion
+// of KVT keeps them exact in the same transaction as the rows; triggers mark a day changed
+// outside KVT as dirty.
+//
+// Key columns have the type of the smtp column they hold (same width; on MySQL the same charset
+// and collation, as the tables are created in the same database with its defaults), so grouping
+// and comparing behave as on the raw rows.
+//
+// NULL keys: a key column holds the raw value itself, NULL included (a NULL lg_FromDomain is a
+// NULL sm_Domain). The key indexes are therefore not unique: writers find a key's row with a
+// NULL-safe comparison (SQLite "IS", MySQL "<=>", the others "(c=? OR (c IS NULL AND ? IS NULL))").
+// A reader groups and filters the stored keys exactly as it would the raw columns: nothing to
+// turn back. Re-grouping over days (SUM(sm_Count) ... GROUP BY sm_Domain) gives the raw grouping's
+// one NULL group.
+//
+// Rows with a NULL lg_Date are never summarized (every day range excludes them anyway).
+//
+// Sums are exact integers (BIGINT; MSAccess has none, a double holds them exactly). sm_Duration is
+// NULL where every lg_Duration of the group is NULL, as SUM gives on the raw rows;
+// sm_DurationCount counts the non-NULL durations, so AVG(lg_Duration) is
+// SUM(sm_Duration)/SUM(sm_DurationCount).
+//
+// Freshness (see UnsummarizedDaysSql): no smtp_sum_mark row = never summarized (answer raw);
+// otherwise a day is unsummarized when it has a row with lg_AI > sm_LastAI (stored outside KVT) or
+// is 'dirty' in smtp_sum_days (changed outside KVT). A day without smtp_sum_days row had no rows.
+//
+// Triggers on smtp DELETE and UPDATE (SQLite, MySQL, MSSQLServer) mark the OLD and NEW day dirty,
+// and a DELETE lowers sm_LastAI to the highest key left when it deleted rows above it: SQLite
+// (and MySQL after a restart, on older servers) hands those keys out again, so rows inserted
+// later would otherwise hide below the mark. MSAccess has no triggers: a change there outside KVT
+// is not detected (rows added outside are, by their keys); "kvtreport summarize" repairs it.
+// Rows inserted outside KVT with an explicit key below the mark are not detected either.
+namespace summary {
+
+constexpr const char* kHourTable = "smtp_sum_hour";
+constexpr const char* kDomainTable = "smtp_sum_domain";
+constexpr const char* kAccountTable = "smtp_sum_account";
+constexpr const char* kIpTable = "smtp_sum_ip";
+constexpr const char* kDaysTable = "smtp_sum_days";
+constexpr const char* kMarkTable = "smtp_sum_mark";
+
+// Key columns.
+constexpr const char* kDate = "sm_Date";                    // lg_Date
+constexpr const char* kHour = "sm_Hour";                    // 0-23, the hour of lg_Time (NULL without time)
+constexpr const char* kServer = "sm_Server";                // lg_Server
+constexpr const char* kClientSession = "sm_ClientSession";  // lg_ClientSession
+constexpr const char* kError = "sm_Error";                  // lg_Error
+constexpr const char* kDirection = "sm_Direction";          // 'S' sender (lg_From...), 'R' recipient (lg_To...)
+constexpr const char* kDomain = "sm_Domain";                // lg_FromDomain / lg_ToDomain
+constexpr const char* kAccount = "sm_Account";              // lg_FromAccount / lg_ToAccount
+constexpr const char* kIP = "sm_IP";                        // lg_FromIP
+
+// Values.
+constexpr const char* kCount = "sm_Count";                  // COUNT(*)
+constexpr const char* kSize = "sm_Size";                    // SUM(lg_Size)
+constexpr const char* kDuration = "sm_Duration";            // SUM(lg_Duration)
+constexpr const char* kDurationCount = "sm_DurationCount";  // COUNT(lg_Duration) (hour table)
+constexpr const char* kMinDuration = "sm_MinDuration";      // MIN(lg_Duration) (hour table)
+constexpr const char* kMaxDuration = "sm_MaxDuration";      // MAX(lg_Duration) (hour table)
+
+constexpr const char* kState = "sm_State";  // smtp_sum_days
+constexpr const char* kClean = "clean";
+constexpr const char* kDirty = "dirty";
+constexpr const char* kLastAI = "sm_LastAI";  // smtp_sum_mark
+
+constexpr const char* kSender = "S";
+constexpr const char* kRecipient = "R";
+
+}  // namespace summary
+
+// The six tables in the order above, with their indexes.
+QStringList CreateSummaryTablesStatements(TSQLSyntax syntax);
+// The triggers on smtp that mark days changed outside KVT (none on MSAccess).
+QStringList CreateSummaryTriggersStatements(TSQLSyntax syntax);
+// Tables and triggers; the triggers go with smtp too.
+QStringList DropSummaryTablesStatements(TSQLSyntax syntax);
+// Every summary row and day state gone, and the mark at 0: the summaries of an empty smtp table.
+QStringList EmptySummariesStatements(TSQLSyntax syntax);
+
+// Rebuilds the summaries of the days first to last (either open: every day) from the smtp rows:
+// DELETE of the range, then INSERT ... SELECT ... GROUP BY into each table, and the days with rows
+// 'clean'. Leaves the mark alone: RebuildMarkStatements sets it.
+QStringList RebuildSummaryStatements(TSQLSyntax syntax, std::optional<TDay> first, std::optional<TDay> last);
+// Sets the mark to the highest smtp key (0 without rows), creating its row when missing.
+QStringList RebuildMarkStatements(TSQLSyntax syntax);
+
+// SELECT of sm_LastAI: no row = never summarized.
+QString SummaryMarkSql();
+// SELECT of the days from first to last (either open) the summaries do not hold exactly: days
+// with a row above the mark and dirty days. Only meaningful when the mark row exists. Column 0 is
+// the day, as the dialect returns dates.
+QString UnsummarizedDaysSql(TSQLSyntax syntax, qint64 lastAI, std::optional<TDay> first, std::optional<TDay> last);
+
+// The hour of lg_Time in the dialect (NULL without a time).
+QString HourOfTimeSql(TSQLSyntax syntax, const QString& timeColumn);
+
+}  // namespace kvt
