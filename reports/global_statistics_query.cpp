@@ -43,49 +43,62 @@ const QStringList& TGlobalStatisticsQuery::SeriesColumns() {
 }
 
 QString TGlobalStatisticsQuery::SlotExpression() const {
+  switch (syntax()) {
+    case ssMySQL:
+      return SlotExpression(QStringLiteral("lg_Date"), QStringLiteral("HOUR(lg_Time)"));
+    case ssMSAccess:
+      return SlotExpression(QStringLiteral("lg_Date"), QStringLiteral("Hour(lg_Time)"));
+    case ssMSSQLServer:
+      return SlotExpression(QStringLiteral("lg_Date"), QStringLiteral("DATEPART(hour,lg_Time)"));
+    default:
+      return SlotExpression(QStringLiteral("lg_Date"), QStringLiteral("CAST(substr(lg_Time,1,2) AS INTEGER)"));
+  }
+}
+
+QString TGlobalStatisticsQuery::SlotExpression(const QString& day, const QString& hour) const {
   switch (groupBy) {
     case TGroupBy::Hour:
       switch (syntax()) {
         case ssMySQL:
-          return QStringLiteral("truncate(HOUR(lg_Time)/24+TO_DAYS(lg_Date)-693959,14)");
+          return QStringLiteral("truncate(%1/24+TO_DAYS(%2)-693959,14)").arg(hour, day);
         case ssMSAccess:
-          return QStringLiteral("lg_Date+Hour(lg_Time)/24");
+          return QStringLiteral("%2+%1/24").arg(hour, day);
         case ssMSSQLServer:
-          return QStringLiteral("DATEADD(hour,DATEPART(hour,lg_Time),lg_Date)");
+          return QStringLiteral("DATEADD(hour,%1,%2)").arg(hour, day);
         default:
           // MySQL's day number from 30 December 1899; its division keeps four decimals.
-          return QStringLiteral(
-              "(julianday(lg_Date)-2415018.5+round(CAST(substr(lg_Time,1,2) AS INTEGER)/24.0,4))");
+          return QStringLiteral("(julianday(%2)-2415018.5+round(%1/24.0,4))").arg(hour, day);
       }
     case TGroupBy::Day:
-      return QStringLiteral("lg_Date");
+      return day;
     case TGroupBy::Week:
       // The year and the Sunday-based week of MySQL's YEARWEEK (week 1 holds the year's first
       // Sunday; the days before it belong to the last week of the year before).
       switch (syntax()) {
         case ssMySQL:
-          return QStringLiteral("YEARWEEK(lg_Date)");
+          return QStringLiteral("YEARWEEK(%1)").arg(day);
         case ssMSAccess:
-          return QStringLiteral(
-              "(Year(lg_Date-Weekday(lg_Date)+1)*100+(DatePart('y',lg_Date-Weekday(lg_Date)+1)-1)\\7+1)");
+          return QStringLiteral("(Year(%1-Weekday(%1)+1)*100+(DatePart('y',%1-Weekday(%1)+1)-1)\\7+1)").arg(day);
         case ssMSSQLServer:
           return QStringLiteral(
-              "(DATEPART(year,DATEADD(day,-(DATEDIFF(day,'19000107',lg_Date)%7),lg_Date))*100+"
-              "(DATEPART(dayofyear,DATEADD(day,-(DATEDIFF(day,'19000107',lg_Date)%7),lg_Date))-1)/7+1)");
+                     "(DATEPART(year,DATEADD(day,-(DATEDIFF(day,'19000107',%1)%7),%1))*100+"
+                     "(DATEPART(dayofyear,DATEADD(day,-(DATEDIFF(day,'19000107',%1)%7),%1))-1)/7+1)")
+              .arg(day);
         default:
           return QStringLiteral(
-              "(CAST(strftime('%Y',lg_Date,'-6 days','weekday 0') AS INTEGER)*100+"
-              "(CAST(strftime('%j',lg_Date,'-6 days','weekday 0') AS INTEGER)-1)/7+1)");
+                     "(CAST(strftime('%Y',%1,'-6 days','weekday 0') AS INTEGER)*100+"
+                     "(CAST(strftime('%j',%1,'-6 days','weekday 0') AS INTEGER)-1)/7+1)")
+              .arg(day);
       }
     case TGroupBy::Month:
       switch (syntax()) {
         case ssMySQL:
         case ssMSAccess:
-          return QStringLiteral("(Year(lg_Date)*100+Month(lg_Date))");
+          return QStringLiteral("(Year(%1)*100+Month(%1))").arg(day);
         case ssMSSQLServer:
-          return QStringLiteral("(DATEPART(year,lg_Date)*100+DATEPART(month,lg_Date))");
+          return QStringLiteral("(DATEPART(year,%1)*100+DATEPART(month,%1))").arg(day);
         default:
-          return QStringLiteral("CAST(strftime('%Y%m',lg_Date) AS INTEGER)");
+          return QStringLiteral("CAST(strftime('%Y%m',%1) AS INTEGER)").arg(day);
       }
   }
   return {};

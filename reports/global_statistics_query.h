@@ -17,6 +17,8 @@ class TGlobalStatisticsQuery : public TReportQuery {
 
   // The slot expression of the dialect.
   QString SlotExpression() const;
+  // The same slot of a day column and an hour number (0-23) expression.
+  QString SlotExpression(const QString& day, const QString& hour) const;
   // SELECT ... FROM smtp <WHERE>GROUP BY <slot> (no ORDER BY).
   QString Statement() const;
 

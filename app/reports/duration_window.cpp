@@ -3,12 +3,14 @@
 #include <QVBoxLayout>
 
 #include "app/reports/report_columns.h"
+#include "app/reports/summary_router.h"
 #include "app/reports/total_db_grid.h"
 #include "app/shell/data_module.h"
 #include "app/shell/help_system.h"
 #include "app/shell/localizer.h"
 #include "app/shell/window_factory.h"
 #include "reports/chunked_result_model.h"
+#include "reports/summary_statements.h"
 
 namespace kvt {
 
@@ -30,6 +32,7 @@ Tfrm_Duration::Tfrm_Duration(QWidget* parent) : Tfrm_Base(parent) {
   presentation_ = WindowPresentation(TReport::Duration);
   ConfigureColumns(*q, presentation_);
   grd->TotalText = [this](int column) { return q->isOpen() ? Totals.value(column) : QString(); };
+  summaries_ = new TSummaryRouter(this, stb, btRun, btCancel);
   LocalizeForm(this);
 }
 
@@ -40,9 +43,14 @@ TDurationQuery Tfrm_Duration::Query() {
 }
 
 void Tfrm_Duration::RunQuery() {
-  setStatement(Query().Statement());
-  Tfrm_Base::RunQuery();
+  const TDurationQuery query = Query();
+  summaries_->Run(query, query.Statement(), SummaryStatement(query), [this](const QString& statement) {
+    setStatement(statement);
+    Tfrm_Base::RunQuery();
+  });
 }
+
+bool Tfrm_Duration::cancelOtherStatements() { return summaries_->Cancel(); }
 
 void Tfrm_Duration::qAfterOpen() {
   Totals = ModelTotalTexts(*q, presentation_);

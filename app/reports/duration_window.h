@@ -8,6 +8,8 @@
 
 namespace kvt {
 
+class TSummaryRouter;
+
 // "Duration": per result code the number of SMTP sessions, their shortest, longest, average
 // and total duration and their size, with a totals row. User-interface thread only.
 class Tfrm_Duration : public Tfrm_Base {
@@ -29,8 +31,11 @@ class Tfrm_Duration : public Tfrm_Base {
   void qAfterOpen() override;
 
  private:
+  bool cancelOtherStatements() override;
+
   TTotalDBGrid* grd;
   TReportPresentation presentation_;
+  TSummaryRouter* summaries_;
 };
 
 }  // namespace kvt

@@ -26,6 +26,7 @@
 #include "app/reports/date_picker.h"
 #include "app/reports/progress_window.h"
 #include "app/reports/report_columns.h"
+#include "app/reports/summary_router.h"
 #include "app/reports/total_db_grid.h"
 #include "app/reports/value_marks_chart_view.h"
 #include "app/shell/code_texts.h"
@@ -37,6 +38,7 @@
 #include "reports/chunked_result_model.h"
 #include "reports/global_chart_data.h"
 #include "reports/statistics_texts.h"
+#include "reports/summary_statements.h"
 
 namespace kvt {
 
@@ -222,6 +224,7 @@ Tfrm_Globale::Tfrm_Globale(QWidget* parent) : Tfrm_Base(parent) {
   // the chosen slot at each run.
   ConfigureColumns(*q, WindowPresentation(TReport::Global));
   q->setHeaderLabel(QStringLiteral("Tempo"), QStringLiteral("Time"));
+  summaries_ = new TSummaryRouter(this, stb, btRun, btCancel);
 }
 
 TGlobalStatisticsQuery Tfrm_Globale::Query() {
@@ -236,11 +239,15 @@ void Tfrm_Globale::RunQuery() {
   shownGroupBy_ = query.groupBy;
   presentation_ = WindowPresentation(TReport::Global, query.groupBy);
   ConfigureColumns(*q, presentation_, query.groupBy);
-  setStatement(query.Statement());
   clearChart();
   ++chartRun_;
-  runBehindProgress();
+  summaries_->Run(query, query.Statement(), SummaryStatement(query), [this](const QString& statement) {
+    setStatement(statement);
+    runBehindProgress();
+  });
 }
+
+bool Tfrm_Globale::cancelOtherStatements() { return summaries_->Cancel(); }
 
 QString Tfrm_Globale::cellText(int row, int column) const {
   const QString field = q->columnNames().value(column);

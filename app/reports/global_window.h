@@ -16,6 +16,8 @@ class QSlider;
 
 namespace kvt {
 
+class TSummaryRouter;
+
 class TValueMarksChartView;
 
 struct TGlobalChartData;
@@ -68,6 +70,7 @@ class Tfrm_Globale : public Tfrm_Base {
  protected:
   void qAfterOpen() override;
   void qFailed(const QString& error) override;
+  bool cancelOtherStatements() override;
 
  private:
   // The chart is computed on a pool thread from a copy of the rows; the run ends when it is drawn.
@@ -77,6 +80,7 @@ class Tfrm_Globale : public Tfrm_Base {
   TGroupBy shownGroupBy_ = TGroupBy::Hour;
   TReportPresentation presentation_;
   int chartRun_ = 0;
+  TSummaryRouter* summaries_;
 };
 
 }  // namespace kvt

@@ -7,10 +7,12 @@
 #include "app/reports/progress_window.h"
 #include "app/reports/reason_code_list.h"
 #include "app/reports/report_columns.h"
+#include "app/reports/summary_router.h"
 #include "app/reports/total_db_grid.h"
 #include "app/shell/code_texts.h"
 #include "app/shell/data_module.h"
 #include "reports/chunked_result_model.h"
+#include "reports/summary_statements.h"
 
 namespace kvt {
 
@@ -49,6 +51,7 @@ Tfrm_KeyStatistics::Tfrm_KeyStatistics(TKeyStatisticsQuery::TKey key, QWidget* p
                                                                               : TReport::IPStatistics);
   ConfigureColumns(*q, presentation_);
   grd->TotalText = [this](int column) { return q->isOpen() ? Totals.value(column) : QString(); };
+  summaries_ = new TSummaryRouter(this, stb, btRun, btCancel);
 }
 
 TKeyStatisticsQuery Tfrm_KeyStatistics::Query() {
@@ -61,10 +64,15 @@ TKeyStatisticsQuery Tfrm_KeyStatistics::Query() {
 void Tfrm_KeyStatistics::AddConditions(TWHEREStrings& where) { Query().AddConditions(where); }
 
 void Tfrm_KeyStatistics::RunQuery() {
-  setStatement(Query().Statement());
+  const TKeyStatisticsQuery query = Query();
   Totals.clear();
-  runBehindProgress();
+  summaries_->Run(query, query.Statement(), SummaryStatement(query), [this](const QString& statement) {
+    setStatement(statement);
+    runBehindProgress();
+  });
 }
+
+bool Tfrm_KeyStatistics::cancelOtherStatements() { return summaries_->Cancel(); }
 
 void Tfrm_KeyStatistics::qAfterOpen() {
   Totals = ModelTotalTexts(*q, presentation_);

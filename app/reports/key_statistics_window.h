@@ -11,6 +11,7 @@ class QHBoxLayout;
 namespace kvt {
 
 class TReasonCodeList;
+class TSummaryRouter;
 
 // What the domain, user and IP statistics share: the smtp table ranked by one key with count,
 // size, duration, failed and succeeded sessions, the reason-code list at the right, the busy
@@ -32,6 +33,7 @@ class Tfrm_KeyStatistics : public Tfrm_Base {
   Tfrm_KeyStatistics(TKeyStatisticsQuery::TKey key, QWidget* parent);
   void qAfterOpen() override;
   void qFailed(const QString& error) override;
+  bool cancelOtherStatements() override;
 
   QWidget* pnlTop;
   QHBoxLayout* topLayout() const { return top_; }
@@ -43,6 +45,7 @@ class Tfrm_KeyStatistics : public Tfrm_Base {
   TKeyStatisticsQuery::TKey key_;
   TReportPresentation presentation_;
   QHBoxLayout* top_;
+  TSummaryRouter* summaries_;
 };
 
 }  // namespace kvt

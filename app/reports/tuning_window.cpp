@@ -8,11 +8,13 @@
 
 #include "app/reports/progress_window.h"
 #include "app/reports/report_columns.h"
+#include "app/reports/summary_router.h"
 #include "app/shell/data_module.h"
 #include "app/shell/error_box.h"
 #include "app/shell/localizer.h"
 #include "app/shell/window_factory.h"
 #include "reports/chunked_result_model.h"
+#include "reports/summary_statements.h"
 
 namespace kvt {
 
@@ -52,15 +54,20 @@ Tfrm_Tuning::Tfrm_Tuning(QWidget* parent) : Tfrm_Base(parent) {
     showProgress();
     if (!RunGuarded(this, [this] { RunQuery(); })) hideProgress();
   });
+  summaries_ = new TSummaryRouter(this, stb, btRun, btCancel);
   LocalizeForm(this);
 }
 
 void Tfrm_Tuning::RunQuery() {
   TGlobalStatisticsQuery query = TuningQuery(DM().cnn.Syntax());
   fillBaseFilter(query.base);
-  setStatement(query.Statement());
-  Tfrm_Base::RunQuery();
+  summaries_->Run(query, query.Statement(), SummaryStatement(query), [this](const QString& statement) {
+    setStatement(statement);
+    Tfrm_Base::RunQuery();
+  });
 }
+
+bool Tfrm_Tuning::cancelOtherStatements() { return summaries_->Cancel(); }
 
 void Tfrm_Tuning::qAfterOpen() {
   Tfrm_Base::qAfterOpen();

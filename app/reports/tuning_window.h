@@ -7,6 +7,8 @@ class QTreeWidget;
 
 namespace kvt {
 
+class TSummaryRouter;
+
 // "frm_Tuning": configuration advice from the daily counts of the SMTP result codes, listed as
 // warning and solution. Opened by the hidden "Tuning" menu command. User-interface thread only.
 class Tfrm_Tuning : public Tfrm_Base {
@@ -25,6 +27,10 @@ class Tfrm_Tuning : public Tfrm_Base {
  protected:
   void qAfterOpen() override;
   void qFailed(const QString& error) override;
+  bool cancelOtherStatements() override;
+
+ private:
+  TSummaryRouter* summaries_;
 };
 
 }  // namespace kvt

@@ -14,6 +14,7 @@ int main(int argc, char* argv[]) {
     command.Parse(QCoreApplication::arguments());
     const QByteArray text = (command.helpText.isEmpty() ? command.Run() : command.helpText).toUtf8();
     std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
+    if (!command.notice.isEmpty()) std::fprintf(stderr, "%s\n", command.notice.toUtf8().constData());
     return 0;
   } catch (const std::exception& e) {
     // Not into the report the user is redirecting to a file.

@@ -17,6 +17,8 @@
 #include "reports/report_presentation.h"
 #include "reports/pop3_search_query.h"
 #include "reports/smtp_search_query.h"
+#include "reports/summary_route.h"
+#include "reports/summary_statements.h"
 #include "reports/tuning_advice.h"
 
 namespace kvt {
@@ -73,6 +75,7 @@ struct TOptions {
     add("limit", "At most N rows (searches).", "N");
     add("format", "table (default), csv or json.", "format");
     add("language", "Language file for the titles (default: KVT's config.lng, when there is one).", "file");
+    add("raw", "Statistics from the log rows, never from the summary tables.");
   }
 };
 
@@ -182,6 +185,13 @@ TReportTable TReportCommand::runReport(Connection& db) {
     return !limit.isEmpty() && (syntax == ssMySQL || syntax == ssSQLite) ? sql + QStringLiteral(" LIMIT ") + limit
                                                                          : sql;
   };
+  // The statistics from the summaries when they hold every day of the range; a note to stderr
+  // when they could have answered but did not.
+  const auto statistics = [&](const TReportQuery& q, const QString& raw, const QString& summary) {
+    const TStatisticsRoute route = RouteOn(db, q, raw, summary, isSet_("raw"));
+    notice = route.statusText;
+    return db.Query(route.statement);
+  };
   TReportTable table;
   // The window's columns, titled in the language file's words.
   const auto presentation = [this](TReport report, TGroupBy slot = TGroupBy::Day) {
@@ -193,12 +203,12 @@ TReportTable TReportCommand::runReport(Connection& db) {
     if (isSet_("group-by")) GroupByFromName(value_("group-by"), q.groupBy);
     table.groupBy = q.groupBy;
     table.presentation = presentation(TReport::Global, q.groupBy);
-    table.Fill(db.Query(q.Statement()));
+    table.Fill(statistics(q, q.Statement(), SummaryStatement(q)));
   } else if (report_ == QLatin1String("duration")) {
     TDurationQuery q(syntax);
     setBase(q);
     table.presentation = presentation(TReport::Duration);
-    table.Fill(db.Query(q.Statement()));
+    table.Fill(statistics(q, q.Statement(), SummaryStatement(q)));
   } else if (report_ == QLatin1String("domains") || report_ == QLatin1String("users") ||
              report_ == QLatin1String("ips")) {
     using TKey = TKeyStatisticsQuery::TKey;
@@ -216,12 +226,12 @@ TReportTable TReportCommand::runReport(Connection& db) {
     table.presentation = presentation(key == TKey::Domain ? TReport::DomainStatistics
                                       : key == TKey::User ? TReport::UserStatistics
                                                           : TReport::IPStatistics);
-    table.Fill(db.Query(q.Statement()));
+    table.Fill(statistics(q, q.Statement(), SummaryStatement(q)));
   } else if (report_ == QLatin1String("tuning")) {
     TGlobalStatisticsQuery q = TuningQuery(syntax);
     setBase(q);
     table.presentation = presentation(TReport::Tuning);
-    for (const TWarning& w : TuningAdvice(db.Query(q.Statement()))) table.rows.push_back({w.Warning, w.Solution});
+    for (const TWarning& w : TuningAdvice(statistics(q, q.Statement(), SummaryStatement(q)))) table.rows.push_back({w.Warning, w.Solution});
   } else if (report_ == QLatin1String("smtp-search")) {
     TSMTPSearchQuery q(syntax);
     setBase(q);

@@ -26,6 +26,9 @@ class TReportCommand {
   // The connection string and dialect chosen by Parse.
   QString connectionString;
   TSQLSyntax syntax = ssSQLite;
+  // Set by Run: why a statistics report was answered from the log rows although summaries could
+  // have answered ("" otherwise); for stderr, beside the report.
+  QString notice;
 
  private:
   TReportTable runReport(Connection& db);

@@ -28,6 +28,7 @@
 #include "app/reports/global_window.h"
 #include "app/reports/ip_statistics_window.h"
 #include "app/reports/progress_window.h"
+#include "app/reports/summary_router.h"
 #include "app/reports/value_marks_chart_view.h"
 #include "app/reports/total_db_grid.h"
 #include "app/reports/tuning_window.h"
@@ -45,7 +46,9 @@ using testing::WaitFor;
 
 void run(Tfrm_Base& window) {
   window.findChild<QToolButton*>("btRun")->click();
-  ASSERT_TRUE(WaitFor([&] { return !window.isRunning() && window.result()->isOpen(); }));
+  // The statistics first ask whether the summaries hold the range, then run.
+  const auto* router = window.findChild<TSummaryRouter*>();
+  ASSERT_TRUE(WaitFor([&] { return !(router && router->Checking()) && !window.isRunning() && window.result()->isOpen(); }));
 }
 
 bool hasColour(const QImage& image, const QColor& colour) {

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include "db/connection.h"
+#include "reports/report_query.h"
+
+namespace kvt {
+
+// Which days of a report's range the summary tables do not hold exactly: none built (no mark),
+// smtp rows added outside KVT (above the mark), days changed outside KVT (marked dirty).
+struct TSummaryState {
+  bool built = false;
+  QList<QDate> unsummarized;  // ascending
+  int undated = 0;            // rows above the mark without a day
+  bool Complete() const { return built && unsummarized.isEmpty() && undated == 0; }
+};
+
+// The statement a statistics answer runs and what the window or kvtreport says about it.
+struct TStatisticsRoute {
+  QString statement;
+  QString statusText;  // "" when the summaries answered or could not have (a filter needs the rows)
+  bool fromSummaries = false;
+};
+
+// The two cheap reads that decide whether the summaries can answer a report over its date range
+// (the report's day filters only). Plain data: any thread.
+class TSummaryCheck {
+ public:
+  explicit TSummaryCheck(const TReportQuery& query);
+
+  // The highest smtp key the summaries account for (no row: never built). Fails on a database
+  // made before the summaries existed: then nothing is built either.
+  static QString MarkStatement();
+  // The range's days not summarized: rows above lastAI and dirty days.
+  QString DaysStatement(const QVariant& lastAI) const;
+  // The state from the two results (mark without a row: not built; days: unused).
+  static TSummaryState State(const TQueryResult& mark, const TQueryResult& days);
+
+ private:
+  TSQLSyntax syntax_;
+  TBaseFilter dates_;
+};
+
+// The summary statement when the state allows it, else the raw one with a text that names the
+// days (or counts them) and how to rebuild. summary "" (a filter needs the rows): raw, no text.
+TStatisticsRoute ChooseRoute(const QString& raw, const QString& summary, const TSummaryState& state);
+QString SummariesNotUsedText(const TSummaryState& state);
+
+// The whole decision on an open connection, waiting for it (kvtreport). forceRaw: the raw
+// statement without a check or text.
+TStatisticsRoute RouteOn(Connection& db, const TReportQuery& query, const QString& raw, const QString& summary,
+                         bool forceRaw = false);
+
+}  // namespace kvt

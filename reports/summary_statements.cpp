@@ -1,0 +1,180 @@
+#include "reports/summary_statements.h"
+
+#include "db/summary_tables.h"
+
+namespace kvt {
+
+namespace {
+
+// The summed count of the rows passing test, in the dialect's form.
+QString countIf(TSQLSyntax syntax, const QString& test) {
+  switch (syntax) {
+    case ssMySQL:
+      return QStringLiteral("SUM(IF(%1,sm_Count,0))").arg(test);
+    case ssMSAccess:
+      return QStringLiteral("SUM(Iif(%1,sm_Count,0))").arg(test);
+    default:
+      return QStringLiteral("SUM(CASE WHEN %1 THEN sm_Count ELSE 0 END)").arg(test);
+  }
+}
+
+// Count(*) of the rows summed, in the type the engine gives Count(*).
+QString rowCount(TSQLSyntax syntax) {
+  switch (syntax) {
+    case ssMySQL:
+      return QStringLiteral("CAST(SUM(sm_Count) AS SIGNED)");
+    case ssMSSQLServer:
+      return QStringLiteral("CAST(SUM(sm_Count) AS int)");
+    default:
+      return QStringLiteral("SUM(sm_Count)");
+  }
+}
+
+// SUM(lg_Duration): a summary row's sum is NULL when none of its rows has a duration, so the
+// sum of sums is NULL exactly when the log rows' SUM is.
+QString durationSum(TSQLSyntax) { return QStringLiteral("SUM(sm_Duration)"); }
+
+// The summary's conditions for the query's filters (the sender IP is the caller's).
+TWHEREStrings commonConditions(const TReportQuery& query, const QString& table) {
+  TReportQuery summary(query.syntax(), QStringLiteral("sm"), table);
+  summary.base = query.base;
+  summary.base.ip.clear();
+  TWHEREStrings where;
+  summary.AddConditions(where);
+  return where;
+}
+
+QString groupedBy(TSQLSyntax syntax, const QString& alias, const QString& expression) {
+  switch (syntax) {
+    case ssMySQL:
+      return QStringLiteral("GROUP BY ") + alias;
+    case ssSQLite:
+      return QStringLiteral(" GROUP BY ") + alias;
+    default:
+      return QStringLiteral("GROUP BY ") + expression;
+  }
+}
+
+}  // namespace
+
+QString SummaryStatement(const TGlobalStatisticsQuery& query) {
+  if (!query.base.ip.isEmpty()) return {};
+  const TSQLSyntax s = query.syntax();
+  const QString slot = query.SlotExpression(QStringLiteral("sm_Date"), QStringLiteral("sm_Hour"));
+  QString sql = QStringLiteral("SELECT ") + slot + QStringLiteral(" AS Tempo,") + rowCount(s) +
+                QStringLiteral(" AS Processed,") + countIf(s, "sm_Error='OK'") + QStringLiteral(" AS Succeeded,");
+  if (s == ssSQLite)
+    sql += countIf(s, "sm_Error<>'OK'") + QStringLiteral("*100.0/SUM(sm_Count) AS PercSuccessed,");
+  else
+    sql += countIf(s, "sm_Error<>'OK'") + QStringLiteral("/SUM(sm_Count)*100 AS PercSuccessed,");
+  for (const QString& code : TGlobalStatisticsQuery::CountedCodes())
+    sql += countIf(s, QStringLiteral("sm_Error='%1'").arg(code)) + QStringLiteral(" AS %1,").arg(code);
+  switch (s) {
+    case ssMSSQLServer:
+      sql += QStringLiteral("SUM(sm_Size)/1024.00 AS MailSize ");
+      break;
+    case ssSQLite:
+      sql += QStringLiteral("round(SUM(sm_Size)/1024.0,4) AS MailSize ");
+      break;
+    default:
+      sql += QStringLiteral("SUM(sm_Size)/1024 AS MailSize ");
+  }
+  const QString table = QString::fromLatin1(summary::kHourTable);
+  sql += QStringLiteral("FROM ") + table + QLatin1Char(' ') + commonConditions(query, table).WhereClause();
+  return sql + groupedBy(s, QStringLiteral("Tempo"), slot);
+}
+
+QString SummaryStatement(const TDurationQuery& query) {
+  if (!query.base.ip.isEmpty()) return {};
+  const TSQLSyntax s = query.syntax();
+  const QString count = s == ssMSAccess ? QStringLiteral("Iif(SUM(sm_DurationCount)=0,Null,SUM(sm_DurationCount))")
+                                        : QStringLiteral("NULLIF(SUM(sm_DurationCount),0)");
+  QString sql = QStringLiteral("SELECT sm_Error AS lg_Error,") + rowCount(s) +
+                QStringLiteral(" AS MailCount, MIN(sm_MinDuration) AS MinDuration,MAX(sm_MaxDuration) AS MaxDuration,");
+  switch (s) {
+    case ssMySQL:
+    case ssMSAccess:
+      // MySQL's AVG of integers is their decimal sum divided by their count: four decimals, rounded.
+      sql += QStringLiteral("SUM(sm_Duration)/") + count + QStringLiteral(" AS AvgDuration,ROUND(") + durationSum(s) +
+             QStringLiteral(") AS SumDuration,SUM(sm_Size)/1048576 AS SumSize ");
+      break;
+    case ssMSSQLServer:
+      // AVG of an integer column is an integer there.
+      sql += QStringLiteral("SUM(sm_Duration)/") + count + QStringLiteral(" AS AvgDuration,ROUND(") + durationSum(s) +
+             QStringLiteral(",0) AS SumDuration,SUM(sm_Size)/1048576.00 AS SumSize ");
+      break;
+    default:
+      // SQLite's AVG divides the sum as a real number by the count.
+      sql += QStringLiteral("round(CAST(SUM(sm_Duration) AS REAL)/") + count + QStringLiteral(",4) AS AvgDuration,") +
+             durationSum(s) + QStringLiteral(" AS SumDuration,round(SUM(sm_Size)/1048576.0,4) AS SumSize ");
+  }
+  const QString table = QString::fromLatin1(summary::kHourTable);
+  const QString where = commonConditions(query, table).WhereClause();
+  return sql + QStringLiteral("FROM ") + table + QLatin1Char(' ') + where +
+         (!where.isEmpty() ? QStringLiteral(" ") : QString()) + QStringLiteral("GROUP BY sm_Error");
+}
+
+QString SummaryStatement(const TKeyStatisticsQuery& query) {
+  using TKey = TKeyStatisticsQuery::TKey;
+  const TKey key = query.key();
+  if (!query.base.ip.isEmpty() && key != TKey::IP) return {};
+  const TSQLSyntax s = query.syntax();
+  const bool received = query.direction == TKeyStatisticsQuery::TDirection::Received;
+  const QString direction = received ? QStringLiteral("sm_Direction='R'") : QStringLiteral("sm_Direction='S'");
+
+  QString table;
+  QString keyColumn;
+  switch (key) {
+    case TKey::Domain:
+      table = QString::fromLatin1(summary::kDomainTable);
+      keyColumn = QStringLiteral("sm_Domain");
+      break;
+    case TKey::User:
+      table = QString::fromLatin1(summary::kAccountTable);
+      keyColumn = QStringLiteral("sm_Account");
+      break;
+    case TKey::IP:
+      table = QString::fromLatin1(summary::kIpTable);
+      keyColumn = QStringLiteral("sm_IP");
+      break;
+  }
+  TWHEREStrings where = commonConditions(query, table);
+  if (key == TKey::IP && !query.base.ip.isEmpty()) {
+    // The sender IP is the summary's key: the same test as on the log rows.
+    if (query.base.ip.contains(QLatin1Char('*'))) {
+      QString pattern = query.base.ip;
+      pattern.replace(QLatin1Char('*'), QLatin1Char('%'));
+      where << QStringLiteral("sm_IP LIKE %1").arg(query.Quoted(pattern));
+    } else {
+      where << QStringLiteral("sm_IP=%1").arg(query.Quoted(query.base.ip));
+    }
+  }
+  const QString codes = CodeCondition(QStringLiteral("sm_Error"), query.codes, s);
+  if (!codes.isEmpty()) where << codes;
+  if (key != TKey::IP) where << direction;
+  if (key == TKey::Domain && query.onlyLocal) where << QStringLiteral("sm_Domain=domains.domainname");
+  if (key == TKey::User) where << QStringLiteral("sm_Domain=") + query.Quoted(query.domain);
+
+  const QString from = QStringLiteral("FROM ") + table +
+                       (key == TKey::Domain && query.onlyLocal ? QStringLiteral(",domains ") : QStringLiteral(" ")) +
+                       where.WhereClause();
+  QString size;
+  switch (s) {
+    case ssSQLite:
+      size = QStringLiteral("round(SUM(sm_Size)/1024.0,4)");
+      break;
+    default:
+      size = QStringLiteral("SUM(sm_Size)/1024");
+  }
+  const QString select = QStringLiteral("SELECT ") + keyColumn + QStringLiteral(" AS ") + query.KeyColumn() +
+                         QLatin1Char(',') + rowCount(s) + QStringLiteral(" AS Conteggio,") + size +
+                         QStringLiteral(" AS Dimensione,") + durationSum(s) + QStringLiteral(" AS Durata, ") +
+                         countIf(s, "sm_Error<>'OK'") + QStringLiteral(" AS Failed, ") + countIf(s, "sm_Error='OK'") +
+                         QStringLiteral(" AS Succeeded ");
+  const QString grouped = s == ssMySQL || s == ssSQLite ? query.KeyColumn() : keyColumn;
+  const QString order = s == ssMSAccess ? QStringLiteral(" ORDER BY SUM(sm_Count) DESC")
+                                        : QStringLiteral(" ORDER BY Conteggio DESC");
+  return select + from + QStringLiteral(" GROUP BY ") + grouped + order;
+}
+
+}  // namespace kvt

@@ -1,0 +1,118 @@
+// The statistics answered from the summary tables equal those from the log rows, and a day
+// changed outside KVT is answered from the rows with a note that says so.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include "reports/summary_route.h"
+#include "tests/reports/summary_route_cases.h"
+#include "tests/support/temp_dir.h"
+
+namespace kvt {
+namespace {
+
+using testing::TTempDir;
+
+// One database for the suite: the fixture day and generated days, summarized.
+class SummaryRouteSQLite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir = new TTempDir;
+    db = new Connection;
+    db->Open(QString::fromStdString("Provider=SQLite;Data Source=" + dir->file("kvt.db")), ssSQLite);
+    testing::FillRouteDatabase(*db, QString::fromStdString(dir->file("logs")));
+  }
+  static void TearDownTestSuite() {
+    delete db;
+    delete dir;
+  }
+  // Runs sql through the sqlite3 shell: another program, outside KVT.
+  static void Outside(const QString& sql) {
+    ASSERT_EQ(QProcess::execute("sqlite3", {QString::fromStdString(dir->file("kvt.db")), sql}), 0) << sql.toStdString();
+  }
+  inline static TTempDir* dir = nullptr;
+  inline static Connection* db = nullptr;
+};
+
+TEST_F(SummaryRouteSQLite, EveryStatisticsGivesTheSameAnswerFromRowsAndSummaries) {
+  testing::ExpectEveryCaseTheSame(*db);
+}
+
+TEST_F(SummaryRouteSQLite, ADayChangedOutsideIsAnsweredFromTheRowsUntilRebuilt) {
+  TDurationQuery query(ssSQLite);
+  query.base.fromChecked = false;
+  const auto route = [&] { return RouteOn(*db, query, query.Statement(), SummaryStatement(query)); };
+  ASSERT_TRUE(route().fromSummaries);
+  EXPECT_TRUE(route().statusText.isEmpty());
+
+  // The fixture day loses its rows and gets one; a new day appears (a key above the mark).
+  Outside("DELETE FROM smtp WHERE lg_Date='2007-01-31'; "
+          "INSERT INTO smtp(lg_Date,lg_Time,lg_Size,lg_Duration,lg_Error) VALUES('2007-01-31','10:00:00',5,1,'OK'),"
+          "('2007-03-01','11:00:00',9,2,'TARP')");
+  const TStatisticsRoute changed = route();
+  EXPECT_FALSE(changed.fromSummaries);
+  EXPECT_EQ(changed.statement, query.Statement());
+  EXPECT_EQ(changed.statusText.toStdString(),
+            "Summaries not used for 2007-01-31, 2007-03-01 (changed outside KVT): answered from the log rows. "
+            "Rebuild them with \"kvtreport summarize\" or KVT's \"Rebuild summaries\".");
+  // The summaries would now be wrong: the route is what keeps the answer right.
+  EXPECT_NE(testing::RowTexts(db->Query(SummaryStatement(query))), testing::RowTexts(db->Query(query.Statement())));
+
+  // A range without the changed days still reads the summaries.
+  TDurationQuery other(ssSQLite);
+  other.base.fromChecked = other.base.toChecked = true;
+  other.base.from = other.base.to = testing::kGeneratedDays[0];
+  EXPECT_TRUE(RouteOn(*db, other, other.Statement(), SummaryStatement(other)).fromSummaries);
+  // --raw.
+  EXPECT_FALSE(RouteOn(*db, other, other.Statement(), SummaryStatement(other), true).fromSummaries);
+
+  // Rebuilt: the summaries answer again, and alike.
+  testing::Summarize(*db);
+  EXPECT_TRUE(route().fromSummaries);
+  testing::ExpectEveryCaseTheSame(*db);
+}
+
+TEST(SummaryRoute, ADatabaseWithoutSummariesIsAnsweredFromTheRows) {
+  TTempDir dir;
+  Connection db;
+  db.Open(QString::fromStdString("Provider=SQLite;Data Source=" + dir.file("kvt.db")), ssSQLite);
+  testing::ImportFixtureDay(db, false);
+  TGlobalStatisticsQuery query(ssSQLite);
+  const auto route = [&] { return RouteOn(db, query, query.Statement(), SummaryStatement(query)); };
+  const std::string text =
+      "Answered from the log rows: this database has no summaries yet. Rebuild them with \"kvtreport summarize\" "
+      "or KVT's \"Rebuild summaries\".";
+  const bool tablesCameWithTheLogTables = [&] {
+    try {
+      db.Query(SummaryMarkSql());
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }();
+  if (!tablesCameWithTheLogTables) {  // made by an older KVT: no summary tables at all
+    EXPECT_FALSE(route().fromSummaries);
+    EXPECT_EQ(route().statusText.toStdString(), text);
+    testing::Summarize(db);
+  }
+  db.Execute("DELETE FROM smtp_sum_mark");  // tables without a mark: never summarized
+  EXPECT_FALSE(route().fromSummaries);
+  EXPECT_EQ(route().statusText.toStdString(), text);
+  // A filter that needs the rows: no check, no note.
+  query.base.ip = "10.*";
+  EXPECT_TRUE(route().statusText.isEmpty());
+}
+
+TEST(SummaryRoute, TheNoteNamesFewDaysAndCountsMany) {
+  TSummaryState state;
+  state.built = true;
+  for (int d = 1; d <= 7; ++d) state.unsummarized << QDate(2024, 5, d);
+  EXPECT_TRUE(SummariesNotUsedText(state).startsWith(
+      "Summaries not used for 7 days, 2024-05-01 to 2024-05-07 (changed outside KVT)"));
+  state.unsummarized = {QDate(2024, 5, 3)};
+  state.undated = 2;
+  EXPECT_TRUE(SummariesNotUsedText(state).startsWith("Summaries not used for 2024-05-03 and rows without a day ("));
+}
+
+}  // namespace
+}  // namespace kvt

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <exception>
+
+#include "db/connection.h"
+#include "db/summary_tables.h"
+
+namespace kvt::testing {
+
+// The summary tables (when the log tables did not bring them) rebuilt from every row.
+inline void Summarize(Connection& db) {
+  const TSQLSyntax s = db.Syntax();
+  bool exist = true;
+  try {
+    db.Query(SummaryMarkSql());
+  } catch (const std::exception&) {
+    exist = false;
+  }
+  if (!exist) {
+    for (const QString& sql : CreateSummaryTablesStatements(s)) db.Execute(sql);
+    for (const QString& sql : CreateSummaryTriggersStatements(s)) db.Execute(sql);
+  }
+  for (const QString& sql : RebuildSummaryStatements(s, std::nullopt, std::nullopt)) db.Execute(sql);
+  for (const QString& sql : RebuildMarkStatements(s)) db.Execute(sql);
+}
+
+}  // namespace kvt::testing
