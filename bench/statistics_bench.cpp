@@ -11,6 +11,10 @@
 //                                              rows), next to the mariadb client
 //   --only NAME runs one window, for example --only "IP statistics" (several: separated by ",").
 //   --shots DIR saves a picture of each window with its result.
+//   --raw yes   the windows read the log rows: the summaries' mark is taken away for the run (and
+//               put back at its end), as on a database never summarized.
+// The windows answer from the summary tables when the database has them (a MariaDB database is
+// summarized after its fill; the time is printed); the shell runs the statement the window ran.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -18,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -33,12 +38,15 @@
 #include "app/reports/global_window.h"
 #include "app/reports/ip_statistics_window.h"
 #include "app/reports/progress_window.h"
+#include "app/reports/summary_router.h"
+#include "app/reports/tuning_window.h"
 #include "app/reports/user_statistics_window.h"
 #include "app/shell/data_module.h"
 #include "bench/gui_bench_support.h"
 #include "bench/mariadb_report_database.h"
 #include "core/log_file.h"
 #include "db/sql_dialect.h"
+#include "db/summary_tables.h"
 #include "reports/chunked_result_model.h"
 #ifdef KVT_BENCH_MARIADB
 #include "tests/support/mariadb_server.h"
@@ -86,7 +94,8 @@ TTiming runWindow(Tfrm_Base& window) {
   clock.start();
   gap.start();
   window.findChild<QToolButton*>("btRun")->click();
-  while (window.isRunning() || !window.result()->isOpen()) {
+  const TSummaryRouter* router = window.findChild<TSummaryRouter*>();
+  while ((router && router->Checking()) || window.isRunning() || !window.result()->isOpen()) {
     QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     timing.longestStallMs = std::max(timing.longestStallMs, gap.restart());
     if (clock.elapsed() > 1800000) break;
@@ -118,7 +127,10 @@ qint64 cancelMs(Tfrm_Base& window) {
   QElapsedTimer clock;
   clock.start();
   while (clock.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 10);
-  if (!window.isRunning()) return -1;  // finished before Cancel
+  if (!window.isRunning()) {  // finished before Cancel
+    bench::WaitFor([&] { return !window.isRunning(); });
+    return -1;
+  }
   clock.restart();
   window.findChild<QToolButton*>("btCancel")->click();
   while (window.isRunning()) QApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -128,7 +140,7 @@ qint64 cancelMs(Tfrm_Base& window) {
 
 // Runs the windows (all, or the one named only) on the database or on a private MariaDB server
 // with mysqlRows rows and prints the table. Throws on a failed statement.
-int measure(bool mysql, QString database, long long mysqlRows, const QString& only, const QString& shots) {
+int measure(bool mysql, QString database, long long mysqlRows, const QString& only, const QString& shots, bool raw) {
   TDM dm;
   dm.SetSQLSyntax(mysql ? ssMySQL : ssSQLite);
   // The shell runs with the connection's own settings (helper threads for sorting among them), so
@@ -160,6 +172,18 @@ int measure(bool mysql, QString database, long long mysqlRows, const QString& on
     const qint64 filled = fill.elapsed();
     dm.cnn.Query(QStringLiteral("ANALYZE TABLE smtp"));
     std::printf("filled in %.1f s, ANALYZE TABLE in %.1f s\n", filled / 1000.0, (fill.elapsed() - filled) / 1000.0);
+    std::fflush(stdout);
+    // The summaries of every row, as "kvtreport summarize" builds them.
+    fill.restart();
+    try {
+      dm.cnn.Query(SummaryMarkSql());
+    } catch (const std::exception&) {
+      for (const QString& sql : CreateSummaryTablesStatements(ssMySQL)) dm.cnn.Execute(sql);
+      for (const QString& sql : CreateSummaryTriggersStatements(ssMySQL)) dm.cnn.Execute(sql);
+    }
+    for (const QString& sql : RebuildSummaryStatements(ssMySQL, std::nullopt, std::nullopt)) dm.cnn.Execute(sql);
+    for (const QString& sql : RebuildMarkStatements(ssMySQL)) dm.cnn.Execute(sql);
+    std::printf("summarized in %.1f s\n", fill.elapsed() / 1000.0);
     database = QStringLiteral("MariaDB kvt_bench");
     shell = {QStringLiteral("mariadb"), {"--socket=" + server->SocketPath(), "-uroot", "kvt_bench", "-e"}};
 #else
@@ -171,6 +195,21 @@ int measure(bool mysql, QString database, long long mysqlRows, const QString& on
   }
   const long long rows = dm.cnn.Query("SELECT COUNT(*) FROM smtp").rows.at(0).at(0).toLongLong();
   std::printf("%lld smtp rows in %s\n", rows, qPrintable(database));
+  // --raw: no mark for the run, so every window reads the log rows; the mark comes back at the end.
+  QVariant mark;
+  if (raw) {
+    try {
+      const TQueryResult marks = dm.cnn.Query(SummaryMarkSql());
+      if (!marks.rows.empty()) mark = marks.rows.front().value(0);
+      dm.cnn.Execute(QStringLiteral("DELETE FROM smtp_sum_mark"));
+    } catch (const std::exception&) {
+      // No summary tables: the rows answer anyway.
+    }
+  }
+  const auto restoreMark = [&] {
+    if (mark.isValid()) dm.cnn.Execute(QStringLiteral("INSERT INTO smtp_sum_mark(sm_LastAI) VALUES(%1)").arg(mark.toLongLong()));
+  };
+  std::printf("windows answer from %s\n", raw ? "the log rows (--raw)" : "the summaries where they hold the range");
   shellMs(shell, "SELECT COUNT(*) FROM smtp WHERE lg_Size>=0");  // warm the caches
 
   struct TCase {
@@ -183,6 +222,17 @@ int measure(bool mysql, QString database, long long mysqlRows, const QString& on
          return w;
        }},
       {"global by hour", [] { return new Tfrm_Globale; }},
+      {"global by week", [] {
+         auto* w = new Tfrm_Globale;
+         w->findChild<QComboBox*>("cmbGroupBy")->setCurrentIndex(2);
+         return w;
+       }},
+      {"global by month", [] {
+         auto* w = new Tfrm_Globale;
+         w->findChild<QComboBox*>("cmbGroupBy")->setCurrentIndex(3);
+         return w;
+       }},
+      {"tuning", [] { return new Tfrm_Tuning; }},
       {"duration", [] { return new Tfrm_Duration; }},
       {"domain statistics", [] { return new Tfrm_DomainStatistics; }},
       {"user statistics", [] { return new Tfrm_UserStatistics; }},
@@ -230,8 +280,11 @@ int measure(bool mysql, QString database, long long mysqlRows, const QString& on
            {std::pair{"window", selfUsed}, std::pair{"  GUI thread", guiUsed}, std::pair{"shell", shellUsed}})
         std::printf("  %-12s %7.1f s CPU (%.1f s system) %7.0f MB read %7.0f MB written %9ld page faults\n", who,
                     used.cpuSeconds, used.systemSeconds, used.readMB, used.writtenMB, used.pageFaults);
+    if (const auto* note = window->findChild<QLabel*>("stbSummaries"); note && !note->text().isEmpty())
+      std::printf("  %s\n", qPrintable(note->text()));
     std::fflush(stdout);
   }
+  restoreMark();
   dm.cnn.Close();
   return 0;
 }
@@ -241,18 +294,20 @@ int measure(bool mysql, QString database, long long mysqlRows, const QString& on
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
-                 "usage: statistics_bench DATABASE [--only NAME] [--shots DIR]\n"
-                 "       statistics_bench --mysql [--rows N] [--only NAME] [--shots DIR]\n");
+                 "usage: statistics_bench DATABASE [--only NAME] [--shots DIR] [--raw yes]\n"
+                 "       statistics_bench --mysql [--rows N] [--only NAME] [--shots DIR] [--raw yes]\n");
     return 2;
   }
   const bool mysql = std::strcmp(argv[1], "--mysql") == 0;
   QString database = QString::fromLocal8Bit(argv[1]);
   long long mysqlRows = 10000000;
   QString only, shots;
+  bool raw = false;
   for (int i = 2; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--rows") == 0) mysqlRows = std::atoll(argv[i + 1]);
     if (std::strcmp(argv[i], "--only") == 0) only = QString::fromLocal8Bit(argv[i + 1]);
     if (std::strcmp(argv[i], "--shots") == 0) shots = QString::fromLocal8Bit(argv[i + 1]);
+    if (std::strcmp(argv[i], "--raw") == 0) raw = std::strcmp(argv[i + 1], "no") != 0;
   }
   if (!shots.isEmpty()) QDir().mkpath(shots);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -263,7 +318,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   TLogFile::Configure("statistics_bench", home.path().toStdString() + "/");
   try {
-    return measure(mysql, database, mysqlRows, only, shots);
+    return measure(mysql, database, mysqlRows, only, shots, raw);
   } catch (const std::exception& e) {
     // The server and its folder go with the unwinding.
     std::fprintf(stderr, "%s\n", e.what());

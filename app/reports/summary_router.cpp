@@ -16,9 +16,11 @@ TSummaryRouter::TSummaryRouter(QWidget* window, QStatusBar* statusBar, QToolButt
   setObjectName(QStringLiteral("summaryRouter"));
   note_ = new QLabel(statusBar);
   note_->setObjectName(QStringLiteral("stbSummaries"));
-  note_->setWordWrap(false);
+  // It never widens the window: a narrow one cuts the text, whose whole stays in the tool tip.
+  note_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  note_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   note_->hide();
-  statusBar->addPermanentWidget(note_);
+  statusBar->addPermanentWidget(note_, 4);
 }
 
 QString TSummaryRouter::Note() const { return note_->text(); }
