@@ -18,15 +18,15 @@ QString countIf(TSQLSyntax syntax, const QString& test) {
   }
 }
 
-// Count(*) of the rows summed, in the type the engine gives Count(*).
-QString rowCount(TSQLSyntax syntax) {
+// Count(*) of the rows summed (the sum of count), in the type the engine gives Count(*).
+QString rowCount(TSQLSyntax syntax, const char* count = "sm_Count") {
   switch (syntax) {
     case ssMySQL:
-      return QStringLiteral("CAST(SUM(sm_Count) AS SIGNED)");
+      return QStringLiteral("CAST(SUM(%1) AS SIGNED)").arg(QLatin1String(count));
     case ssMSSQLServer:
-      return QStringLiteral("CAST(SUM(sm_Count) AS int)");
+      return QStringLiteral("CAST(SUM(%1) AS int)").arg(QLatin1String(count));
     default:
-      return QStringLiteral("SUM(sm_Count)");
+      return QStringLiteral("SUM(%1)").arg(QLatin1String(count));
   }
 }
 
@@ -60,27 +60,39 @@ QString groupedBy(TSQLSyntax syntax, const QString& alias, const QString& expres
 QString SummaryStatement(const TGlobalStatisticsQuery& query) {
   if (!query.base.ip.isEmpty()) return {};
   const TSQLSyntax s = query.syntax();
-  const QString slot = query.SlotExpression(QStringLiteral("sm_Date"), QStringLiteral("sm_Hour"));
-  QString sql = QStringLiteral("SELECT ") + slot + QStringLiteral(" AS Tempo,") + rowCount(s) +
-                QStringLiteral(" AS Processed,") + countIf(s, "sm_Error='OK'") + QStringLiteral(" AS Succeeded,");
-  if (s == ssSQLite)
-    sql += countIf(s, "sm_Error<>'OK'") + QStringLiteral("*100.0/SUM(sm_Count) AS PercSuccessed,");
-  else
-    sql += countIf(s, "sm_Error<>'OK'") + QStringLiteral("/SUM(sm_Count)*100 AS PercSuccessed,");
+  // Two steps: the counts per day (and hour) in the order of the summary's key, then the slot of
+  // each and the slots' sums, so the slot expression runs once per day instead of once per row.
+  const bool hours = query.groupBy == TGroupBy::Hour;
+  QString inner = QStringLiteral("SELECT sm_Date AS d,") + (hours ? QStringLiteral("sm_Hour AS h,") : QString()) +
+                  QStringLiteral("SUM(sm_Count) AS n,") + countIf(s, "sm_Error='OK'") + QStringLiteral(" AS ok,") +
+                  countIf(s, "sm_Error<>'OK'") + QStringLiteral(" AS failed,");
   for (const QString& code : TGlobalStatisticsQuery::CountedCodes())
-    sql += countIf(s, QStringLiteral("sm_Error='%1'").arg(code)) + QStringLiteral(" AS %1,").arg(code);
+    inner += countIf(s, QStringLiteral("sm_Error='%1'").arg(code)) + QStringLiteral(" AS c_%1,").arg(code);
+  const QString table = QString::fromLatin1(summary::kHourTable);
+  inner += QStringLiteral("SUM(sm_Size) AS size FROM ") + table + QLatin1Char(' ') +
+           commonConditions(query, table).WhereClause() +
+           (hours ? QStringLiteral(" GROUP BY sm_Date,sm_Hour") : QStringLiteral(" GROUP BY sm_Date"));
+
+  const QString slot = query.SlotExpression(QStringLiteral("d"), hours ? QStringLiteral("h") : QStringLiteral("0"));
+  QString sql = QStringLiteral("SELECT ") + slot + QStringLiteral(" AS Tempo,") + rowCount(s, "n") +
+                QStringLiteral(" AS Processed,SUM(ok) AS Succeeded,");
+  if (s == ssSQLite)
+    sql += QStringLiteral("SUM(failed)*100.0/SUM(n) AS PercSuccessed,");
+  else
+    sql += QStringLiteral("SUM(failed)/SUM(n)*100 AS PercSuccessed,");
+  for (const QString& code : TGlobalStatisticsQuery::CountedCodes())
+    sql += QStringLiteral("SUM(c_%1) AS %1,").arg(code);
   switch (s) {
     case ssMSSQLServer:
-      sql += QStringLiteral("SUM(sm_Size)/1024.00 AS MailSize ");
+      sql += QStringLiteral("SUM(size)/1024.00 AS MailSize ");
       break;
     case ssSQLite:
-      sql += QStringLiteral("round(SUM(sm_Size)/1024.0,4) AS MailSize ");
+      sql += QStringLiteral("round(SUM(size)/1024.0,4) AS MailSize ");
       break;
     default:
-      sql += QStringLiteral("SUM(sm_Size)/1024 AS MailSize ");
+      sql += QStringLiteral("SUM(size)/1024 AS MailSize ");
   }
-  const QString table = QString::fromLatin1(summary::kHourTable);
-  sql += QStringLiteral("FROM ") + table + QLatin1Char(' ') + commonConditions(query, table).WhereClause();
+  sql += QStringLiteral("FROM (") + inner + QStringLiteral(") days ");
   return sql + groupedBy(s, QStringLiteral("Tempo"), slot);
 }
 
