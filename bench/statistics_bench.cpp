@@ -284,6 +284,38 @@ int measure(bool mysql, QString database, long long mysqlRows, const QString& on
       std::printf("  %s\n", qPrintable(note->text()));
     std::fflush(stdout);
   }
+  // kvtreport on the same database: each statistics report over every day, output discarded.
+  const QString kvtreport = QCoreApplication::applicationDirPath() + "/../tools/kvtreport/kvtreport";
+  if (only.isEmpty() && QFileInfo::exists(kvtreport)) {
+    const QString busiest =
+        dm.cnn.Query("SELECT lg_ToDomain FROM smtp WHERE lg_AI<100000 AND lg_ClientSession='N' AND lg_ToDomain<>'' "
+                     "GROUP BY lg_ToDomain ORDER BY COUNT(*) DESC")
+            .rows.at(0)
+            .at(0)
+            .toString();
+    const QStringList reports[] = {{"global", "--group-by", "day"},  {"global", "--group-by", "week"},
+                                   {"global", "--group-by", "month"}, {"global", "--group-by", "hour"},
+                                   {"tuning", "--from", "1900-01-01"}, {"duration"},
+                                   {"domains"},                        {"users", "--domain", busiest},
+                                   {"ips"}};
+    std::printf("%-28s %10s\n", "kvtreport", "ms");
+    for (const QStringList& report : reports) {
+      QStringList arguments = report;
+      arguments << "--dsn" << dm.cnn.ConnectionString() << "--syntax" << (mysql ? "MySQL" : "SQLite");
+      if (raw) arguments << "--raw";
+      QProcess process;
+      process.setStandardOutputFile(QProcess::nullDevice());
+      QElapsedTimer clock;
+      clock.start();
+      process.start(kvtreport, arguments);
+      process.waitForFinished(1800000);
+      const QString note = QString::fromUtf8(process.readAllStandardError()).trimmed();
+      std::printf("%-28s %10lld%s\n", qPrintable(report.join(' ').left(28)),
+                  process.exitCode() == 0 ? static_cast<long long>(clock.elapsed()) : -1LL,
+                  note.isEmpty() ? "" : qPrintable("  " + note.left(100)));
+      std::fflush(stdout);
+    }
+  }
   restoreMark();
   dm.cnn.Close();
   return 0;

@@ -2,17 +2,11 @@
 
 #include <algorithm>
 
-#include "core/date_time.h"
 #include "db/summary_tables.h"
 
 namespace kvt {
 
 namespace {
-
-std::optional<TDay> dayOption(bool checked, const QDate& day) {
-  if (!checked) return std::nullopt;
-  return EncodeDate(day.year(), day.month(), day.day());
-}
 
 QDate dayOf(const QVariant& value) {
   if (value.typeId() == QMetaType::QDate) return value.toDate();
@@ -35,22 +29,27 @@ TSummaryCheck::TSummaryCheck(const TReportQuery& query) : syntax_(query.syntax()
 QString TSummaryCheck::MarkStatement() { return SummaryMarkSql(); }
 
 QString TSummaryCheck::DaysStatement(const QVariant& lastAI) const {
-  const QString days = UnsummarizedDaysSql(syntax_, lastAI.toLongLong(), dayOption(dates_.fromChecked, dates_.from),
-                                           dayOption(dates_.toChecked, dates_.to));
+  // Every unsummarized day, the range's days picked by State: with a day range in the statement
+  // SQLite walks the day index over the whole range instead of the few keys above the mark.
+  const QString days = UnsummarizedDaysSql(syntax_, lastAI.toLongLong(), std::nullopt, std::nullopt);
   // Rows without a day are never summarized; only a range open at both ends counts them (the
   // day index finds them at once).
   if (dates_.fromChecked || dates_.toChecked) return days;
   return days + QStringLiteral(" UNION SELECT lg_Date FROM smtp WHERE lg_Date IS NULL");
 }
 
-TSummaryState TSummaryCheck::State(const TQueryResult& mark, const TQueryResult& days) {
+bool TSummaryCheck::InRange(const QDate& day) const {
+  return (!dates_.fromChecked || day >= dates_.from) && (!dates_.toChecked || day <= dates_.to);
+}
+
+TSummaryState TSummaryCheck::State(const TQueryResult& mark, const TQueryResult& days) const {
   TSummaryState state;
   state.built = !mark.rows.empty() && !mark.rows.front().value(0).isNull();
   for (const QVariantList& row : days.rows) {
     const QDate day = dayOf(row.value(0));
     if (!day.isValid())
       ++state.undated;
-    else if (!state.unsummarized.contains(day))
+    else if (InRange(day) && !state.unsummarized.contains(day))
       state.unsummarized << day;
   }
   std::sort(state.unsummarized.begin(), state.unsummarized.end());
@@ -97,7 +96,7 @@ TStatisticsRoute RouteOn(Connection& db, const TReportQuery& query, const QStrin
   }
   TQueryResult days;
   if (!mark.rows.empty()) days = db.Query(check.DaysStatement(mark.rows.front().value(0)));
-  return ChooseRoute(raw, summary, TSummaryCheck::State(mark, days));
+  return ChooseRoute(raw, summary, check.State(mark, days));
 }
 
 }  // namespace kvt

@@ -35,10 +35,11 @@ class TSummaryCheck {
   // The highest smtp key the summaries account for (no row: never built). Fails on a database
   // made before the summaries existed: then nothing is built either.
   static QString MarkStatement();
-  // The range's days not summarized: rows above lastAI and dirty days.
+  // The days not summarized: rows above lastAI and dirty days (State keeps the range's).
   QString DaysStatement(const QVariant& lastAI) const;
-  // The state from the two results (mark without a row: not built; days: unused).
-  static TSummaryState State(const TQueryResult& mark, const TQueryResult& days);
+  // The state of the range from the two results (mark without a row: not built).
+  TSummaryState State(const TQueryResult& mark, const TQueryResult& days) const;
+  bool InRange(const QDate& day) const;
 
  private:
   TSQLSyntax syntax_;

@@ -49,13 +49,13 @@ void TSummaryRouter::Run(const TReportQuery& query, const QString& raw, const QS
       [this, run, raw, check, fromState](const TQueryResult& mark) {
         if (run != run_) return;
         if (mark.rows.empty()) {
-          fromState(TSummaryCheck::State(mark, {}));
+          fromState(check->State(mark, {}));
           return;
         }
         QueryInBackground(
             window_, check->DaysStatement(mark.rows.front().value(0)),
-            [this, run, mark, fromState](const TQueryResult& days) {
-              if (run == run_) fromState(TSummaryCheck::State(mark, days));
+            [this, run, mark, check, fromState](const TQueryResult& days) {
+              if (run == run_) fromState(check->State(mark, days));
             },
             // The rows answer; their statement reports what went wrong.
             [this, run, raw](const QString&) { finish(run, raw, QString()); });

@@ -116,3 +116,27 @@ TEST(SummaryRoute, TheNoteNamesFewDaysAndCountsMany) {
 
 }  // namespace
 }  // namespace kvt
+
+namespace kvt {
+namespace {
+
+// The check runs before every answer: SQLite must find the rows above the mark through the key,
+// not walk the day index over the report's range.
+TEST(SummaryRoute, TheCheckReadsTheRowsAboveTheMarkThroughTheKey) {
+  testing::TTempDir dir;
+  Connection db;
+  db.Open(QString::fromStdString("Provider=SQLite;Data Source=" + dir.file("kvt.db")), ssSQLite);
+  testing::ImportFixtureDay(db, false);
+  testing::Summarize(db);
+  TGlobalStatisticsQuery query(ssSQLite);
+  query.base.fromChecked = query.base.toChecked = true;
+  query.base.from = QDate(2000, 1, 1);
+  query.base.to = QDate(2030, 1, 1);
+  QStringList plan;
+  for (const QVariantList& row : db.Query("EXPLAIN QUERY PLAN " + TSummaryCheck(query).DaysStatement(100)).rows)
+    plan << row.last().toString();
+  EXPECT_TRUE(plan.join('\n').contains("SEARCH smtp USING INTEGER PRIMARY KEY (rowid>?)")) << plan.join('\n').toStdString();
+}
+
+}  // namespace
+}  // namespace kvt
