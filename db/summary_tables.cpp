@@ -142,7 +142,7 @@ QString ZeroWhenNull(TSQLSyntax syntax, const QString& value) {
   return QStringLiteral("COALESCE(%1,0)").arg(value);
 }
 
-QString InsertAccounts(TSQLSyntax syntax, const QString& where, const char* direction, const char* domain,
+QString InsertAccounts(const QString& where, const char* direction, const char* domain,
                        const char* account) {
   return QStringLiteral(
              "INSERT INTO smtp_sum_account(sm_Date,sm_Direction,sm_Domain,sm_Account,sm_Server,sm_ClientSession,"
@@ -220,15 +220,31 @@ QStringList CreateSummaryTriggersStatements(TSQLSyntax syntax) {
   }
 }
 
+QStringList DropSummaryTriggersStatements(TSQLSyntax syntax) {
+  switch (syntax) {
+    case ssSQLite:
+    case ssMySQL:
+      return {QStringLiteral("DROP TRIGGER IF EXISTS smtp_sum_deleted"),
+              QStringLiteral("DROP TRIGGER IF EXISTS smtp_sum_updated")};
+    case ssMSSQLServer:
+      return {QStringLiteral("DROP TRIGGER smtp_sum_changed")};
+    default:
+      return {};
+  }
+}
+
 QStringList DropSummaryTablesStatements(TSQLSyntax syntax) {
   if (!HasStatements(syntax)) return {};
   QStringList statements;
-  if (syntax == ssMSSQLServer) statements << QStringLiteral("DROP TRIGGER smtp_sum_changed");
-  if (syntax == ssSQLite || syntax == ssMySQL)
-    statements << QStringLiteral("DROP TRIGGER IF EXISTS smtp_sum_deleted")
-               << QStringLiteral("DROP TRIGGER IF EXISTS smtp_sum_updated");
-  for (const TSummaryTable& table : kTables) statements << QStringLiteral("DROP TABLE ") + Latin1(table.name);
+  const QString drop = syntax == ssMSAccess ? QStringLiteral("DROP TABLE ") : QStringLiteral("DROP TABLE IF EXISTS ");
+  for (const TSummaryTable& table : kTables) statements << drop + Latin1(table.name);
   return statements;
+}
+
+QStringList CreateSummariesOfNewTableStatements(TSQLSyntax syntax) {
+  if (!HasStatements(syntax)) return {};
+  return CreateSummaryTablesStatements(syntax) + CreateSummaryTriggersStatements(syntax) +
+         QStringList{QStringLiteral("INSERT INTO smtp_sum_mark(sm_LastAI) VALUES(0)")};
 }
 
 QStringList EmptySummariesStatements(TSQLSyntax syntax) {
@@ -255,8 +271,8 @@ QStringList RebuildSummaryStatements(TSQLSyntax syntax, std::optional<TDay> firs
                     "MIN(lg_Duration),MAX(lg_Duration) FROM smtp WHERE %2 GROUP BY lg_Date,%1,lg_Server,"
                     "lg_ClientSession,lg_Error")
                     .arg(hour, raw);
-  statements << InsertAccounts(syntax, raw, summary::kSender, "lg_FromDomain", "lg_FromAccount")
-             << InsertAccounts(syntax, raw, summary::kRecipient, "lg_ToDomain", "lg_ToAccount");
+  statements << InsertAccounts(raw, summary::kSender, "lg_FromDomain", "lg_FromAccount")
+             << InsertAccounts(raw, summary::kRecipient, "lg_ToDomain", "lg_ToAccount");
   // Every domain group is a union of account groups: no second pass over the raw rows.
   statements << QStringLiteral(
                     "INSERT INTO smtp_sum_domain(sm_Date,sm_Direction,sm_Domain,sm_Server,sm_ClientSession,sm_Error,"

@@ -85,8 +85,11 @@ constexpr const char* kRecipient = "R";
 QStringList CreateSummaryTablesStatements(TSQLSyntax syntax);
 // The triggers on smtp that mark days changed outside KVT (none on MSAccess).
 QStringList CreateSummaryTriggersStatements(TSQLSyntax syntax);
-// Tables and triggers; the triggers go with smtp too.
+QStringList DropSummaryTriggersStatements(TSQLSyntax syntax);
+// The tables ("IF EXISTS" where the dialect has it); the triggers go with the smtp table.
 QStringList DropSummaryTablesStatements(TSQLSyntax syntax);
+// Tables, triggers and the mark at 0: the summaries of a new, empty smtp table.
+QStringList CreateSummariesOfNewTableStatements(TSQLSyntax syntax);
 // Every summary row and day state gone, and the mark at 0: the summaries of an empty smtp table.
 QStringList EmptySummariesStatements(TSQLSyntax syntax);
 
