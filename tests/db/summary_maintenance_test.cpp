@@ -11,6 +11,7 @@
 #include "core/kvt_error.h"
 #include "db/connection.h"
 #include "db/import_ledger.h"
+#include "db/summary_rebuild.h"
 #include "db/summary_store.h"
 #include "db/summary_tables.h"
 #include "db/table_statements.h"
@@ -251,6 +252,32 @@ TEST_F(SummaryMaintenanceTest, DroppingTheSmtpTableTakesItsSummariesAlong) {
   EXPECT_TRUE(ReadSummaryFreshness(db, std::nullopt, std::nullopt).Usable());
   Import(day1, 10);
   ExpectExact("recreated");
+}
+
+TEST_F(SummaryMaintenanceTest, ACancelledRebuildLeavesWholeDays) {
+  // Rows of four days stored outside KVT: none summarized.
+  const std::vector<TDay> days = {day1, AddDays(day1, 1), day2, AddDays(day2, 1)};
+  for (const TDay day : days)
+    for (int i = 0; i < 5; ++i) Outside(RowInsert("main", day, i));
+  ASSERT_EQ(Unsummarized(), days);
+
+  TSummaryRebuild rebuild(db, std::nullopt, std::nullopt);
+  std::vector<int> seen;
+  rebuild.OnProgress = [&](const TSummaryRebuild::TProgress& p) {
+    seen.push_back(p.daysDone);
+    EXPECT_EQ(p.dayCount, 4);
+    if (p.daysDone == 2) rebuild.Cancel();
+  };
+  EXPECT_EQ(rebuild.Run(), 2);
+  EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+  EXPECT_EQ(Unsummarized(), (std::vector<TDay>{day2, AddDays(day2, 1)}));
+
+  // The rest, by a range; then a second full run changes nothing.
+  EXPECT_EQ(TSummaryRebuild(db, day2, AddDays(day2, 1)).Run(), 2);
+  ExpectExact("rest rebuilt");
+  const QStringList once = Contents();
+  EXPECT_EQ(TSummaryRebuild(db, std::nullopt, std::nullopt).Run(), 4);
+  EXPECT_EQ(Contents(), once);
 }
 
 }  // namespace
