@@ -94,7 +94,6 @@ std::optional<qint64> TSummaryStore::Mark() {
 void TSummaryStore::SetMark() { run(RebuildMarkStatements(connection_.Syntax())); }
 
 void TSummaryStore::SummarizeImport(qint64 firstAI, qint64 lastAI) {
-  if (!TablesExist()) return;
   const TSQLSyntax syntax = connection_.Syntax();
   const std::optional<qint64> mark = Mark();
   const QString dirty = QStringLiteral("'") + QLatin1String(summary::kDirty) + QLatin1Char('\'');
