@@ -142,14 +142,14 @@ QString ZeroWhenNull(TSQLSyntax syntax, const QString& value) {
   return QStringLiteral("COALESCE(%1,0)").arg(value);
 }
 
-QString InsertAccounts(const QString& where, const char* direction, const char* domain,
+QString InsertAccounts(const QString& source, const QString& where, const char* direction, const char* domain,
                        const char* account) {
   return QStringLiteral(
              "INSERT INTO smtp_sum_account(sm_Date,sm_Direction,sm_Domain,sm_Account,sm_Server,sm_ClientSession,"
              "sm_Error,sm_Count,sm_Size,sm_Duration) SELECT lg_Date,'%1',%2,%3,lg_Server,lg_ClientSession,"
-             "lg_Error,COUNT(*),SUM(lg_Size),SUM(lg_Duration) FROM smtp WHERE %4 GROUP BY lg_Date,%2,%3,"
+             "lg_Error,COUNT(*),SUM(lg_Size),SUM(lg_Duration) FROM %5 WHERE %4 GROUP BY lg_Date,%2,%3,"
              "lg_Server,lg_ClientSession,lg_Error")
-      .arg(Latin1(direction), Latin1(domain), Latin1(account), where);
+      .arg(Latin1(direction), Latin1(domain), Latin1(account), where, source);
 }
 
 }  // namespace
@@ -255,7 +255,8 @@ QStringList EmptySummariesStatements(TSQLSyntax syntax) {
   return statements << QStringLiteral("UPDATE smtp_sum_mark SET sm_LastAI=0");
 }
 
-QStringList RebuildSummaryStatements(TSQLSyntax syntax, std::optional<TDay> first, std::optional<TDay> last) {
+QStringList RebuildSummaryStatements(TSQLSyntax syntax, std::optional<TDay> first, std::optional<TDay> last,
+                                     const QString& source) {
   if (!HasStatements(syntax)) return {};
   const QString raw = RawCondition(syntax, first, last);
   const QString summarized = RangeCondition(syntax, QStringLiteral("sm_Date"), first, last);
@@ -268,11 +269,11 @@ QStringList RebuildSummaryStatements(TSQLSyntax syntax, std::optional<TDay> firs
                     "INSERT INTO smtp_sum_hour(sm_Date,sm_Hour,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,"
                     "sm_Duration,sm_DurationCount,sm_MinDuration,sm_MaxDuration) SELECT lg_Date,%1,lg_Server,"
                     "lg_ClientSession,lg_Error,COUNT(*),SUM(lg_Size),SUM(lg_Duration),COUNT(lg_Duration),"
-                    "MIN(lg_Duration),MAX(lg_Duration) FROM smtp WHERE %2 GROUP BY lg_Date,%1,lg_Server,"
+                    "MIN(lg_Duration),MAX(lg_Duration) FROM %3 WHERE %2 GROUP BY lg_Date,%1,lg_Server,"
                     "lg_ClientSession,lg_Error")
-                    .arg(hour, raw);
-  statements << InsertAccounts(raw, summary::kSender, "lg_FromDomain", "lg_FromAccount")
-             << InsertAccounts(raw, summary::kRecipient, "lg_ToDomain", "lg_ToAccount");
+                    .arg(hour, raw, source);
+  statements << InsertAccounts(source, raw, summary::kSender, "lg_FromDomain", "lg_FromAccount")
+             << InsertAccounts(source, raw, summary::kRecipient, "lg_ToDomain", "lg_ToAccount");
   // Every domain group is a union of account groups: no second pass over the raw rows.
   statements << QStringLiteral(
                     "INSERT INTO smtp_sum_domain(sm_Date,sm_Direction,sm_Domain,sm_Server,sm_ClientSession,sm_Error,"
@@ -283,12 +284,28 @@ QStringList RebuildSummaryStatements(TSQLSyntax syntax, std::optional<TDay> firs
   statements << QStringLiteral(
                     "INSERT INTO smtp_sum_ip(sm_Date,sm_IP,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,"
                     "sm_Duration) SELECT lg_Date,lg_FromIP,lg_Server,lg_ClientSession,lg_Error,COUNT(*),SUM(lg_Size),"
-                    "SUM(lg_Duration) FROM smtp WHERE %1 GROUP BY lg_Date,lg_FromIP,lg_Server,lg_ClientSession,lg_Error")
-                    .arg(raw);
+                    "SUM(lg_Duration) FROM %2 WHERE %1 GROUP BY lg_Date,lg_FromIP,lg_Server,lg_ClientSession,lg_Error")
+                    .arg(raw, source);
   statements << QStringLiteral("INSERT INTO smtp_sum_days(sm_Date,sm_State) SELECT DISTINCT sm_Date,'clean' FROM "
                                "smtp_sum_hour WHERE %1")
                     .arg(summarized);
   return statements;
+}
+
+QStringList CopyRowsToSummarizeStatements(std::optional<TDay> first, std::optional<TDay> last) {
+  return {QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS smtp_sum_rows(lg_Date,lg_Time,lg_Server,lg_ClientSession,"
+                         "lg_Error,lg_Size,lg_Duration,lg_FromDomain,lg_FromAccount,lg_ToDomain,lg_ToAccount,lg_FromIP)"),
+          QStringLiteral("DELETE FROM smtp_sum_rows"),
+          QStringLiteral("INSERT INTO smtp_sum_rows SELECT lg_Date,lg_Time,lg_Server,lg_ClientSession,lg_Error,lg_Size,"
+                         "lg_Duration,lg_FromDomain,lg_FromAccount,lg_ToDomain,lg_ToAccount,lg_FromIP FROM smtp WHERE ") +
+              RawCondition(ssSQLite, first, last)};
+}
+
+QStringList RebuildSummaryStatements(TSQLSyntax syntax, std::optional<TDay> first, std::optional<TDay> last) {
+  if (syntax != ssSQLite) return RebuildSummaryStatements(syntax, first, last, QStringLiteral("smtp"));
+  return CopyRowsToSummarizeStatements(first, last) +
+         RebuildSummaryStatements(syntax, first, last, QStringLiteral("smtp_sum_rows")) +
+         QStringList{QStringLiteral("DELETE FROM smtp_sum_rows")};
 }
 
 QStringList RebuildMarkStatements(TSQLSyntax syntax) {

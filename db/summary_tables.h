@@ -96,7 +96,12 @@ QStringList EmptySummariesStatements(TSQLSyntax syntax);
 // Rebuilds the summaries of the days first to last (either open: every day) from the smtp rows:
 // DELETE of the range, then INSERT ... SELECT ... GROUP BY into each table, and the days with rows
 // 'clean'. Leaves the mark alone: RebuildMarkStatements sets it.
+// SQLite first copies the range's rows (the columns summarized) into the temporary table
+// smtp_sum_rows and groups that four times: one pass through the wide smtp rows instead of four.
 QStringList RebuildSummaryStatements(TSQLSyntax syntax, std::optional<TDay> first, std::optional<TDay> last);
+// The same, grouping the rows of source (a table with smtp's column names).
+QStringList RebuildSummaryStatements(TSQLSyntax syntax, std::optional<TDay> first, std::optional<TDay> last,
+                                     const QString& source);
 // Sets the mark to the highest smtp key (0 without rows), creating its row when missing.
 QStringList RebuildMarkStatements(TSQLSyntax syntax);
 

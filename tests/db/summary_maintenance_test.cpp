@@ -101,7 +101,8 @@ class SummaryMaintenanceTest : public ::testing::Test {
     const QStringList kept = Contents();
     {
       TSummaryTransaction check(db);
-      for (const QString& sql : RebuildSummaryStatements(ssSQLite, std::nullopt, std::nullopt)) db.Execute(sql);
+      // The plain statements straight from smtp, not the copy the writers group.
+      for (const QString& sql : RebuildSummaryStatements(ssSQLite, std::nullopt, std::nullopt, "smtp")) db.Execute(sql);
       EXPECT_EQ(kept, Contents());
     }
     EXPECT_EQ(Mark(), MaxKey());
