@@ -56,8 +56,9 @@ const TColumn kLastAIColumn = {
 
 struct TSummaryTable {
   const char* name;
-  const char* indexName;  // of the key columns (MySQL: a KEY inside CREATE TABLE)
-  int keyCount;           // the first keyCount columns are the key
+  // Of the day: writers replace whole days and readers select day ranges (MySQL: a KEY inside
+  // CREATE TABLE). A key over every key column would cost each row written another index entry.
+  const char* indexName;
   std::span<const TColumn* const> columns;
   bool uniqueDate;  // smtp_sum_days: the day is the primary key
 };
@@ -79,21 +80,15 @@ const TColumn* const kDaysColumns[] = {&kDateColumn, &kStateColumn};
 const TColumn* const kMarkColumns[] = {&kLastAIColumn};
 
 const TSummaryTable kTables[] = {
-    {summary::kHourTable, "idxSmtpSumHour", 5, kHourColumns, false},
-    {summary::kDomainTable, "idxSmtpSumDomain", 6, kDomainColumns, false},
-    {summary::kAccountTable, "idxSmtpSumAccount", 7, kAccountColumns, false},
-    {summary::kIpTable, "idxSmtpSumIP", 5, kIpColumns, false},
-    {summary::kDaysTable, "idxSmtpSumDays", 1, kDaysColumns, true},
-    {summary::kMarkTable, nullptr, 0, kMarkColumns, false},
+    {summary::kHourTable, "idxSmtpSumHour", kHourColumns, false},
+    {summary::kDomainTable, "idxSmtpSumDomain", kDomainColumns, false},
+    {summary::kAccountTable, "idxSmtpSumAccount", kAccountColumns, false},
+    {summary::kIpTable, "idxSmtpSumIP", kIpColumns, false},
+    {summary::kDaysTable, "idxSmtpSumDays", kDaysColumns, true},
+    {summary::kMarkTable, nullptr, kMarkColumns, false},
 };
 
 QString Latin1(const char* text) { return QString::fromLatin1(text); }
-
-QString KeyList(const TSummaryTable& table, int count) {
-  QStringList names;
-  for (int i = 0; i < count; ++i) names << Latin1(table.columns[i]->name);
-  return names.join(QLatin1Char(','));
-}
 
 QString CreateTableText(TSQLSyntax syntax, const TSummaryTable& table) {
   QStringList parts;
@@ -101,7 +96,7 @@ QString CreateTableText(TSQLSyntax syntax, const TSummaryTable& table) {
     parts << Latin1(column->name) + QLatin1Char(' ') + Latin1(column->definition[syntax]);
   if (table.uniqueDate && syntax != ssMSAccess) parts << QStringLiteral("PRIMARY KEY (sm_Date)");
   if (syntax == ssMySQL && table.indexName && !table.uniqueDate)
-    parts << QStringLiteral("KEY %1 (%2)").arg(Latin1(table.indexName), KeyList(table, table.keyCount));
+    parts << QStringLiteral("KEY %1 (sm_Date)").arg(Latin1(table.indexName));
   return QStringLiteral("CREATE TABLE %1 (%2)").arg(Latin1(table.name), parts.join(QLatin1Char(',')));
 }
 
@@ -111,9 +106,7 @@ QStringList IndexTexts(TSQLSyntax syntax, const TSummaryTable& table) {
     if (syntax != ssMSAccess) return {};
     return {QStringLiteral("CREATE UNIQUE INDEX PRIMARYKEY ON %1(sm_Date ASC)").arg(Latin1(table.name))};
   }
-  // Jet limits an index key to 255 bytes: the day alone there.
-  const QString columns = syntax == ssMSAccess ? QStringLiteral("sm_Date") : KeyList(table, table.keyCount);
-  return {QStringLiteral("CREATE INDEX %1 ON %2(%3)").arg(Latin1(table.indexName), Latin1(table.name), columns)};
+  return {QStringLiteral("CREATE INDEX %1 ON %2(sm_Date)").arg(Latin1(table.indexName), Latin1(table.name))};
 }
 
 QString DeleteFrom(TSQLSyntax syntax, const char* table) {

@@ -20,10 +20,10 @@ namespace kvt {
 // and comparing behave as on the raw rows.
 //
 // NULL keys: a key column holds the raw value itself, NULL included (a NULL lg_FromDomain is a
-// NULL sm_Domain). The key indexes are therefore not unique: writers find a key's row with a
-// NULL-safe comparison (SQLite "IS", MySQL "<=>", the others "(c=? OR (c IS NULL AND ? IS NULL))").
-// A reader groups and filters the stored keys exactly as it would the raw columns: nothing to
-// turn back. Re-grouping over days (SUM(sm_Count) ... GROUP BY sm_Domain) gives the raw grouping's
+// NULL sm_Domain). There is no unique key: writers never update a row, they replace whole days
+// (DELETE of the days, INSERT ... SELECT ... GROUP BY of their rows), so every key appears once
+// per day. The one index is on sm_Date. A reader groups and filters the stored keys exactly as it
+// would the raw columns: nothing to turn back. Re-grouping over days (SUM(sm_Count) ... GROUP BY sm_Domain) gives the raw grouping's
 // one NULL group.
 //
 // Rows with a NULL lg_Date are never summarized (every day range excludes them anyway).
