@@ -2,12 +2,13 @@
 // the two floors an import is compared with: reading and splitting the file alone, and inserting
 // the same number of rows into SQLite with one prepared statement in one transaction.
 //
-//   import_bench --mode sqlite|sqlite-details|sqlite-ledger|mysql|read-floor|insert-floor
+//   import_bench --mode sqlite|sqlite-details|sqlite-ledger|sqlite-summaries|mysql|read-floor|insert-floor
 //                --type smtp|pop3|antispam|antivirus --file LOG [--db ADO-STRING] [--rows N]
 //
 // One mode per process, so the peak memory belongs to that mode alone. bench/run-import runs them
 // all and prints the table. sqlite-ledger is sqlite with what kvtimp adds per file: the file's
-// fingerprint, the ledger's look-up and its record around the import (bench/run-ledger).
+// fingerprint, the ledger's look-up and its record around the import (bench/run-ledger);
+// sqlite-summaries adds the SMTP summaries the record keeps (bench/run-summaries).
 
 #include <QCoreApplication>
 #include <QVariant>
@@ -26,6 +27,8 @@
 #include "db/connection.h"
 #include "db/file_fingerprint.h"
 #include "db/import_ledger.h"
+#include "db/summary_store.h"
+#include "db/summary_tables.h"
 #include "db/row_sink_factory.h"
 #include "db/table_statements.h"
 #include "bench/peak_memory.h"
@@ -71,7 +74,7 @@ void freshTable(Connection& db, TLogType type) {
   for (const QString& sql : CreateLogTableStatements(db.Syntax(), type)) db.Execute(sql);
 }
 
-int runImport(const Options& o, TSQLSyntax syntax, bool details, bool ledger = false) {
+int runImport(const Options& o, TSQLSyntax syntax, bool details, bool ledger = false, bool summaries = false) {
   Connection db;
   db.Open(QString::fromStdString(o.db), syntax);
   const TLogType type = typeOf(o.type);
@@ -82,6 +85,11 @@ int runImport(const Options& o, TSQLSyntax syntax, bool details, bool ledger = f
     } catch (const std::exception&) {
     }
     TImportLedger(db).EnsureTable();
+    // The ledger alone, or with the SMTP summaries of a new table (kept by its record).
+    if (summaries)
+      TSummaryStore(db).CreateForNewTable();
+    else
+      for (const QString& sql : DropSummaryTablesStatements(db.Syntax())) db.Execute(sql);
   }
   std::unique_ptr<TRowSink> sink = MakeRowSink(db);
   std::unique_ptr<TLogAnalyzer> analyzer = MakeLogAnalyzer(type, *sink);
@@ -226,6 +234,7 @@ int main(int argc, char** argv) {
     if (o.mode == "insert-floor") return insertFloor(o);
     if (o.mode == "mysql") return runImport(o, ssMySQL, false);
     if (o.mode == "sqlite-ledger") return runImport(o, ssSQLite, false, true);
+    if (o.mode == "sqlite-summaries") return runImport(o, ssSQLite, false, true, true);
     return runImport(o, ssSQLite, o.mode == "sqlite-details");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ERROR: %s\n", e.what());

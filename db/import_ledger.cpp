@@ -7,6 +7,8 @@
 #include "core/value_encoders.h"
 #include "db/connection.h"
 #include "db/sql_dialect.h"
+#include "db/summary_store.h"
+#include "db/summary_tables.h"
 #include "db/table_statements.h"
 
 namespace kvt {
@@ -76,11 +78,16 @@ QString StoredServerName(const QString& server) { return server.left(4); }
 TImportLedger::TImportLedger(Connection& connection) : connection_(connection) {}
 
 void TImportLedger::EnsureTable() {
+  TSummaryStore(connection_).EnsureTables();
   if (connection_.Tables().contains(QLatin1String(kTableName), Qt::CaseInsensitive)) return;
   for (const QString& statement : CreateImportsTableStatements(connection_.Syntax())) execute(statement);
 }
 
 void TImportLedger::execute(const QString& sql) { connection_.Execute(sql); }
+
+void TImportLedger::run(const QStringList& statements) {
+  for (const QString& sql : statements) execute(sql);
+}
 
 TImportDecision TImportLedger::Decide(const TImportSource& source, bool reimport) {
   TImportDecision decision;
@@ -161,10 +168,17 @@ long long TImportLedger::Record(const TImportSource& source,
                 .arg(id));
   };
 
+  // The summaries take the SMTP rows in the same lock or transaction.
+  const bool summarize = logType == ltSMTP && TSummaryStore(connection_).TablesExist();
+  bool summarized = false;
+  const auto summarizeStored = [&] {
+    if (summarize && !summarized) TSummaryStore(connection_).SummarizeImport(firstAI, maxKey(logType));
+    summarized = true;
+  };
   long long rows = 0;
   bool locked = false;
   try {
-    LockLogTable(connection_, logType);
+    LockLogTable(connection_, logType, summarize);
     locked = true;
     // Rows another program stored between reading the last key and the lock are not this
     // import's: start after them. MySQL allows no other table while one is locked, so the
@@ -174,15 +188,22 @@ long long TImportLedger::Record(const TImportSource& source,
       locked = false;
       firstAI = last + 1;
       execute(QStringLiteral("UPDATE imports SET im_FirstAI=%1 WHERE im_AI=%2").arg(firstAI).arg(id));
-      LockLogTable(connection_, logType);
+      LockLogTable(connection_, logType, summarize);
       locked = true;
     }
     import(rows);
+    summarizeStored();
   } catch (...) {
     // The import's own error is the one to report; the record keeps what was stored.
     std::optional<qint64> lastAI;
     try {
       if (locked) lastAI = maxKey(logType);
+      // The rows stored before the error stay, and so do their summaries. Without them the rows
+      // stay above the mark, which readers see as days not summarized.
+      try {
+        if (locked) summarizeStored();
+      } catch (const std::exception&) {
+      }
       if (locked) UnlockLogTables(connection_);
       finish(TImportRecord::kFailed, lastAI, rows);
     } catch (const std::exception&) {
@@ -196,6 +217,8 @@ long long TImportLedger::Record(const TImportSource& source,
 }
 
 void TImportLedger::DeleteImport(const TImportRecord& import) {
+  TSummaryTransaction transaction(connection_);
+  TSummaryStore summaries(connection_);
   if (import.firstAI) {
     std::optional<qint64> lastAI = import.lastAI;
     if (!lastAI) {
@@ -206,11 +229,16 @@ void TImportLedger::DeleteImport(const TImportRecord& import) {
       if (!next.rows.empty() && !next.rows.front().value(0).isNull())
         lastAI = next.rows.front().value(0).toLongLong() - 1;
     }
+    const bool smtp = import.logType == ltSMTP && summaries.TablesExist();
+    const std::vector<TDay> days =
+        smtp ? summaries.DaysOfKeys(*import.firstAI, lastAI, import.server) : std::vector<TDay>{};
     for (const QString& statement :
          DeleteLogRowsStatement(connection_.Syntax(), import.logType, *import.firstAI, lastAI, import.server))
       execute(statement);
+    if (smtp) summaries.RebuildDays(days);
   }
   execute(DeleteHead(connection_.Syntax()) + QStringLiteral(" WHERE im_AI=%1").arg(import.id));
+  transaction.Commit();
 }
 
 void TImportLedger::forgetImports(TLogType logType, const QString& dayCondition) {
@@ -229,33 +257,52 @@ void TImportLedger::forgetImports(TLogType logType, const QString& dayCondition)
 }
 
 void TImportLedger::DeleteLogDay(int tableMask, TDay day, const std::optional<QString>& server) {
+  TSummaryTransaction transaction(connection_);
   kvt::DeleteLogDay(connection_, tableMask, day, server);
+  if (tableMask & kTableMaskSMTP) TSummaryStore(connection_).RebuildDays({day});
   const TSQLSyntax syntax = connection_.Syntax();
   for (int logType = 0; logType < kLogTypeCount; ++logType)
     if (tableMask & (1 << logType))
       forgetImports(TLogType(logType),
                     QStringLiteral("(im_Day=%1%2)").arg(DayLiteral(day, syntax), ServerCondition(server, syntax)));
+  transaction.Commit();
 }
 
 void TImportLedger::DeleteLogYear(int year, const std::optional<QString>& server) {
+  TSummaryTransaction transaction(connection_);
   kvt::DeleteLogYear(connection_, year, server);
+  TSummaryStore(connection_).RebuildRange(EncodeDate(year, 1, 1), EncodeDate(year, 12, 31));
   const TSQLSyntax syntax = connection_.Syntax();
   const QString days = QStringLiteral("(im_Day>=%1 AND im_Day<=%2%3)")
                            .arg(DayLiteral(EncodeDate(year, 1, 1), syntax),
                                 DayLiteral(EncodeDate(year, 12, 31), syntax), ServerCondition(server, syntax));
   for (int logType = 0; logType < kLogTypeCount; ++logType) forgetImports(TLogType(logType), days);
+  transaction.Commit();
 }
 
 void TImportLedger::DeleteLogsOlderThan(TLogType logType, int days) {
   const TDay oldest = OldestDayKept(days, LocalToday());
+  TSummaryTransaction transaction(connection_);
   kvt::DeleteLogsOlderThan(connection_, logType, days);
+  if (logType == ltSMTP) TSummaryStore(connection_).RebuildRange(std::nullopt, AddDays(oldest, -1));
   forgetImports(logType, QStringLiteral("im_Day<") + DayLiteral(oldest, connection_.Syntax()));
+  transaction.Commit();
 }
 
 void TImportLedger::EmptyLogTable(TLogType logType) {
+  const TSQLSyntax syntax = connection_.Syntax();
+  TSummaryStore summaries(connection_);
+  const bool smtp = logType == ltSMTP && summaries.TablesExist();
+  TSummaryTransaction transaction(connection_);
+  // SQLite empties a table at once only when no trigger watches its rows.
+  const bool withoutTriggers = smtp && syntax == ssSQLite;
+  if (withoutTriggers) run(DropSummaryTriggersStatements(syntax));
   kvt::EmptyLogTable(connection_, logType);
-  if (!HasStatements(connection_.Syntax())) return;
-  execute(DeleteHead(connection_.Syntax()) + QStringLiteral(" WHERE im_LogType=%1").arg(int(logType)));
+  if (withoutTriggers) run(CreateSummaryTriggersStatements(syntax));
+  if (smtp) summaries.Empty();
+  if (HasStatements(syntax))
+    execute(DeleteHead(syntax) + QStringLiteral(" WHERE im_LogType=%1").arg(int(logType)));
+  transaction.Commit();
 }
 
 std::vector<TImportRecord> TImportLedger::ImportsOfDay(TDay day, const std::optional<QString>& server) {

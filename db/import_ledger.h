@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <functional>
 #include <optional>
@@ -104,6 +105,7 @@ class TImportLedger {
   void forgetImports(TLogType logType, const QString& dayCondition);
   qint64 insertRunning(const TImportSource& source, qint64 firstAI);
   void execute(const QString& sql);
+  void run(const QStringList& statements);
 
   Connection& connection_;
 };

@@ -56,8 +56,9 @@ const TColumn kLastAIColumn = {
 
 struct TSummaryTable {
   const char* name;
-  const char* indexName;  // of the key columns (MySQL: a KEY inside CREATE TABLE)
-  int keyCount;           // the first keyCount columns are the key
+  // Of the day: writers replace whole days and readers select day ranges (MySQL: a KEY inside
+  // CREATE TABLE). A key over every key column would cost each row written another index entry.
+  const char* indexName;
   std::span<const TColumn* const> columns;
   bool uniqueDate;  // smtp_sum_days: the day is the primary key
 };
@@ -79,21 +80,15 @@ const TColumn* const kDaysColumns[] = {&kDateColumn, &kStateColumn};
 const TColumn* const kMarkColumns[] = {&kLastAIColumn};
 
 const TSummaryTable kTables[] = {
-    {summary::kHourTable, "idxSmtpSumHour", 5, kHourColumns, false},
-    {summary::kDomainTable, "idxSmtpSumDomain", 6, kDomainColumns, false},
-    {summary::kAccountTable, "idxSmtpSumAccount", 7, kAccountColumns, false},
-    {summary::kIpTable, "idxSmtpSumIP", 5, kIpColumns, false},
-    {summary::kDaysTable, "idxSmtpSumDays", 1, kDaysColumns, true},
-    {summary::kMarkTable, nullptr, 0, kMarkColumns, false},
+    {summary::kHourTable, "idxSmtpSumHour", kHourColumns, false},
+    {summary::kDomainTable, "idxSmtpSumDomain", kDomainColumns, false},
+    {summary::kAccountTable, "idxSmtpSumAccount", kAccountColumns, false},
+    {summary::kIpTable, "idxSmtpSumIP", kIpColumns, false},
+    {summary::kDaysTable, "idxSmtpSumDays", kDaysColumns, true},
+    {summary::kMarkTable, nullptr, kMarkColumns, false},
 };
 
 QString Latin1(const char* text) { return QString::fromLatin1(text); }
-
-QString KeyList(const TSummaryTable& table, int count) {
-  QStringList names;
-  for (int i = 0; i < count; ++i) names << Latin1(table.columns[i]->name);
-  return names.join(QLatin1Char(','));
-}
 
 QString CreateTableText(TSQLSyntax syntax, const TSummaryTable& table) {
   QStringList parts;
@@ -101,7 +96,7 @@ QString CreateTableText(TSQLSyntax syntax, const TSummaryTable& table) {
     parts << Latin1(column->name) + QLatin1Char(' ') + Latin1(column->definition[syntax]);
   if (table.uniqueDate && syntax != ssMSAccess) parts << QStringLiteral("PRIMARY KEY (sm_Date)");
   if (syntax == ssMySQL && table.indexName && !table.uniqueDate)
-    parts << QStringLiteral("KEY %1 (%2)").arg(Latin1(table.indexName), KeyList(table, table.keyCount));
+    parts << QStringLiteral("KEY %1 (sm_Date)").arg(Latin1(table.indexName));
   return QStringLiteral("CREATE TABLE %1 (%2)").arg(Latin1(table.name), parts.join(QLatin1Char(',')));
 }
 
@@ -111,9 +106,7 @@ QStringList IndexTexts(TSQLSyntax syntax, const TSummaryTable& table) {
     if (syntax != ssMSAccess) return {};
     return {QStringLiteral("CREATE UNIQUE INDEX PRIMARYKEY ON %1(sm_Date ASC)").arg(Latin1(table.name))};
   }
-  // Jet limits an index key to 255 bytes: the day alone there.
-  const QString columns = syntax == ssMSAccess ? QStringLiteral("sm_Date") : KeyList(table, table.keyCount);
-  return {QStringLiteral("CREATE INDEX %1 ON %2(%3)").arg(Latin1(table.indexName), Latin1(table.name), columns)};
+  return {QStringLiteral("CREATE INDEX %1 ON %2(sm_Date)").arg(Latin1(table.indexName), Latin1(table.name))};
 }
 
 QString DeleteFrom(TSQLSyntax syntax, const char* table) {
@@ -142,14 +135,14 @@ QString ZeroWhenNull(TSQLSyntax syntax, const QString& value) {
   return QStringLiteral("COALESCE(%1,0)").arg(value);
 }
 
-QString InsertAccounts(TSQLSyntax syntax, const QString& where, const char* direction, const char* domain,
+QString InsertAccounts(const QString& source, const QString& where, const char* direction, const char* domain,
                        const char* account) {
   return QStringLiteral(
              "INSERT INTO smtp_sum_account(sm_Date,sm_Direction,sm_Domain,sm_Account,sm_Server,sm_ClientSession,"
              "sm_Error,sm_Count,sm_Size,sm_Duration) SELECT lg_Date,'%1',%2,%3,lg_Server,lg_ClientSession,"
-             "lg_Error,COUNT(*),SUM(lg_Size),SUM(lg_Duration) FROM smtp WHERE %4 GROUP BY lg_Date,%2,%3,"
+             "lg_Error,COUNT(*),SUM(lg_Size),SUM(lg_Duration) FROM %5 WHERE %4 GROUP BY lg_Date,%2,%3,"
              "lg_Server,lg_ClientSession,lg_Error")
-      .arg(Latin1(direction), Latin1(domain), Latin1(account), where);
+      .arg(Latin1(direction), Latin1(domain), Latin1(account), where, source);
 }
 
 }  // namespace
@@ -220,15 +213,31 @@ QStringList CreateSummaryTriggersStatements(TSQLSyntax syntax) {
   }
 }
 
+QStringList DropSummaryTriggersStatements(TSQLSyntax syntax) {
+  switch (syntax) {
+    case ssSQLite:
+    case ssMySQL:
+      return {QStringLiteral("DROP TRIGGER IF EXISTS smtp_sum_deleted"),
+              QStringLiteral("DROP TRIGGER IF EXISTS smtp_sum_updated")};
+    case ssMSSQLServer:
+      return {QStringLiteral("DROP TRIGGER smtp_sum_changed")};
+    default:
+      return {};
+  }
+}
+
 QStringList DropSummaryTablesStatements(TSQLSyntax syntax) {
   if (!HasStatements(syntax)) return {};
   QStringList statements;
-  if (syntax == ssMSSQLServer) statements << QStringLiteral("DROP TRIGGER smtp_sum_changed");
-  if (syntax == ssSQLite || syntax == ssMySQL)
-    statements << QStringLiteral("DROP TRIGGER IF EXISTS smtp_sum_deleted")
-               << QStringLiteral("DROP TRIGGER IF EXISTS smtp_sum_updated");
-  for (const TSummaryTable& table : kTables) statements << QStringLiteral("DROP TABLE ") + Latin1(table.name);
+  const QString drop = syntax == ssMSAccess ? QStringLiteral("DROP TABLE ") : QStringLiteral("DROP TABLE IF EXISTS ");
+  for (const TSummaryTable& table : kTables) statements << drop + Latin1(table.name);
   return statements;
+}
+
+QStringList CreateSummariesOfNewTableStatements(TSQLSyntax syntax) {
+  if (!HasStatements(syntax)) return {};
+  return CreateSummaryTablesStatements(syntax) + CreateSummaryTriggersStatements(syntax) +
+         QStringList{QStringLiteral("INSERT INTO smtp_sum_mark(sm_LastAI) VALUES(0)")};
 }
 
 QStringList EmptySummariesStatements(TSQLSyntax syntax) {
@@ -239,7 +248,8 @@ QStringList EmptySummariesStatements(TSQLSyntax syntax) {
   return statements << QStringLiteral("UPDATE smtp_sum_mark SET sm_LastAI=0");
 }
 
-QStringList RebuildSummaryStatements(TSQLSyntax syntax, std::optional<TDay> first, std::optional<TDay> last) {
+QStringList RebuildSummaryStatements(TSQLSyntax syntax, std::optional<TDay> first, std::optional<TDay> last,
+                                     const QString& source) {
   if (!HasStatements(syntax)) return {};
   const QString raw = RawCondition(syntax, first, last);
   const QString summarized = RangeCondition(syntax, QStringLiteral("sm_Date"), first, last);
@@ -252,11 +262,11 @@ QStringList RebuildSummaryStatements(TSQLSyntax syntax, std::optional<TDay> firs
                     "INSERT INTO smtp_sum_hour(sm_Date,sm_Hour,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,"
                     "sm_Duration,sm_DurationCount,sm_MinDuration,sm_MaxDuration) SELECT lg_Date,%1,lg_Server,"
                     "lg_ClientSession,lg_Error,COUNT(*),SUM(lg_Size),SUM(lg_Duration),COUNT(lg_Duration),"
-                    "MIN(lg_Duration),MAX(lg_Duration) FROM smtp WHERE %2 GROUP BY lg_Date,%1,lg_Server,"
+                    "MIN(lg_Duration),MAX(lg_Duration) FROM %3 WHERE %2 GROUP BY lg_Date,%1,lg_Server,"
                     "lg_ClientSession,lg_Error")
-                    .arg(hour, raw);
-  statements << InsertAccounts(syntax, raw, summary::kSender, "lg_FromDomain", "lg_FromAccount")
-             << InsertAccounts(syntax, raw, summary::kRecipient, "lg_ToDomain", "lg_ToAccount");
+                    .arg(hour, raw, source);
+  statements << InsertAccounts(source, raw, summary::kSender, "lg_FromDomain", "lg_FromAccount")
+             << InsertAccounts(source, raw, summary::kRecipient, "lg_ToDomain", "lg_ToAccount");
   // Every domain group is a union of account groups: no second pass over the raw rows.
   statements << QStringLiteral(
                     "INSERT INTO smtp_sum_domain(sm_Date,sm_Direction,sm_Domain,sm_Server,sm_ClientSession,sm_Error,"
@@ -267,12 +277,28 @@ QStringList RebuildSummaryStatements(TSQLSyntax syntax, std::optional<TDay> firs
   statements << QStringLiteral(
                     "INSERT INTO smtp_sum_ip(sm_Date,sm_IP,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,"
                     "sm_Duration) SELECT lg_Date,lg_FromIP,lg_Server,lg_ClientSession,lg_Error,COUNT(*),SUM(lg_Size),"
-                    "SUM(lg_Duration) FROM smtp WHERE %1 GROUP BY lg_Date,lg_FromIP,lg_Server,lg_ClientSession,lg_Error")
-                    .arg(raw);
+                    "SUM(lg_Duration) FROM %2 WHERE %1 GROUP BY lg_Date,lg_FromIP,lg_Server,lg_ClientSession,lg_Error")
+                    .arg(raw, source);
   statements << QStringLiteral("INSERT INTO smtp_sum_days(sm_Date,sm_State) SELECT DISTINCT sm_Date,'clean' FROM "
                                "smtp_sum_hour WHERE %1")
                     .arg(summarized);
   return statements;
+}
+
+QStringList CopyRowsToSummarizeStatements(std::optional<TDay> first, std::optional<TDay> last) {
+  return {QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS smtp_sum_rows(lg_Date,lg_Time,lg_Server,lg_ClientSession,"
+                         "lg_Error,lg_Size,lg_Duration,lg_FromDomain,lg_FromAccount,lg_ToDomain,lg_ToAccount,lg_FromIP)"),
+          QStringLiteral("DELETE FROM smtp_sum_rows"),
+          QStringLiteral("INSERT INTO smtp_sum_rows SELECT lg_Date,lg_Time,lg_Server,lg_ClientSession,lg_Error,lg_Size,"
+                         "lg_Duration,lg_FromDomain,lg_FromAccount,lg_ToDomain,lg_ToAccount,lg_FromIP FROM smtp WHERE ") +
+              RawCondition(ssSQLite, first, last)};
+}
+
+QStringList RebuildSummaryStatements(TSQLSyntax syntax, std::optional<TDay> first, std::optional<TDay> last) {
+  if (syntax != ssSQLite) return RebuildSummaryStatements(syntax, first, last, QStringLiteral("smtp"));
+  return CopyRowsToSummarizeStatements(first, last) +
+         RebuildSummaryStatements(syntax, first, last, QStringLiteral("smtp_sum_rows")) +
+         QStringList{QStringLiteral("DELETE FROM smtp_sum_rows")};
 }
 
 QStringList RebuildMarkStatements(TSQLSyntax syntax) {

@@ -20,10 +20,10 @@ namespace kvt {
 // and comparing behave as on the raw rows.
 //
 // NULL keys: a key column holds the raw value itself, NULL included (a NULL lg_FromDomain is a
-// NULL sm_Domain). The key indexes are therefore not unique: writers find a key's row with a
-// NULL-safe comparison (SQLite "IS", MySQL "<=>", the others "(c=? OR (c IS NULL AND ? IS NULL))").
-// A reader groups and filters the stored keys exactly as it would the raw columns: nothing to
-// turn back. Re-grouping over days (SUM(sm_Count) ... GROUP BY sm_Domain) gives the raw grouping's
+// NULL sm_Domain). There is no unique key: writers never update a row, they replace whole days
+// (DELETE of the days, INSERT ... SELECT ... GROUP BY of their rows), so every key appears once
+// per day. The one index is on sm_Date. A reader groups and filters the stored keys exactly as it
+// would the raw columns: nothing to turn back. Re-grouping over days (SUM(sm_Count) ... GROUP BY sm_Domain) gives the raw grouping's
 // one NULL group.
 //
 // Rows with a NULL lg_Date are never summarized (every day range excludes them anyway).
@@ -85,15 +85,23 @@ constexpr const char* kRecipient = "R";
 QStringList CreateSummaryTablesStatements(TSQLSyntax syntax);
 // The triggers on smtp that mark days changed outside KVT (none on MSAccess).
 QStringList CreateSummaryTriggersStatements(TSQLSyntax syntax);
-// Tables and triggers; the triggers go with smtp too.
+QStringList DropSummaryTriggersStatements(TSQLSyntax syntax);
+// The tables ("IF EXISTS" where the dialect has it); the triggers go with the smtp table.
 QStringList DropSummaryTablesStatements(TSQLSyntax syntax);
+// Tables, triggers and the mark at 0: the summaries of a new, empty smtp table.
+QStringList CreateSummariesOfNewTableStatements(TSQLSyntax syntax);
 // Every summary row and day state gone, and the mark at 0: the summaries of an empty smtp table.
 QStringList EmptySummariesStatements(TSQLSyntax syntax);
 
 // Rebuilds the summaries of the days first to last (either open: every day) from the smtp rows:
 // DELETE of the range, then INSERT ... SELECT ... GROUP BY into each table, and the days with rows
 // 'clean'. Leaves the mark alone: RebuildMarkStatements sets it.
+// SQLite first copies the range's rows (the columns summarized) into the temporary table
+// smtp_sum_rows and groups that four times: one pass through the wide smtp rows instead of four.
 QStringList RebuildSummaryStatements(TSQLSyntax syntax, std::optional<TDay> first, std::optional<TDay> last);
+// The same, grouping the rows of source (a table with smtp's column names).
+QStringList RebuildSummaryStatements(TSQLSyntax syntax, std::optional<TDay> first, std::optional<TDay> last,
+                                     const QString& source);
 // Sets the mark to the highest smtp key (0 without rows), creating its row when missing.
 QStringList RebuildMarkStatements(TSQLSyntax syntax);
 

@@ -8,6 +8,7 @@
 #include "db/db_error.h"
 #include "db/sql_dialect.h"
 #include "db/sql_executor.h"
+#include "db/summary_tables.h"
 
 namespace kvt {
 
@@ -396,10 +397,17 @@ QStringList EmptyLogTableStatement(TSQLSyntax syntax, TLogType logType) {
   return {DeleteFrom(syntax, *table)};
 }
 
-QStringList LockLogTableStatement(TSQLSyntax syntax, TLogType logType) {
+QStringList LockLogTableStatement(TSQLSyntax syntax, TLogType logType, bool withSummaries) {
   const TLogTable* table = LogTable(syntax, logType);
   if (!table) return {};
-  if (syntax == ssMySQL) return {QStringLiteral("LOCK TABLES %1 WRITE").arg(Latin1(table->name))};
+  if (syntax == ssMySQL) {
+    QString tables = Latin1(table->name) + QStringLiteral(" WRITE");
+    if (withSummaries && logType == ltSMTP)
+      for (const char* summary : {summary::kHourTable, summary::kDomainTable, summary::kAccountTable,
+                                  summary::kIpTable, summary::kDaysTable, summary::kMarkTable})
+        tables += QStringLiteral(",%1 WRITE").arg(Latin1(summary));
+    return {QStringLiteral("LOCK TABLES ") + tables};
+  }
   // One transaction per import: fast inserts, and the rows stored before an error are kept.
   if (syntax == ssSQLite) return {QStringLiteral("BEGIN IMMEDIATE")};
   return {};
@@ -506,9 +514,19 @@ QStringList InsertDomainStatement(TSQLSyntax syntax, const QString& domain) {
 void CreateLogTables(TSqlExecutor& executor) {
   ExecuteAll(executor, CreateLogTablesStatements(executor.Syntax()));
   ExecuteAll(executor, CreateImportsTableStatements(executor.Syntax()));
+  ExecuteAll(executor, CreateSummariesOfNewTableStatements(executor.Syntax()));
 }
 
 void DropLogTable(TSqlExecutor& executor, TLogType logType) {
+  if (logType == ltSMTP) {
+    // The summaries go with their table; one that is not there (an older database) is no error.
+    for (const QString& statement : DropSummaryTablesStatements(executor.Syntax())) {
+      try {
+        executor.Execute(statement);
+      } catch (const TDbError&) {
+      }
+    }
+  }
   ExecuteAll(executor, DropLogTableStatement(executor.Syntax(), logType));
 }
 
@@ -516,9 +534,9 @@ void EmptyLogTable(TSqlExecutor& executor, TLogType logType) {
   ExecuteAll(executor, EmptyLogTableStatement(executor.Syntax(), logType));
 }
 
-void LockLogTable(TSqlExecutor& executor, TLogType logType) {
+void LockLogTable(TSqlExecutor& executor, TLogType logType, bool withSummaries) {
   try {
-    ExecuteAll(executor, LockLogTableStatement(executor.Syntax(), logType));
+    ExecuteAll(executor, LockLogTableStatement(executor.Syntax(), logType, withSummaries));
   } catch (const TDbError& error) {
     // Typically another session holds the table until the connection's lock wait ran out.
     throw TDbError("The table \"" + LogTableName(logType) +

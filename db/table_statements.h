@@ -31,9 +31,9 @@ QStringList CreateLogTableStatements(TSQLSyntax syntax, TLogType logType);
 QStringList CreateLogTablesStatements(TSQLSyntax syntax);
 QStringList DropLogTableStatement(TSQLSyntax syntax, TLogType logType);
 QStringList EmptyLogTableStatement(TSQLSyntax syntax, TLogType logType);
-// MySQL locks the table for the import; SQLite makes the import one transaction; the other
-// dialects import without a lock.
-QStringList LockLogTableStatement(TSQLSyntax syntax, TLogType logType);
+// MySQL locks the table for the import (the SMTP summary tables with it when withSummaries);
+// SQLite makes the import one transaction; the other dialects import without a lock.
+QStringList LockLogTableStatement(TSQLSyntax syntax, TLogType logType, bool withSummaries = false);
 QStringList UnlockLogTablesStatement(TSQLSyntax syntax);
 // One statement per table selected in tableMask, in table order. With a server only that
 // server's rows go (" AND lg_Server='main'"); without one (nullopt), every server's.
@@ -61,12 +61,13 @@ QStringList InsertDomainStatement(TSQLSyntax syntax, const QString& domain);
 
 // The same statements run on executor in its own dialect. Each throws the TDbError of the first
 // failing statement; the statements before it stay done.
-// The four log tables, then the import ledger.
+// The four log tables, then the import ledger, then the SMTP summaries (db/summary_tables.h).
 void CreateLogTables(TSqlExecutor& executor);
+// The smtp table takes its summary tables with it.
 void DropLogTable(TSqlExecutor& executor, TLogType logType);
 void EmptyLogTable(TSqlExecutor& executor, TLogType logType);
 // Throws TDbError "The table \"smtp\" could not be locked for the import: <driver message>".
-void LockLogTable(TSqlExecutor& executor, TLogType logType);
+void LockLogTable(TSqlExecutor& executor, TLogType logType, bool withSummaries = false);
 void UnlockLogTables(TSqlExecutor& executor);
 void DeleteLogDay(TSqlExecutor& executor, int tableMask, TDay day,
                   const std::optional<QString>& server = std::nullopt);

@@ -13,6 +13,7 @@
 #include "db/connection.h"
 #include "db/file_fingerprint.h"
 #include "db/import_ledger.h"
+#include "db/summary_store.h"
 #include "db/row_sink_factory.h"
 #include "db/table_statements.h"
 #include "importer/command_line.h"
@@ -270,6 +271,7 @@ void TImportRun::createMissingLogTables() {
     if (existing.contains(name, Qt::CaseInsensitive)) continue;
     for (const QString& statement : CreateLogTableStatements(settings_.syntax, TLogType(type)))
       connection_->Execute(statement);
+    if (type == ltSMTP) TSummaryStore(*connection_).CreateForNewTable();
     Print("# Created table " + name.toStdString());
   }
   // A database of an older KVT has no ledger yet: it starts empty.

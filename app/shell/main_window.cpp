@@ -26,6 +26,7 @@
 #include "app/shell/localizer.h"
 #include "app/shell/options_dialog.h"
 #include "app/shell/splash_window.h"
+#include "app/shell/summary_rebuild_dialog.h"
 #include "app/shell/toolbar_icons.h"
 #include "app/shell/window_factory.h"
 #include "app/shell/workspace_area.h"
@@ -130,6 +131,10 @@ void Tfrm_Main::createMenus() {
   mnuImportLogs->setObjectName("mnuImportLogs");
   commandClasses_[mnuImportLogs] = kImportClass;
   connect(mnuImportLogs, &QAction::triggered, this, [this] { openWindow(kImportClass); });
+
+  QAction* mnuRebuildSummaries = mnuFile->addAction("Rebuild summaries");
+  mnuRebuildSummaries->setObjectName("mnuRebuildSummaries");
+  connect(mnuRebuildSummaries, &QAction::triggered, this, &Tfrm_Main::mnuRebuildSummariesClick);
 
   mnuTuning = mnuFile->addAction("Tuning");
   mnuTuning->setObjectName("mnuTuning");
@@ -341,6 +346,15 @@ void Tfrm_Main::mnuOpenLogAsTextFileClick() {
 
 void Tfrm_Main::mnuOptionsClick() {
   RunGuarded(this, [this] { Tfrm_Options::ShowOptions(this); });
+}
+
+void Tfrm_Main::mnuRebuildSummariesClick() {
+  RunGuarded(this, [this] {
+    DM().EnsureConnected();
+    TSummaryRebuildDialog dialog(this);
+    const QString result = dialog.Run(DM().cnn);
+    QMessageBox::information(this, dialog.windowTitle(), result);
+  });
 }
 
 void Tfrm_Main::mnuHelpClick() {

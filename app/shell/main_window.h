@@ -42,6 +42,7 @@ class Tfrm_Main : public QMainWindow {
   // Handlers of the menu items.
   void mnuOpenLogAsTextFileClick();
   void mnuOptionsClick();
+  void mnuRebuildSummariesClick();
   void mnuHelpClick();
   void mnuAboutClick();
   void reloadLanguageFile();

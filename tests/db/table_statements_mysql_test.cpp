@@ -63,7 +63,21 @@ class TableStatementsMySqlTest : public testing::TMariaDbTest {
 TEST_F(TableStatementsMySqlTest, CreatesEveryTableWithItsColumnsAndDefaults) {
   QStringList tables = connection->Tables();
   tables.sort();
-  EXPECT_EQ(tables, QStringList({"antispam", "antivirus", "imports", "pop3", "smtp"}));
+  EXPECT_EQ(tables, QStringList({"antispam", "antivirus", "imports", "pop3", "smtp", "smtp_sum_account",
+                                 "smtp_sum_days", "smtp_sum_domain", "smtp_sum_hour", "smtp_sum_ip", "smtp_sum_mark"}));
+  // Summary keys compare and group as the columns they hold.
+  const auto type = [this](const char* table, const char* column) {
+    const TQueryResult r = connection->Query(
+        QStringLiteral("SELECT COLUMN_TYPE,COLLATION_NAME FROM information_schema.COLUMNS WHERE "
+                       "TABLE_SCHEMA=DATABASE() AND TABLE_NAME='%1' AND COLUMN_NAME='%2'")
+            .arg(table, column));
+    return r.rows.at(0).at(0).toString() + " " + r.rows.at(0).at(1).toString();
+  };
+  EXPECT_EQ(type("smtp_sum_account", "sm_Domain"), type("smtp", "lg_FromDomain"));
+  EXPECT_EQ(type("smtp_sum_account", "sm_Account"), type("smtp", "lg_ToAccount"));
+  EXPECT_EQ(type("smtp_sum_ip", "sm_IP"), type("smtp", "lg_FromIP"));
+  EXPECT_EQ(type("smtp_sum_hour", "sm_Error"), type("smtp", "lg_Error"));
+  EXPECT_EQ(type("smtp_sum_hour", "sm_Server"), type("smtp", "lg_Server"));
   EXPECT_EQ(connection->Query("SHOW COLUMNS FROM smtp").rows.size(), 33u);
   EXPECT_EQ(connection->Query("SHOW INDEX FROM smtp").rows.size(), 7u);
 

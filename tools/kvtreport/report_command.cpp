@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <memory>
+#include <unistd.h>
 
 #include "core/kvt_error.h"
 #include "reports/value_texts.h"
@@ -20,13 +21,14 @@
 #include "reports/summary_route.h"
 #include "reports/summary_statements.h"
 #include "reports/tuning_advice.h"
+#include "tools/kvtreport/summarize_command.h"
 
 namespace kvt {
 
 namespace {
 
 const QStringList kReports{"global", "duration", "domains", "users",       "ips",
-                           "tuning", "smtp-search", "pop3-search", "message"};
+                           "tuning", "smtp-search", "pop3-search", "message", "summarize"};
 
 [[noreturn]] void fail(const QString& message) { throw TError(message.toStdString()); }
 
@@ -43,7 +45,8 @@ struct TOptions {
     parser.setApplicationDescription(QStringLiteral(
         "Runs a report of KVT without a window.\n"
         "kvtreport global|duration|domains|users|ips|tuning|smtp-search|pop3-search [options]\n"
-        "kvtreport message <id>"));
+        "kvtreport message <id>\n"
+        "kvtreport summarize [--from day] [--to day]: builds the summary tables (writes)"));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("report"), QStringLiteral("The report to run."));
     const auto add = [this](const char* name, const char* description, const char* value = nullptr) {
@@ -149,6 +152,9 @@ QString TReportCommand::Run() {
   const TConnectionTarget target = TranslateConnectionString(connectionString);
   if (target.driver == QLatin1String("QSQLITE") && !QFileInfo::exists(target.databaseName))
     fail(QStringLiteral("The database \"%1\" does not exist.").arg(target.databaseName));
+  if (report_ == QLatin1String("summarize"))
+    return RunSummarize(connectionString, syntax, isSet_("from") ? dayOption(value_("from"), "from") : QDate(),
+                        isSet_("to") ? dayOption(value_("to"), "to") : QDate(), isatty(fileno(stdout)) != 0);
   Connection db;
   db.SetReadOnly(true);
   db.Open(connectionString, syntax);

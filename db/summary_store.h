@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+#include "core/date_time.h"
+
+namespace kvt {
+
+class Connection;
+
+// What a reader needs to know before answering from the summaries (db/summary_tables.h).
+struct TSummaryFreshness {
+  bool built = false;                // a mark exists: the summaries are kept for this database
+  std::vector<TDay> unsummarized;    // days of the range the summaries do not hold exactly, ascending
+
+  // The summaries answer for the range only when they are built and hold every day of it.
+  bool Usable() const { return built && unsummarized.empty(); }
+};
+
+// Keeps the SMTP summary tables of one connection's database: created for an older database,
+// added to by imports, recomputed after deletions. Every method runs inside the caller's
+// transaction or table lock; none opens one (see TSummaryTransaction).
+class TSummaryStore {
+ public:
+  explicit TSummaryStore(Connection& connection);
+
+  // A database made before the summaries existed gets the empty tables and the triggers, without
+  // a mark (every answer raw until a rebuild or the next import). Needs the smtp table; does
+  // nothing without it or when the tables are there.
+  void EnsureTables();
+  bool TablesExist();
+  // With a new, empty smtp table: fresh summaries with the mark at 0 (leftovers of a smtp table
+  // dropped by hand go first).
+  void CreateForNewTable();
+  // sm_LastAI; none when the summaries were never built.
+  std::optional<qint64> Mark();
+
+  // After an import stored the smtp keys firstAI to lastAI (inside its lock or transaction): the
+  // days of those rows are rebuilt, except days already dirty, and the mark moves to lastAI.
+  // Rows stored outside KVT since the mark make their days dirty first. On a database without a
+  // mark, every day that had rows before becomes dirty: the import builds only its own days
+  // (a full rebuild of a long history is "kvtreport summarize", not part of an import).
+  void SummarizeImport(qint64 firstAI, qint64 lastAI);
+
+  // The days of the smtp rows with keys firstAI to lastAI (to the end without one) of the server.
+  std::vector<TDay> DaysOfKeys(qint64 firstAI, std::optional<qint64> lastAI, const QString& server);
+  // After a deletion: the days are recomputed from the rows left. Nothing when never built.
+  void RebuildDays(const std::vector<TDay>& days);
+  void RebuildRange(std::optional<TDay> first, std::optional<TDay> last);
+  // After the smtp table was emptied: no summaries, mark 0.
+  void Empty();
+  // The mark at the highest key (built from now on).
+  void SetMark();
+
+ private:
+  void run(const QStringList& statements);
+  std::vector<TDay> days(const QString& sql);
+
+  Connection& connection_;
+};
+
+// The freshness of the days first to last (either open) as the summaries hold them.
+TSummaryFreshness ReadSummaryFreshness(Connection& connection, std::optional<TDay> first, std::optional<TDay> last);
+
+// One transaction of the dialect around maintenance (SQLite "BEGIN IMMEDIATE", MySQL and
+// MSSQLServer their transactions; MSAccess none): committed by Commit, rolled back when left
+// without it.
+class TSummaryTransaction {
+ public:
+  explicit TSummaryTransaction(Connection& connection);
+  ~TSummaryTransaction();
+  TSummaryTransaction(const TSummaryTransaction&) = delete;
+  TSummaryTransaction& operator=(const TSummaryTransaction&) = delete;
+  void Commit();
+
+ private:
+  Connection& connection_;
+  bool open_ = false;
+};
+
+}  // namespace kvt

@@ -1,0 +1,89 @@
+// kvtreport summarize as a real process: it builds the summaries of a database that has none and
+// sets the mark; a second run leaves the same tables; every other report stays read-only.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStringList>
+
+#include "db/connection.h"
+#include "db/summary_store.h"
+#include "db/summary_tables.h"
+#include "tests/support/fixture_day.h"
+#include "tests/support/temp_dir.h"
+
+namespace kvt {
+namespace {
+
+class KvtReportSummarize : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db.Open(dsn(), ssSQLite);
+    testing::ImportFixtureDay(db, false);
+    // As an older KVT left it: no summaries at all.
+    for (const QString& sql : DropSummaryTablesStatements(ssSQLite)) db.Execute(sql);
+    for (const QString& sql : DropSummaryTriggersStatements(ssSQLite)) db.Execute(sql);
+  }
+
+  QString dsn() const { return "Provider=SQLite;Data Source=" + QString::fromStdString(dir.file("kvt.db")); }
+
+  // Exit code and standard output of kvtreport with the arguments and the database.
+  std::pair<int, QString> Run(QStringList arguments) {
+    arguments << "--dsn" << dsn() << "--syntax" << "SQLite";
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home.file("config")));
+    environment.insert("KVT_HOME", QString::fromStdString(home.file("data")) + "/");
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(KVT_BINARY_DIR "/tools/kvtreport/kvtreport"), arguments);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
+  }
+
+  QStringList Contents() {
+    QStringList lines;
+    for (const char* table : {summary::kHourTable, summary::kDomainTable, summary::kAccountTable, summary::kIpTable,
+                              summary::kDaysTable, summary::kMarkTable}) {
+      for (const QVariantList& row : db.Query(QStringLiteral("SELECT * FROM %1").arg(table)).rows) {
+        QStringList values;
+        for (const QVariant& v : row) values << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+        lines << QLatin1String(table) + ": " + values.join('|');
+      }
+    }
+    lines.sort();
+    return lines;
+  }
+
+  testing::TTempDir dir;
+  testing::TTempDir home;
+  Connection db;
+};
+
+TEST_F(KvtReportSummarize, BuildsTheSummariesOnceAndAgainTheSame) {
+  EXPECT_FALSE(TSummaryStore(db).TablesExist());
+  // Reports read the raw rows of such a database and never write to it.
+  EXPECT_EQ(Run({"global"}).first, 0);
+  EXPECT_FALSE(TSummaryStore(db).TablesExist());
+
+  const auto [code, out] = Run({"summarize"});
+  EXPECT_EQ(code, 0) << out.toStdString();
+  EXPECT_TRUE(out.startsWith("Summarized ")) << out.toStdString();  // no progress line without a terminal
+  const TSummaryFreshness freshness = ReadSummaryFreshness(db, std::nullopt, std::nullopt);
+  EXPECT_TRUE(freshness.Usable());
+  const qint64 rows = db.Query("SELECT COUNT(*) FROM smtp").rows.at(0).at(0).toLongLong();
+  EXPECT_EQ(db.Query("SELECT SUM(sm_Count) FROM smtp_sum_hour").rows.at(0).at(0).toLongLong(), rows);
+  EXPECT_EQ(db.Query("SELECT SUM(sm_Count) FROM smtp_sum_ip").rows.at(0).at(0).toLongLong(), rows);
+  EXPECT_EQ(db.Query("SELECT SUM(sm_Count) FROM smtp_sum_domain").rows.at(0).at(0).toLongLong(), 2 * rows);
+  const QStringList first = Contents();
+
+  EXPECT_EQ(Run({"summarize"}).first, 0);
+  EXPECT_EQ(Contents(), first);
+  EXPECT_EQ(Run({"summarize", "--from", "2007-01-31", "--to", "2007-01-31"}).first, 0);
+  EXPECT_EQ(Contents(), first);
+
+  const auto [badCode, badOut] = Run({"summarize", "--from", "2007-13-01"});
+  EXPECT_EQ(badCode, 1);
+  EXPECT_TRUE(badOut.contains("--from")) << badOut.toStdString();
+}
+
+}  // namespace
+}  // namespace kvt
