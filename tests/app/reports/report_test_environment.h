@@ -30,6 +30,8 @@ class TReportEnvironment {
   // once, a statement that reads it all runs for minutes (for Cancel). LIMIT keeps the filters
   // out of the view, where an index would find no row at once.
   void makeSmtpSlow() {
+    // Without a mark the statistics read the rows (the view) at once, without the summaries' check.
+    dataModule.cnn.Execute("DELETE FROM smtp_sum_mark");
     dataModule.cnn.Execute("ALTER TABLE smtp RENAME TO smtp_rows");
     dataModule.cnn.Execute(
         "CREATE VIEW smtp AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<10000000) "
