@@ -75,7 +75,7 @@ void TSummaryStore::EnsureTables() {
 
 void TSummaryStore::CreateForNewTable() {
   const TSQLSyntax syntax = connection_.Syntax();
-  for (const QString& sql : DropSummaryTablesStatements(syntax)) {
+  for (const QString& sql : DropSummaryTriggersStatements(syntax) + DropSummaryTablesStatements(syntax)) {
     try {
       connection_.Execute(sql);
     } catch (const std::exception&) {

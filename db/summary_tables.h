@@ -23,8 +23,8 @@ namespace kvt {
 // NULL sm_Domain). There is no unique key: writers never update a row, they replace whole days
 // (DELETE of the days, INSERT ... SELECT ... GROUP BY of their rows), so every key appears once
 // per day. The one index is on sm_Date. A reader groups and filters the stored keys exactly as it
-// would the raw columns: nothing to turn back. Re-grouping over days (SUM(sm_Count) ... GROUP BY sm_Domain) gives the raw grouping's
-// one NULL group.
+// would the raw columns: nothing to turn back. Re-grouping over days (SUM(sm_Count) ... GROUP BY
+// sm_Domain) gives the raw grouping's one NULL group.
 //
 // Rows with a NULL lg_Date are never summarized (every day range excludes them anyway).
 //
@@ -36,6 +36,8 @@ namespace kvt {
 // Freshness (see UnsummarizedDaysSql): no smtp_sum_mark row = never summarized (answer raw);
 // otherwise a day is unsummarized when it has a row with lg_AI > sm_LastAI (stored outside KVT) or
 // is 'dirty' in smtp_sum_days (changed outside KVT). A day without smtp_sum_days row had no rows.
+// ReadSummaryFreshness (db/summary_store.h) gives the unsummarized days of a range. Rows stored
+// without TImportLedger::Record are above the mark until TSummaryRebuild summarizes them.
 //
 // Triggers on smtp DELETE and UPDATE (SQLite, MySQL, MSSQLServer) mark the OLD and NEW day dirty,
 // and a DELETE lowers sm_LastAI to the highest key left when it deleted rows above it: SQLite

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -60,7 +61,9 @@ void TSummaryRebuildDialog::setProgress(int done, int count, const QString& day)
 
 QString TSummaryRebuildDialog::Run(Connection& connection) {
   TSummaryRebuild rebuild(connection, std::nullopt, std::nullopt);
-  rebuild.OnProgress = [this](const TSummaryRebuild::TProgress& p) {
+  std::atomic<int> dayCount = 0;
+  rebuild.OnProgress = [this, &dayCount](const TSummaryRebuild::TProgress& p) {
+    dayCount = p.dayCount;
     const QString day = QString::fromStdString(FormatDay(p.day));
     QMetaObject::invokeMethod(
         this, [this, p, day] { setProgress(p.daysDone, p.dayCount, day); }, Qt::QueuedConnection);
@@ -84,7 +87,10 @@ QString TSummaryRebuildDialog::Run(Connection& connection) {
   worker->wait();
   if (!error.empty()) throw TError(error);
   if (rebuild.Cancelled())
-    return QStringLiteral("Cancelled after %1 days: the days not rebuilt are answered from the raw rows.").arg(days);
+    return QStringLiteral("Cancelled after %1 of %2 days: the others are as before, and those not summarized "
+                          "are answered from the raw rows.")
+        .arg(days)
+        .arg(dayCount.load());
   return QStringLiteral("Summaries rebuilt: %1 days.").arg(days);
 }
 

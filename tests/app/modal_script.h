@@ -12,8 +12,8 @@
 namespace kvt::testing {
 
 // Answers the modal windows a test makes the application open, so no test waits on one: each
-// step handles the next modal window that appears (message box or dialog), in order. The import
-// progress dialog is left alone (it closes itself). A modal window with no step left is
+// step handles the next modal window that appears (message box or dialog), in order. The progress
+// dialogs of an import and of a summary rebuild are left alone (they close themselves). A modal window with no step left is
 // rejected and counted in `unexpected`, so a missing step fails the test instead of hanging it.
 class TModalScript {
  public:
@@ -63,7 +63,9 @@ class TModalScript {
  private:
   void poll() {
     QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal->objectName() == QLatin1String("frm_ImportProgress")) return;
+    if (!modal || modal->objectName() == QLatin1String("frm_ImportProgress") ||
+        modal->objectName() == QLatin1String("frm_SummaryRebuild"))
+      return;
     if (modal->property("kvtScriptHandled").toBool() || !modal->isVisible()) return;
     modal->setProperty("kvtScriptHandled", true);
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {

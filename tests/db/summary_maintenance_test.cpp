@@ -243,6 +243,17 @@ TEST_F(SummaryMaintenanceTest, AnOlderDatabaseGetsTheTablesAndItsNextImportsDays
             10);
 }
 
+TEST_F(SummaryMaintenanceTest, NewSummariesReplaceWhateverWasThere) {
+  Import(day1, 10);
+  EXPECT_NO_THROW(TSummaryStore(db).CreateForNewTable());  // tables and triggers there already
+  EXPECT_EQ(Mark(), 0);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM smtp_sum_hour"), 0);
+  // Rows it was not made for show as unsummarized, and the triggers watch again.
+  EXPECT_EQ(Unsummarized(), (std::vector<TDay>{day1, AddDays(day1, 1)}));
+  Outside("DELETE FROM smtp WHERE lg_AI=1");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM smtp_sum_days WHERE sm_State='dirty'"), 1);
+}
+
 TEST_F(SummaryMaintenanceTest, DroppingTheSmtpTableTakesItsSummariesAlong) {
   Import(day1, 10);
   DropLogTable(db, ltSMTP);

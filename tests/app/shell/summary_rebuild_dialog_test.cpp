@@ -16,6 +16,7 @@ namespace {
 
 // "Rebuild summaries" of the main window on a database whose rows were stored outside KVT.
 TEST(SummaryRebuildCommandTest, RebuildsEveryDayOnAWorkerAndSaysHowMany) {
+  OpenUserSettings()->clear();  // nothing stored by an earlier test decides the connection
   testing::TTempDir dir;
   TDM dm;
   dm.SetConnectionString("Provider=SQLite;Data Source=" + QString::fromStdString(dir.file("kvt.db")));
@@ -26,10 +27,9 @@ TEST(SummaryRebuildCommandTest, RebuildsEveryDayOnAWorkerAndSaysHowMany) {
 
   Tfrm_Main window(nullptr, false);
   // The progress dialog closes itself; then the result is told.
-  testing::TModalScript script{[](QWidget* modal) { EXPECT_EQ(modal->objectName(), "frm_SummaryRebuild"); },
-                               testing::TModalScript::Accept()};
+  testing::TModalScript script{testing::TModalScript::Accept()};
   window.findChild<QAction*>("mnuRebuildSummaries")->trigger();
-  EXPECT_EQ(script.texts, QStringList{"Summaries rebuilt: 2 days."});
+  EXPECT_EQ(script.texts.join('|').toStdString(), "Summaries rebuilt: 2 days.");
   EXPECT_EQ(script.unexpected, 0);
   EXPECT_TRUE(ReadSummaryFreshness(dm.cnn, std::nullopt, std::nullopt).Usable());
   EXPECT_EQ(dm.cnn.Query("SELECT SUM(sm_Count) FROM smtp_sum_hour").rows.at(0).at(0).toInt(), 3);
