@@ -4,6 +4,7 @@
 
 #include <QProcess>
 
+#include "db/import_ledger.h"
 #include "reports/summary_route.h"
 #include "tests/reports/summary_route_cases.h"
 #include "tests/support/temp_dir.h"
@@ -136,6 +137,51 @@ TEST(SummaryRoute, TheCheckReadsTheRowsAboveTheMarkThroughTheKey) {
   for (const QVariantList& row : db.Query("EXPLAIN QUERY PLAN " + TSummaryCheck(query).DaysStatement(100)).rows)
     plan << row.last().toString();
   EXPECT_TRUE(plan.join('\n').contains("SEARCH smtp USING INTEGER PRIMARY KEY (rowid>?)")) << plan.join('\n').toStdString();
+}
+
+}  // namespace
+}  // namespace kvt
+
+namespace kvt {
+namespace {
+
+// KVT's own deletions and imports keep the summaries: they answer, and alike, after each.
+TEST(SummaryRoute, AfterDeletionsAndAReimportTheSummariesAnswerAlike) {
+  testing::TTempDir dir;
+  Connection db;
+  db.Open(QString::fromStdString("Provider=SQLite;Data Source=" + dir.file("kvt.db")), ssSQLite);
+  testing::FillRouteDatabase(db, QString::fromStdString(dir.file("logs")));
+  TDurationQuery query(ssSQLite);
+  query.base.fromChecked = false;
+  const auto fromSummaries = [&] { return RouteOn(db, query, query.Statement(), SummaryStatement(query)).fromSummaries; };
+  TImportLedger ledger(db);
+  ledger.EnsureTable();
+  const QDate day = testing::kGeneratedDays[1];
+  const TDay logDay = EncodeDate(day.year(), day.month(), day.day());
+
+  ledger.DeleteLogDay(kTableMaskSMTP, testing::FixtureDay());
+  ASSERT_TRUE(fromSummaries());
+  testing::ExpectEveryCaseTheSame(db);
+  ledger.DeleteLogDay(kTableMaskSMTP, logDay, QString("mx2"));
+  ASSERT_TRUE(fromSummaries());
+
+  // The day again, through the ledger as the importers store it.
+  TGeneratorOptions options;
+  options.seed = 6;
+  const auto files = GenerateDay(dir.file("again") + "/", logDay, TDayLogSizes{4000, 0, 0, 0}, options);
+  ASSERT_EQ(files.size(), 1u);
+  ledger.Record({ltSMTP, "mx2", TImportLedger::kProgramDesktop, logDay, QString::fromStdString(files[0].path), {}},
+                [&](long long& rows) {
+                  std::unique_ptr<TRowSink> sink = MakeRowSink(db);
+                  std::unique_ptr<TLogAnalyzer> analyzer = MakeLogAnalyzer(ltSMTP, *sink);
+                  analyzer->ServerName = "mx2";
+                  analyzer->LogDate = logDay;
+                  analyzer->Analyze(files[0].path);
+                  rows = sink->rowsStored();
+                });
+  EXPECT_GT(db.Query("SELECT COUNT(*) FROM smtp WHERE lg_Date='2007-02-04'").rows.at(0).at(0).toInt(), 100);
+  ASSERT_TRUE(fromSummaries());
+  testing::ExpectEveryCaseTheSame(db);
 }
 
 }  // namespace
