@@ -18,18 +18,22 @@ class TConnectionReaper {
     return *reaper;
   }
 
+  void created() {
+    std::lock_guard lock(mutex_);
+    ++alive_;
+  }
+
   void release(Connection* connection) {
     {
       std::lock_guard lock(mutex_);
       queue_.push_back(connection);
-      ++busy_;
     }
     wake_.notify_all();
   }
 
-  bool waitUntilEmpty(std::chrono::milliseconds timeout) {
+  bool waitUntilNoneAlive(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
-    return done_.wait_for(lock, timeout, [this] { return busy_ == 0; });
+    return done_.wait_for(lock, timeout, [this] { return alive_ == 0; });
   }
 
  private:
@@ -47,7 +51,7 @@ class TConnectionReaper {
       delete connection;  // its queued jobs run, the database closes on the connection's thread
       {
         std::lock_guard lock(mutex_);
-        --busy_;
+        --alive_;
       }
       done_.notify_all();
     }
@@ -57,12 +61,13 @@ class TConnectionReaper {
   std::condition_variable wake_;
   std::condition_variable done_;
   std::deque<Connection*> queue_;
-  int busy_ = 0;  // queued and being deleted
+  int alive_ = 0;  // created and not yet deleted
 };
 
 }  // namespace
 
 std::shared_ptr<Connection> NewSharedConnection() {
+  TConnectionReaper::instance().created();
   return std::shared_ptr<Connection>(new Connection, [](Connection* connection) {
     TConnectionReaper::instance().release(connection);
   });
@@ -72,8 +77,8 @@ std::shared_ptr<Connection> BorrowConnection(Connection& connection) {
   return std::shared_ptr<Connection>(&connection, [](Connection*) {});
 }
 
-bool WaitForReleasedConnections(std::chrono::milliseconds timeout) {
-  return TConnectionReaper::instance().waitUntilEmpty(timeout);
+bool WaitForSharedConnectionsClosed(std::chrono::milliseconds timeout) {
+  return TConnectionReaper::instance().waitUntilNoneAlive(timeout);
 }
 
 }  // namespace kvt

@@ -14,8 +14,10 @@ std::shared_ptr<Connection> NewSharedConnection();
 // A connection owned elsewhere (the application's main connection) for requests: not deleted.
 std::shared_ptr<Connection> BorrowConnection(Connection& connection);
 
-// Waits until the shared connections released so far have closed, at most timeout; false when
-// some are still busy (quitting then leaves them to the end of the process).
-bool WaitForReleasedConnections(std::chrono::milliseconds timeout);
+// Waits until every shared connection has been released by its owner and its requests and has
+// closed, at most timeout; false when one is still busy (quitting then leaves it to the end of the
+// process). Requests finish only while the event loop of their receivers turns or the receivers
+// are gone.
+bool WaitForSharedConnectionsClosed(std::chrono::milliseconds timeout);
 
 }  // namespace kvt

@@ -6,7 +6,7 @@ namespace kvt {
 
 bool CloseApplicationWindows(std::unique_ptr<QWidget> mainWindow, std::chrono::milliseconds bound) {
   mainWindow.reset();
-  return WaitForReleasedConnections(bound);
+  return WaitForSharedConnectionsClosed(bound);
 }
 
 }  // namespace kvt

@@ -218,7 +218,7 @@ TEST(UserStatisticsWindowTest, ClosingTheWindowStopsTheDomainListsStillBeingRead
   window.reset();
   // The endless statements stopped: the window's connection is released and closed.
   EXPECT_TRUE(WaitFor([&] { return connection.expired(); }));
-  EXPECT_TRUE(WaitForReleasedConnections(std::chrono::seconds(10)));
+  EXPECT_TRUE(WaitForSharedConnectionsClosed(std::chrono::seconds(10)));
 }
 
 TEST(TuningWindowTest, AdviceOfTheFixtureDay) {
