@@ -162,13 +162,17 @@ int measure(bool mysql, const QString& database, long long mysqlRows, const QStr
     loop.until([&] { return second->result()->rowCount() > 0 || !second->isRunning(); });
     const qint64 firstRowsMs = search.elapsed();
     const bool stillRunning = first->isRunning();
+    // While the statistics run on; then the stall of showing their result (grid and chart).
+    loop.until([&] { return !first->isRunning() || run.elapsed() > 8000; });
+    const qint64 stallBeside = loop.takeStall();
     loop.until([&] { return !first->isRunning() && !busy(second.get()); });
     const qint64 statisticsMs = run.elapsed();
     std::printf("second window: opened in %lld ms, first rows of its search in %lld ms (the statistics %s),"
-                " the statistics took %lld ms; longest GUI stall %lld ms\n",
+                " the statistics took %lld ms; longest GUI stall %lld ms beside the statement, %lld ms from then"
+                " to the statistics' result shown\n",
                 static_cast<long long>(openMs), static_cast<long long>(firstRowsMs),
                 stillRunning ? "still running" : "had ended", static_cast<long long>(statisticsMs),
-                static_cast<long long>(loop.takeStall()));
+                static_cast<long long>(stallBeside), static_cast<long long>(loop.takeStall()));
     HideProgress();
   }
 
@@ -211,7 +215,11 @@ int measure(bool mysql, const QString& database, long long mysqlRows, const QStr
     auto console = std::make_unique<Tfrm_SQL>();
     console->resize(1200, 800);
     console->show();
-    console->SetSQLText(QStringLiteral("SELECT * FROM smtp LIMIT 1000000"));
+    // Every column but the stored log (a million logs are gigabytes whatever holds them).
+    console->SetSQLText(QStringLiteral(
+        "SELECT lg_AI,lg_Server,lg_ThreadID,lg_FromIP,lg_Date,lg_Time,lg_MessageID,lg_Duration,lg_FromAccount,"
+        "lg_FromDomain,lg_ToAccount,lg_ToDomain,lg_Size,lg_Helo,lg_ClientSession,lg_AUTH,lg_TLS,lg_LogRows,lg_Error "
+        "FROM smtp LIMIT 1000000"));
     console->btExecuteClick();
     loop.until([&] { return !console->isRunning(); });
     loop.takeStall();
@@ -275,6 +283,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--window") == 0) statistics = QString::fromLocal8Bit(argv[i + 1]);
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   QTemporaryDir home;
   qputenv("KVT_HOME", home.filePath("data").toLocal8Bit());
   qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
