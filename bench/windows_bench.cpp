@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -139,6 +140,15 @@ int measure(bool mysql, const QString& database, long long mysqlRows, const QStr
   std::printf("%lld smtp rows in %s; the long statement: %s over every day\n", rows,
               mysql ? "MariaDB" : qPrintable(database), qPrintable(statistics));
   TLoop loop;
+  // A message box (an error) is printed and closed, so the run never waits for a user.
+  QTimer boxes;
+  QObject::connect(&boxes, &QTimer::timeout, [] {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      std::printf("closed a box: %s\n", qPrintable(box->findChild<QLabel*>() ? box->findChild<QLabel*>()->text() : box->windowTitle()));
+      box->close();
+    }
+  });
+  boxes.start(100);
 
   // A second window beside the long statement.
   {
@@ -215,11 +225,13 @@ int measure(bool mysql, const QString& database, long long mysqlRows, const QStr
     auto console = std::make_unique<Tfrm_SQL>();
     console->resize(1200, 800);
     console->show();
-    // Every column but the stored log (a million logs are gigabytes whatever holds them).
+    // Every column but the stored log (a million logs are gigabytes whatever holds them); the
+    // first million keys rather than a LIMIT, which the MySQL pages of the tree before could not
+    // take.
     console->SetSQLText(QStringLiteral(
         "SELECT lg_AI,lg_Server,lg_ThreadID,lg_FromIP,lg_Date,lg_Time,lg_MessageID,lg_Duration,lg_FromAccount,"
         "lg_FromDomain,lg_ToAccount,lg_ToDomain,lg_Size,lg_Helo,lg_ClientSession,lg_AUTH,lg_TLS,lg_LogRows,lg_Error "
-        "FROM smtp LIMIT 1000000"));
+        "FROM smtp WHERE lg_AI<=1000000"));
     console->btExecuteClick();
     loop.until([&] { return !console->isRunning(); });
     loop.takeStall();
