@@ -252,8 +252,10 @@ int measure(bool mysql, const QString& database, long long mysqlRows, const QStr
   {
     auto main = std::make_unique<QWidget>();
     auto* console = new Tfrm_SQL(main.get());
-    console->SetSQLText(QStringLiteral(
-        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT COUNT(*) FROM c"));
+    // MariaDB stops a recursion after 1,000 rounds unless told otherwise.
+    console->SetSQLText(
+        QString::fromLatin1(mysql ? "SET STATEMENT max_recursive_iterations=4000000000 FOR " : "") +
+        QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT COUNT(*) FROM c"));
     console->btExecuteClick();
     std::unique_ptr<Tfrm_Base> statistics2 = startStatistics(loop, statistics);
     statistics2->setParent(main.get());
