@@ -253,7 +253,9 @@ TEST(StatisticsWindowsConcurrency, CancelClosesTheBusyWindowAndStopsTheStatement
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TReportEnvironment env;
-    std::unique_ptr<Tfrm_Base> window(c.create());  // reads the server list
+    std::unique_ptr<Tfrm_Base> window(c.create());
+    // Its server list is read on its own connection first: before the table becomes slow.
+    ASSERT_TRUE(WaitFor([&] { return window->findChild<QComboBox*>("cmbServer")->count() > 1; }));
     env.makeSmtpSlow();
     window->show();
     window->findChild<QToolButton*>("btRun")->click();
