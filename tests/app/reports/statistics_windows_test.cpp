@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "app/reports/background_query.h"
 #include "app/reports/date_picker.h"
 #include "app/reports/domain_statistics_window.h"
 #include "app/reports/duration_window.h"
@@ -36,6 +37,7 @@
 #include "app/shell/domain_list.h"
 #include "reports/chunked_result_model.h"
 #include "reports/statistics_texts.h"
+#include "db/shared_connection.h"
 #include "tests/app/reports/report_test_environment.h"
 
 namespace kvt {
@@ -215,12 +217,11 @@ TEST(UserStatisticsWindowTest, ClosingTheWindowStopsTheDomainListsStillBeingRead
   reading.start();
   WaitFor([&] { return reading.elapsed() > 300; });
   ASSERT_TRUE(window->domainsLoading());
+  const std::weak_ptr<Connection> connection = WindowConnection(window.get());
   window.reset();
-  // The next window's statements on the shared connection are answered.
-  bool answered = false;
-  env.dataModule.cnn.QueryAsync("SELECT 1", {}, &env.dataModule,
-                                [&](const TQueryResult&, const QString& error) { answered = error.isEmpty(); });
-  EXPECT_TRUE(WaitFor([&] { return answered; }));
+  // The endless statements stopped: the window's connection is released and closed.
+  EXPECT_TRUE(WaitFor([&] { return connection.expired(); }));
+  EXPECT_TRUE(WaitForSharedConnectionsClosed(std::chrono::seconds(10)));
 }
 
 TEST(TuningWindowTest, AdviceOfTheFixtureDay) {
@@ -255,7 +256,9 @@ TEST(StatisticsWindowsConcurrency, CancelClosesTheBusyWindowAndStopsTheStatement
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TReportEnvironment env;
-    std::unique_ptr<Tfrm_Base> window(c.create());  // reads the server list
+    std::unique_ptr<Tfrm_Base> window(c.create());
+    // Its server list is read on its own connection first: before the table becomes slow.
+    ASSERT_TRUE(WaitFor([&] { return window->findChild<QComboBox*>("cmbServer")->count() > 1; }));
     env.makeSmtpSlow();
     window->show();
     window->findChild<QToolButton*>("btRun")->click();
@@ -266,7 +269,7 @@ TEST(StatisticsWindowsConcurrency, CancelClosesTheBusyWindowAndStopsTheStatement
     window->findChild<QToolButton*>("btCancel")->click();
     EXPECT_FALSE(ProgressWindow());
     EXPECT_EQ(window->statusText(), "Cancelled.");
-    EXPECT_TRUE(WaitFor([&] { return !env.dataModule.cnn.IsExecuting(); }));
+    EXPECT_TRUE(WaitFor([&] { return !WindowConnection(window.get())->IsExecuting(); }));
   }
 }
 
