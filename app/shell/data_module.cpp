@@ -6,12 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <memory>
 
 #include "app/shell/localizer.h"
 #include "core/default_files.h"
 #include "core/kvt_error.h"
 #include "core/log_file.h"
-#include "db/import_ledger.h"
 #include "db/connection_string.h"
 #include "db/table_statements.h"
 
@@ -141,30 +141,34 @@ void TDM::cnnAfterConnect() {
   cnn.RunAfterConnectStatements();
 }
 
-void TDM::ExecuteSQL(const QString& sql) {
+void TDM::RebuildDomainsTable(QObject* context, std::function<void(const QString& error)> done) {
   EnsureConnected();
-  cnn.Execute(sql);
-}
-
-TQueryResult TDM::OpenQuery(const QString& sql, const QVariantList& params) {
-  EnsureConnected();
-  return cnn.Query(sql, params);
-}
-
-void TDM::DeleteLogDay(int tableMask, const QDate& day) {
-  EnsureConnected();
-  TImportLedger ledger(cnn);  // the day's ledger rows go with its rows
-  ledger.EnsureTable();
-  ledger.DeleteLogDay(tableMask, DayNumberOf(day));
-}
-
-void TDM::RebuildDomainsTable() {
-  EnsureConnected();
-  DomainList.RebuildDomainsTable(cnn);
+  struct TRebuild {
+    qsizetype remaining = 0;
+    QString error;
+    std::function<void(const QString&)> done;
+  };
+  auto rebuild = std::make_shared<TRebuild>();
+  rebuild->done = std::move(done);
+  const QStringList statements = DomainList.DomainsTableStatements(cnn.Syntax());
+  rebuild->remaining = statements.size();
+  if (statements.isEmpty()) throw TError("The domains table has no statements in this SQL syntax.");
+  // A failing DROP is no error (no table yet); the future's error is not asked for.
+  cnn.ExecuteAsync(QStringLiteral("DROP TABLE domains"));
+  // The connection answers in the order asked, so the last answer ends the rebuild.
+  for (const QString& sql : statements)
+    cnn.QueryAsync(sql, {}, context ? context : this, [rebuild](const TQueryResult&, const QString& error) {
+      if (rebuild->error.isEmpty()) rebuild->error = error;
+      if (--rebuild->remaining > 0) return;
+      if (rebuild->done)
+        rebuild->done(rebuild->error);
+      else if (!rebuild->error.isEmpty())
+        WriteLog(rebuild->error.toStdString(), llError);
+    });
 }
 
 QString TDM::ServerListStatement(TLogType logType) {
-  if (logType >= kLogTypeCount) throw TError("GetServerList: invalid log type");
+  if (logType >= kLogTypeCount) throw TError("ServerListStatement: invalid log type");
   const TServerColumn& pair = kServerColumns[logType];
   return QStringLiteral("SELECT DISTINCT %1 FROM %2").arg(pair.column, pair.table);
 }
@@ -177,8 +181,6 @@ QStringList TDM::ServerNamesOf(const TQueryResult& result) {
   }
   return list;
 }
-
-QStringList TDM::GetServerList(TLogType logType) { return ServerNamesOf(OpenQuery(ServerListStatement(logType))); }
 
 void TDM::LoadSettings() {
   const auto settings = OpenUserSettings();

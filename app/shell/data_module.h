@@ -5,8 +5,10 @@
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
+#include "app/shell/background_jobs.h"
 #include "app/shell/code_texts.h"
 #include "app/shell/domain_list.h"
 #include "app/shell/where_strings.h"
@@ -48,6 +50,9 @@ class TDM : public QObject {
 
   // The shared connection. Windows that need it open use EnsureConnected first.
   Connection cnn;
+  // Work of several statements on cnn that waits on threads of its own (the import window's
+  // table list, ledger and deletions). Declared after cnn: destroyed first, waiting for its jobs.
+  TBackgroundJobs Jobs;
   TDomainList DomainList;
   TWhoIsServices WhoIs;
 
@@ -70,19 +75,15 @@ class TDM : public QObject {
   void CloseConnection();
   // Opens a closed connection with DSN. Throws TError when DSN is empty, or the open error.
   void EnsureConnected();
-  // One statement on cnn, waited for; a closed connection is opened first.
-  void ExecuteSQL(const QString& sql);
-  // A read-only query on cnn, waited for; a closed connection is opened first.
-  TQueryResult OpenQuery(const QString& sql, const QVariantList& params = {});
-  // The day's rows of the tables in tableMask (kTableMask* of db/table_statements.h).
-  void DeleteLogDay(int tableMask, const QDate& day);
-  // The local domains into the domains table (loading them first).
-  void RebuildDomainsTable();
+  // The local domains into the domains table (the list is loaded first, a closed connection is
+  // opened first). The statements are queued on cnn and the call returns at once: a statement
+  // queued on cnn after it sees the new table. done, when given, runs on context's thread with
+  // "" or the first failure's message once the table is complete; without it a failure is logged.
+  void RebuildDomainsTable(QObject* context = nullptr, std::function<void(const QString& error)> done = {});
 
-  // Server names in the log type's server column, each name once whatever its letter case
-  // (the first spelling returned wins), in the order the database returns them.
-  QStringList GetServerList(TLogType logType);
-  // The same in two steps, for a window that reads it in the background.
+  // Server names in the log type's server column, for a window that reads them in the
+  // background: the statement, then the names of its result, each name once whatever its letter
+  // case (the first spelling returned wins), in the order the database returns them.
   static QString ServerListStatement(TLogType logType);
   static QStringList ServerNamesOf(const TQueryResult& result);
 
