@@ -57,7 +57,9 @@ class ImportWindowConcurrency : public ::testing::Test {
     environment.dataModule.cnn.Execute("INSERT INTO smtp (lg_Server, lg_Date) VALUES ('main', '2007-01-31')");
   }
 
-  QString panelText(QWidget& window, const char* name) { return window.findChild<QLabel*>(name)->text(); }
+  std::string panelText(QWidget& window, const char* name) {
+    return window.findChild<QLabel*>(name)->text().toStdString();
+  }
 
   TImportEnvironment environment;
   TStatementGate gate{environment.dataModule.cnn};
