@@ -60,7 +60,8 @@ void RunImportJob(QWidget* parent, TImportJob& job) {
   runBehindDialog(dialog, kWorkerNiceness, [&job] { job.Run(); });
 }
 
-void RunBusyWork(QWidget* parent, const QString& title, const QString& text, const std::function<void()>& work) {
+void RunBusyWork(QWidget* parent, const QString& title, const QString& text,
+                 const std::function<void()>& work) {
   TImportProgressDialog dialog(parent);
   dialog.showBusy(title, text);
   runBehindDialog(dialog, 0, work);

@@ -18,6 +18,7 @@ void RunImportJob(QWidget* parent, TImportJob& job);
 // The same for database work without progress (deleting days, creating or emptying the tables):
 // work runs on a worker thread, where it may wait for the connection, while the dialog shows
 // title and text with a running bar and no Cancel.
-void RunBusyWork(QWidget* parent, const QString& title, const QString& text, const std::function<void()>& work);
+void RunBusyWork(QWidget* parent, const QString& title, const QString& text,
+                 const std::function<void()>& work);
 
 }  // namespace kvt

@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <memory>
 
 #include "app/shell/closable_panel.h"
 #include "app/shell/data_module.h"
@@ -30,7 +31,6 @@
 #include "core/kvt_error.h"
 #include "db/connection_string.h"
 #include "db/import_ledger.h"
-#include <memory>
 #include "db/sql_dialect.h"
 
 namespace kvt {
@@ -365,7 +365,8 @@ void Tfrm_Import::LoadImportedDays() {
       });
 }
 
-void Tfrm_Import::readImportedDays(int request, const std::function<void(const TLogDayLists&, const QString&)>& show) {
+void Tfrm_Import::readImportedDays(int request,
+                                   const std::function<void(const TLogDayLists&, const QString&)>& show) {
   ++pendingQueries_;
   kvt::LoadImportedDays(DM().cnn, plnr->year(), cmbServer->currentText(), this,
                         [this, request, show](const TLogDayLists& days, const QString& error) {

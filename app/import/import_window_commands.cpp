@@ -156,11 +156,13 @@ void Tfrm_Import::btCreateTablesClick() {
       EnsureConnected();
     }
     bool exists = false;
-    runCommand("Create tables", "Reading the tables...", [&exists] { exists = AnyLogTableExists(DM().cnn); });
+    runCommand("Create tables", "Reading the tables...",
+               [&exists, connection = &DM().cnn] { exists = AnyLogTableExists(*connection); });
     if (exists && !ask("Create tables", "Tables already exist.\nAll data will be lost.\nContinue ?",
                        QMessageBox::Critical))
       return;
-    runCommand("Create tables", "Creating the tables...", [] { RecreateLogTables(DM().cnn); });
+    runCommand("Create tables", "Creating the tables...",
+               [connection = &DM().cnn] { RecreateLogTables(*connection); });
     inform("Create tables", "Tables successfully created.");
     RefreshRowCounts();
   });
@@ -173,7 +175,8 @@ void Tfrm_Import::btEmptyTablesClick() {
       EnsureConnected();
     }
     if (!ask("Empty tables", "Are you sure you want to empty all tables ?", QMessageBox::Warning)) return;
-    runCommand("Empty tables", "Deleting every row...", [] { EmptyLogTables(DM().cnn); });
+    runCommand("Empty tables", "Deleting every row...",
+               [connection = &DM().cnn] { EmptyLogTables(*connection); });
     inform("Empty tables", "Deletion succesfully completed.");
     RefreshRowCounts();
     if (pgcImport->currentIndex() == kCalendarPage) {
@@ -197,7 +200,7 @@ void Tfrm_Import::popDeleteDayClick() {
     const TDay day = DayNumberOf(popupDay_);
     const QString server = CurrentConfiguration().Name;
     runCommand("Delete day", QStringLiteral("Deleting %1...").arg(dayText),
-               [day, server] { DeleteServerDay(DM().cnn, day, server); });
+               [connection = &DM().cnn, day, server] { DeleteServerDay(*connection, day, server); });
     RefreshRowCounts();
     LoadImportedDays();
     updatePlanner();
@@ -215,7 +218,7 @@ void Tfrm_Import::popDeleteAllClick() {
     const int year = plnr->year();
     const QString server = CurrentConfiguration().Name;
     runCommand("Delete all", QStringLiteral("Deleting %1...").arg(year),
-               [year, server] { DeleteServerYear(DM().cnn, year, server); });
+               [connection = &DM().cnn, year, server] { DeleteServerYear(*connection, year, server); });
     RefreshRowCounts();
     LoadImportedDays();
     updatePlanner();

@@ -42,7 +42,8 @@ void RecreateLogTables(Connection& connection) {
   }
   try {
     // The ledger of the rows just dropped goes with them.
-    for (const QString& statement : DropImportsTableStatement(connection.Syntax())) connection.Execute(statement);
+    for (const QString& statement : DropImportsTableStatement(connection.Syntax()))
+      connection.Execute(statement);
   } catch (const std::exception&) {
   }
   CreateLogTables(connection);

@@ -20,9 +20,12 @@ void TBackgroundJobs::start(QObject* context, std::function<void()> work,
     }
   });
   // Queued to context's thread; Qt drops the call when context is destroyed before it runs.
-  QObject::connect(thread, &QThread::finished, context, [error, done = std::move(done)] {
-    if (done) done(*error);
-  }, Qt::QueuedConnection);
+  QObject::connect(
+      thread, &QThread::finished, context,
+      [error, done = std::move(done)] {
+        if (done) done(*error);
+      },
+      Qt::QueuedConnection);
   QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
   std::erase_if(threads_, [](const QPointer<QThread>& t) { return t.isNull(); });
   threads_.emplace_back(thread);

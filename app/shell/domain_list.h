@@ -7,7 +7,6 @@
 
 namespace kvt {
 
-
 // How the mail server's local domains are obtained (settings value DomainGetMethod).
 enum TDomainGetMethod : int { dgmNone = 0, dgmAPI = 1, dgmURL = 2, dgmFile = 3 };
 

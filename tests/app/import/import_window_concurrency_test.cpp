@@ -128,7 +128,8 @@ TEST_F(ImportWindowConcurrency, DeletingADayWaitsOnAWorkerWhileTheWindowTurns) {
   EXPECT_EQ(environment.count("smtp", "lg_Date='2007-01-31' AND lg_Server='main'"), 0);
   EXPECT_EQ(environment.count("pop3", "pop_Date='2007-01-31'"), 0);
   EXPECT_EQ(environment.count("smtp", "lg_Server='other'"), 1) << "another server's rows stay";
-  EXPECT_TRUE(TImportLedger(environment.dataModule.cnn).ImportsOfDay(day).empty()) << "the ledger rows went too";
+  EXPECT_TRUE(TImportLedger(environment.dataModule.cnn).ImportsOfDay(day).empty())
+      << "the ledger rows went too";
   WaitForRefresh(*window);
   EXPECT_FALSE(window->ImportedDays()[ltSMTP].Contains(day));
 }

@@ -23,7 +23,8 @@ class TStatementGate {
   explicit TStatementGate(Connection& connection) : connection_(connection) {
     connection_.Run([this](QSqlDatabase& db) {
       auto* handle = *static_cast<sqlite3* const*>(db.driver()->handle().constData());
-      sqlite3_create_function(handle, "kvt_gate", 0, SQLITE_UTF8, this, &TStatementGate::hold, nullptr, nullptr);
+      sqlite3_create_function(handle, "kvt_gate", 0, SQLITE_UTF8, this, &TStatementGate::hold, nullptr,
+                              nullptr);
     });
   }
   ~TStatementGate() {

@@ -28,9 +28,10 @@ TEST(BackgroundJobsTest, TheJobRunsOnAnotherThreadAndItsErrorArrivesOnTheContext
     std::function<void()> fail;
     const char* expected;
   };
-  const TCase cases[] = {{"success", [] {}, ""},
-                         {"error", [] { throw std::runtime_error("no such table: smtp"); }, "no such table: smtp"},
-                         {"anything", [] { throw 42; }, "Unknown error."}};
+  const TCase cases[] = {
+      {"success", [] {}, ""},
+      {"error", [] { throw std::runtime_error("no such table: smtp"); }, "no such table: smtp"},
+      {"anything", [] { throw 42; }, "Unknown error."}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::optional<QString> error;
