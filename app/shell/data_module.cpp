@@ -3,11 +3,14 @@
 #include <QAbstractItemModel>
 #include <QClipboard>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <memory>
+#include <optional>
 
+#include "app/shell/error_box.h"
 #include "app/shell/localizer.h"
 #include "core/default_files.h"
 #include "core/kvt_error.h"
@@ -157,14 +160,24 @@ void TDM::RebuildDomainsTable(QObject* context, std::function<void(const QString
   cnn.ExecuteAsync(QStringLiteral("DROP TABLE domains"));
   // The connection answers in the order asked, so the last answer ends the rebuild.
   for (const QString& sql : statements)
-    cnn.QueryAsync(sql, {}, context ? context : this, [rebuild](const TQueryResult&, const QString& error) {
+    cnn.QueryAsync(sql, {}, context, [rebuild](const TQueryResult&, const QString& error) {
       if (rebuild->error.isEmpty()) rebuild->error = error;
-      if (--rebuild->remaining > 0) return;
-      if (rebuild->done)
-        rebuild->done(rebuild->error);
-      else if (!rebuild->error.isEmpty())
-        WriteLog(rebuild->error.toStdString(), llError);
+      if (--rebuild->remaining == 0) rebuild->done(rebuild->error);
     });
+}
+
+void TDM::RebuildDomainsTable() {
+  QEventLoop loop;
+  std::optional<QString> failure;
+  RebuildDomainsTable(&loop, [&](const QString& error) {
+    failure = error;
+    loop.quit();
+  });
+  if (!failure) {
+    const TWaitCursor wait;
+    loop.exec();
+  }
+  if (failure && !failure->isEmpty()) throw TError(failure->toStdString());
 }
 
 QString TDM::ServerListStatement(TLogType logType) {

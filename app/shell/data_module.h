@@ -76,10 +76,12 @@ class TDM : public QObject {
   // Opens a closed connection with DSN. Throws TError when DSN is empty, or the open error.
   void EnsureConnected();
   // The local domains into the domains table (the list is loaded first, a closed connection is
-  // opened first). The statements are queued on cnn and the call returns at once: a statement
-  // queued on cnn after it sees the new table. done, when given, runs on context's thread with
-  // "" or the first failure's message once the table is complete; without it a failure is logged.
-  void RebuildDomainsTable(QObject* context = nullptr, std::function<void(const QString& error)> done = {});
+  // opened first). The statements are queued on cnn and the call returns at once; done runs on
+  // context's thread with "" or the first failure's message once the table is complete.
+  void RebuildDomainsTable(QObject* context, std::function<void(const QString& error)> done);
+  // The same for a caller whose next statement may run on a connection of its own: returns once
+  // the table is complete, running the events meanwhile (a local event loop); throws the failure.
+  void RebuildDomainsTable();
 
   // Server names in the log type's server column, for a window that reads them in the
   // background: the statement, then the names of its result, each name once whatever its letter

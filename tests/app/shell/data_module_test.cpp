@@ -185,6 +185,23 @@ TEST_F(DataModuleTest, RebuildingTheDomainsTableReopensAClosedConnectionAndAnswe
   EXPECT_EQ(answer, QString());
 }
 
+TEST_F(DataModuleTest, TheWaitingRebuildReturnsWithTheTableCommittedForOtherConnections) {
+  TDM dm;
+  dm.SetConnectionString(sqliteString(dir));
+  dm.DomainList.SetFileName(QString::fromStdString(dir.write("domains.txt", "a.example\nb.example\n")));
+  dm.DomainList.SetMethod(dgmFile);
+  dm.RebuildDomainsTable();
+  // A window reading through a connection of its own sees the whole table at once.
+  Connection other;
+  other.Open(sqliteString(dir), ssSQLite);
+  EXPECT_EQ(other.Query("SELECT Count(*) FROM domains").rows.at(0).at(0).toInt(), 2);
+  other.Close();
+
+  dm.SetConnectionString(QString());
+  dm.SetSQLSyntax(ssSQLite);
+  EXPECT_EQ(errorOf([&] { dm.RebuildDomainsTable(); }), "No database connection is configured.");
+}
+
 TEST_F(DataModuleTest, TheDateRangeIsStoredAsDayNumbersAndOnlyPositiveDaysAreLoaded) {
   TDM dm;
   QDate from(2000, 1, 1), to(2000, 1, 2);
