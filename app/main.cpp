@@ -3,9 +3,12 @@
 #include <QMessageBox>
 #include <QStyleFactory>
 #include <cerrno>
+#include <cstdlib>
+#include <memory>
 
 #include "app/console/sql_history.h"
 #include "app/reports/groups_dialog.h"
+#include "app/shell/application_quit.h"
 #include "app/shell/data_module.h"
 #include "app/shell/error_box.h"
 #include "app/shell/localizer.h"
@@ -54,7 +57,10 @@ int main(int argc, char** argv) {
   // A failed connect is shown; the application then runs without a connection.
   RunGuarded(nullptr, [&dataModule] { dataModule.DataModuleCreate(); });
 
-  Tfrm_Main mainWindow;
-  mainWindow.showWithPlacement();
-  return QApplication::exec();
+  auto mainWindow = std::make_unique<Tfrm_Main>();
+  mainWindow->showWithPlacement();
+  const int exitCode = QApplication::exec();
+  // A statement that cannot be stopped (a server that does not answer) does not hold the end.
+  if (!CloseApplicationWindows(std::move(mainWindow))) std::_Exit(exitCode);
+  return exitCode;
 }

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -10,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <sqlite3.h>
 #include <thread>
 
 #include "db/connection_string.h"
@@ -24,6 +26,14 @@ namespace kvt {
 namespace {
 
 std::atomic<int> connectionCounter{0};
+std::atomic<quint64> statementCounter{0};
+
+sqlite3* sqliteHandleOf(const QSqlDatabase& db) {
+  const QVariant handle = db.driver()->handle();
+  if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+    return *static_cast<sqlite3* const*>(handle.constData());
+  return nullptr;
+}
 
 [[noreturn]] void fail(const QString& message) { throw TDbError(message.toStdString()); }
 
@@ -125,7 +135,8 @@ class Connection::Worker {
 
   // Worker thread only.
   QSqlDatabase& database() {
-    if (!db_.isValid() || !db_.isOpen()) fail(QStringLiteral("The database connection is not open."));
+    if (!db_.isValid() || !db_.isOpen())
+      fail(openError.isEmpty() ? QStringLiteral("The database connection is not open.") : openError);
     return db_;
   }
 
@@ -149,7 +160,20 @@ class Connection::Worker {
     }
     timeoutSeconds = target.timeoutSeconds;
     boundWaitSeconds = target.boundWaitSeconds;
+    openError.clear();
+    {
+      std::lock_guard lock(cancelMutex);
+      sqlite = sqliteHandleOf(db_);
+    }
     opened = true;
+  }
+
+  // MySQL: the server's id of this session, for KILL QUERY from another one.
+  void readServerThreadId() {
+    QSqlQuery query(db_);
+    const qlonglong id = query.exec(QStringLiteral("SELECT CONNECTION_ID()")) && query.next() ? query.value(0).toLongLong() : 0;
+    std::lock_guard lock(cancelMutex);
+    serverThread = id;
   }
 
   // A failing statement closes the database: later statements rely on these settings.
@@ -170,6 +194,11 @@ class Connection::Worker {
 
   void closeDatabase() {
     opened = false;
+    {
+      std::lock_guard lock(cancelMutex);
+      sqlite = nullptr;
+      serverThread = 0;
+    }
     if (!db_.isValid()) return;
     db_.close();
     db_ = QSqlDatabase();
@@ -184,6 +213,20 @@ class Connection::Worker {
   std::atomic<bool> readOnly{false};
   std::mutex connectionStringMutex;
   QString connectionString;
+  QString openError;  // worker thread only: why the last OpenAsync failed
+
+  // What Interrupt needs, under cancelMutex: the running job's token, the handle or session id,
+  // and a KILL QUERY sent that the next job waits for.
+  std::mutex cancelMutex;
+  quint64 runningToken = 0;
+  sqlite3* sqlite = nullptr;
+  qlonglong serverThread = 0;
+  std::shared_future<void> pendingKill;
+
+  void setRunningToken(quint64 token) {
+    std::lock_guard lock(cancelMutex);
+    runningToken = token;
+  }
 
  private:
   template <typename T>
@@ -212,6 +255,7 @@ class Connection::Worker {
         job = std::move(jobs_.front());
         jobs_.pop_front();
       }
+      waitForPendingKill();
       Completion completion = job();
       {
         std::lock_guard lock(mutex_);
@@ -220,6 +264,18 @@ class Connection::Worker {
       idle_.notify_all();
       if (completion) completion();
     }
+  }
+
+  // A KILL QUERY sent for the job before must have reached the server before the next
+  // statement starts, or it could stop that one.
+  void waitForPendingKill() {
+    std::shared_future<void> kill;
+    {
+      std::lock_guard lock(cancelMutex);
+      kill = std::move(pendingKill);
+      pendingKill = {};
+    }
+    if (kill.valid()) kill.wait_for(std::chrono::seconds(timeoutSeconds + 10));
   }
 
   const QString connectionName_;
@@ -395,7 +451,7 @@ class Connection::Deliveries : public std::enable_shared_from_this<Connection::D
 };
 
 Connection::Connection(QObject* parent)
-    : QObject(parent), worker_(std::make_unique<Worker>()), deliveries_(std::make_shared<Deliveries>()) {}
+    : QObject(parent), deliveries_(std::make_shared<Deliveries>()), worker_(std::make_unique<Worker>()) {}
 
 Connection::~Connection() = default;
 
@@ -414,13 +470,28 @@ void Connection::Connect(const QString& connectionString, TSQLSyntax syntax) {
   TConnectionTarget target = TranslateConnectionString(connectionString);
   if (boundFactor_ > 0)
     BoundNetworkWaits(target, std::max(boundFactor_ * target.timeoutSeconds, boundMinimumSeconds_));
-  worker_->call<void>([this, &target] { worker_->openDatabase(target); });
+  worker_->call<void>([this, &target, syntax] {
+    worker_->openDatabase(target);
+    if (syntax == ssMySQL) worker_->readServerThreadId();
+  });
   // Only an open database has a dialect and a string: a failed open leaves the former ones.
   {
     std::lock_guard lock(worker_->connectionStringMutex);
     worker_->connectionString = connectionString;
   }
   worker_->syntax = syntax;
+}
+
+std::shared_future<void> Connection::OpenAsync(const QString& connectionString, TSQLSyntax syntax) {
+  // On the worker the waiting calls of Open run at once.
+  return worker_->submit<void>([this, connectionString, syntax] {
+    try {
+      Open(connectionString, syntax);
+    } catch (const std::exception& e) {
+      worker_->openError = QString::fromUtf8(e.what());
+      throw;
+    }
+  });
 }
 
 void Connection::RunAfterConnectStatements() {
@@ -432,7 +503,10 @@ void Connection::SetReadOnly(bool readOnly) { worker_->readOnly = readOnly; }
 bool Connection::IsReadOnly() const { return worker_->readOnly; }
 
 void Connection::Close() {
-  worker_->call<void>([this] { worker_->closeDatabase(); });
+  worker_->call<void>([this] {
+    worker_->closeDatabase();
+    worker_->openError.clear();
+  });
 }
 
 bool Connection::IsOpen() const { return worker_->opened; }
@@ -519,6 +593,41 @@ std::shared_future<void> Connection::InsertBlockAsync(const QString& insertSql, 
 
 void Connection::Run(const std::function<void(QSqlDatabase& db)>& fn) {
   worker_->call<void>([this, &fn] { fn(worker_->database()); });
+}
+
+quint64 Connection::NewStatementToken() { return ++statementCounter; }
+
+void Connection::Post(std::function<void()> job, quint64 token) {
+  worker_->post([worker = worker_.get(), job = std::move(job), token]() -> Worker::Completion {
+    worker->setRunningToken(token);
+    job();
+    worker->setRunningToken(0);
+    return {};
+  });
+}
+
+void Connection::Interrupt(quint64 token) {
+  std::lock_guard lock(worker_->cancelMutex);
+  if (token == 0 || worker_->runningToken != token) return;
+  if (worker_->sqlite) {
+    sqlite3_interrupt(worker_->sqlite);
+    return;
+  }
+  if (worker_->serverThread == 0) return;
+  if (!control_) control_ = std::make_unique<Connection>();
+  auto sent = std::make_shared<std::promise<void>>();
+  worker_->pendingKill = sent->get_future().share();
+  control_->Post(
+      [control = control_.get(), connectionString = ConnectionString(), thread = worker_->serverThread, sent] {
+        try {
+          if (!control->IsOpen()) control->Open(connectionString, ssMySQL);
+          control->Execute(QStringLiteral("KILL QUERY %1").arg(thread));
+        } catch (...) {
+          // The statement runs on to its end; the caller has stopped waiting for it.
+        }
+        sent->set_value();
+      },
+      0);
 }
 
 }  // namespace kvt

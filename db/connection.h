@@ -44,6 +44,10 @@ class Connection : public QObject, public TSqlExecutor {
   // Connect, then RunAfterConnectStatements. Throws TDbError with the driver's message (never the
   // password); the connection is closed after any failure.
   void Open(const QString& connectionString, TSQLSyntax syntax);
+  // Open on the worker thread, without waiting (a server that does not answer holds no caller;
+  // the connection string's Timeout bounds it). Statements queued after it run once it is open;
+  // when it failed they fail with its message.
+  std::shared_future<void> OpenAsync(const QString& connectionString, TSQLSyntax syntax);
   // Closes any open database, translates the ADO connection string and opens it, without the
   // dialect's statements. Syntax() and ConnectionString() take the new values only when the open
   // succeeds. For callers that act between the open and the statements (the data module
@@ -93,13 +97,28 @@ class Connection : public QObject, public TSqlExecutor {
   // (Execute, Query, ...) run at once, as they would otherwise wait for fn itself.
   void Run(const std::function<void(QSqlDatabase& db)>& fn);
 
+  // A number that names one request's statements for Interrupt; unique in the process.
+  static quint64 NewStatementToken();
+  // Runs job on the worker thread after everything queued before it, without waiting; inside job
+  // the connection's waiting calls run at once. job must not throw. While it runs,
+  // Interrupt(token) stops its statement.
+  void Post(std::function<void()> job, quint64 token);
+  // Stops the statement of the job posted with token when that job is running now, and nothing
+  // else: SQLite interrupts this connection's handle; MySQL sends KILL QUERY for this
+  // connection's own thread id (read when it connected) through a control connection of its own,
+  // and the next job waits until the server has taken it, so it never hits a later statement.
+  // Other servers stop at the job's end. Any thread.
+  void Interrupt(quint64 token);
+
  private:
   class Worker;
   class Deliveries;
   int boundFactor_ = 0;
   int boundMinimumSeconds_ = 0;
-  std::unique_ptr<Worker> worker_;
+  std::unique_ptr<Connection> control_;  // MySQL: sends KILL QUERY; opened at the first Interrupt
   std::shared_ptr<Deliveries> deliveries_;
+  // Last: destroyed first, so the jobs it still runs find the members above.
+  std::unique_ptr<Worker> worker_;
 };
 
 }  // namespace kvt

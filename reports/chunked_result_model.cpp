@@ -1,79 +1,29 @@
 #include "reports/chunked_result_model.h"
 
-#include <QSqlDatabase>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include <QMetaObject>
 #include <algorithm>
-#include <atomic>
-#include <sqlite3.h>
 
 #include "db/connection.h"
-#include "db/statement_error.h"
+#include "db/query_task.h"
+#include "db/shared_connection.h"
 
 namespace kvt {
-
-// The open statement. query lives on the connection's worker thread: it is created, read and
-// destroyed only inside Connection::Run.
-struct TChunkedResultModel::TCursor {
-  QString statement;
-  std::shared_ptr<Connection> connection;  // set by the first request
-  std::unique_ptr<QSqlQuery> query;
-  std::atomic<sqlite3*> sqlite{nullptr};
-  std::atomic<bool> cancelled{false};
-  std::atomic<qlonglong> mysqlThread{0};  // the MySQL connection's id, for KILL QUERY
-  bool exhausted = false;  // worker thread only: every row was read
-  bool started = false;    // worker thread only: the statement ran once
-  qint64 offset = 0;       // worker thread only: rows read so far
-};
-
-// What one request hands back to the user-interface thread.
-struct TChunkedResultModel::TChunk {
-  QStringList columns;  // the first chunk only
-  std::vector<QVariantList> rows;
-  bool atEnd = false;
-  QString error;
-};
 
 namespace {
 
 // Rows per request while reading a result to its end: fewer round trips to the worker thread.
 constexpr int kFetchAllChunkRows = 4096;
 
-sqlite3* sqliteHandle(const QSqlDatabase& db) {
-  const QVariant handle = db.driver()->handle();
-  if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-    return *static_cast<sqlite3* const*>(handle.constData());
-  return nullptr;
-}
-
 }  // namespace
 
 TChunkedResultModel::TChunkedResultModel(Connection& connection, QObject* parent)
-    : QAbstractTableModel(parent), connection_(connection) {
-  pool_.setMaxThreadCount(1);
-  pool_.setExpiryTimeout(-1);
-}
+    : TChunkedResultModel(BorrowConnection(connection), parent) {}
 
-TChunkedResultModel::~TChunkedResultModel() {
-  cancel();
-  pool_.waitForDone();
-}
+TChunkedResultModel::TChunkedResultModel(std::shared_ptr<Connection> connection, QObject* parent)
+    : QAbstractTableModel(parent), connection_(std::move(connection)) {}
 
-std::shared_ptr<Connection> TChunkedResultModel::cursorConnection() {
-  if (connection_.Syntax() != ssMySQL) {
-    // Not owned: the shared connection outlives the model.
-    return std::shared_ptr<Connection>(&connection_, [](Connection*) {});
-  }
-  const QString connectionString = connection_.ConnectionString();
-  if (!own_ || own_->ConnectionString() != connectionString || !own_->IsOpen()) {
-    auto own = std::make_shared<Connection>();
-    own->Open(connectionString, ssMySQL);
-    own_ = std::move(own);
-  }
-  return own_;
-}
+// Never waits: a running statement is stopped and its cursor closed on the connection's thread.
+TChunkedResultModel::~TChunkedResultModel() { dropCursor(); }
 
 void TChunkedResultModel::open(const QString& statement) {
   dropCursor();
@@ -84,9 +34,8 @@ void TChunkedResultModel::open(const QString& statement) {
   atEnd_ = false;
   endResetModel();
   statement_ = statement;
-  cursor_ = std::make_shared<TCursor>();
-  cursor_->statement = statement;
-  requestChunk(chunkSize_);
+  running_ = true;
+  task_ = TQueryTask::Open(connection_, statement, chunkSize_, this, [this](TQueryChunk& chunk) { receive(chunk); });
 }
 
 void TChunkedResultModel::close() {
@@ -99,34 +48,16 @@ void TChunkedResultModel::close() {
   endResetModel();
 }
 
-void TChunkedResultModel::cancel() {
-  if (cursor_ && running_) {
-    cursor_->cancelled = true;
-    if (sqlite3* handle = cursor_->sqlite.load()) sqlite3_interrupt(handle);
-    if (const qlonglong thread = cursor_->mysqlThread.load())
-      connection_.ExecuteAsync(QStringLiteral("KILL QUERY %1").arg(thread));  // from another connection
-  }
-  close();
-}
+void TChunkedResultModel::cancel() { close(); }
 
-// Later deliveries of the old cursor are ignored; the cursor is closed on the worker thread.
+// Nothing of the old cursor is delivered any more; it is closed on the connection's thread, and
+// a statement of it that runs now is stopped.
 void TChunkedResultModel::dropCursor() {
-  ++generation_;
   running_ = false;
   fetchingAll_ = false;
-  if (!cursor_) return;
-  std::shared_ptr<TCursor> cursor = std::move(cursor_);
-  std::shared_ptr<Connection> connection = cursor->connection;
-  if (!connection) return;  // never started
-  pool_.start([connection, cursor] {
-    if (!cursor->query) return;
-    try {
-      connection->Run([&cursor](QSqlDatabase&) { cursor->query.reset(); });
-    } catch (const std::exception&) {
-      // The database is closed: the query was finished with it.
-    }
-    cursor->query.reset();
-  });
+  if (!task_) return;
+  task_->cancel();
+  task_.reset();
 }
 
 void TChunkedResultModel::fetchAll() {
@@ -140,121 +71,42 @@ void TChunkedResultModel::fetchAll() {
 }
 
 void TChunkedResultModel::requestChunk(int count) {
-  if (!cursor_ || running_) return;
+  if (!task_ || running_) return;
   running_ = true;
-  std::shared_ptr<TCursor> cursor = cursor_;
-  std::shared_ptr<Connection> connection;
-  try {
-    if (!cursor->connection) cursor->connection = cursorConnection();
-    connection = cursor->connection;
-  } catch (const std::exception& e) {
-    running_ = false;
-    atEnd_ = true;
-    cursor_.reset();
-    const QString error = QString::fromUtf8(e.what());
-    QMetaObject::invokeMethod(this, [this, error] { emit failed(error); }, Qt::QueuedConnection);
-    return;
-  }
-  const unsigned generation = generation_;
-  pool_.start([this, connection, cursor, count, generation] {
-    auto chunk = std::make_shared<TChunk>();
-    try {
-      connection->Run([&](QSqlDatabase& db) {
-        if (cursor->cancelled) {
-          chunk->error = QStringLiteral("Cancelled.");
-          return;
-        }
-        if (cursor->exhausted) {
-          chunk->atEnd = true;
-          return;
-        }
-        // Qt's MySQL driver stores a whole result in memory, so MySQL reads page by page
-        // ("LIMIT offset,count") instead of through one open cursor.
-        const bool paged = db.driverName() == QLatin1String("QMYSQL");
-        if (!cursor->query) {
-          const bool first = !cursor->started;
-          if (first) {
-            cursor->sqlite = sqliteHandle(db);
-            if (paged) {
-              QSqlQuery id(db);
-              if (id.exec(QStringLiteral("SELECT CONNECTION_ID()")) && id.next())
-                cursor->mysqlThread = id.value(0).toLongLong();
-            }
-          }
-          const QString sql = paged ? cursor->statement + QStringLiteral(" LIMIT %1,%2").arg(cursor->offset).arg(count)
-                                    : cursor->statement;
-          cursor->started = true;
-          cursor->query = std::make_unique<QSqlQuery>(db);
-          cursor->query->setForwardOnly(true);
-          if (!cursor->query->exec(sql)) {
-            chunk->error = StatementErrorText(cursor->query->lastError(), cursor->statement);
-            cursor->exhausted = true;
-            cursor->query.reset();
-            return;
-          }
-          if (first) {
-            const QSqlRecord record = cursor->query->record();
-            for (int i = 0; i < record.count(); ++i) chunk->columns << record.fieldName(i);
-            if (chunk->columns.isEmpty()) chunk->columns << QString();
-          }
-        }
-        QSqlQuery& query = *cursor->query;
-        const int columns = query.record().count();
-        while (int(chunk->rows.size()) < count && query.next()) {
-          QVariantList row;
-          row.reserve(columns);
-          for (int i = 0; i < columns; ++i) row.append(query.value(i));
-          chunk->rows.push_back(std::move(row));
-        }
-        cursor->offset += qint64(chunk->rows.size());
-        if (int(chunk->rows.size()) < count) {
-          if (query.lastError().isValid()) chunk->error = StatementErrorText(query.lastError(), cursor->statement);
-          chunk->atEnd = true;
-          cursor->exhausted = true;
-          cursor->query.reset();  // every row read: free the statement at once
-        } else if (paged) {
-          cursor->query.reset();  // the next page is a statement of its own
-        }
-      });
-    } catch (const std::exception& e) {
-      chunk->error = QString::fromUtf8(e.what());
-    }
-    // The model outlives this task: its destructor waits for the pool.
-    QMetaObject::invokeMethod(this, [this, chunk, generation] { receive(chunk, generation); },
-                              Qt::QueuedConnection);
-  });
+  task_->fetch(count);
 }
 
-void TChunkedResultModel::receive(const std::shared_ptr<TChunk>& chunk, unsigned generation) {
-  if (generation != generation_) return;
+void TChunkedResultModel::receive(TQueryChunk& chunk) {
   const bool first = !open_;
-  if (!chunk->error.isEmpty()) {
+  if (!chunk.error.isEmpty()) {
     running_ = false;
     fetchingAll_ = false;
     atEnd_ = true;
-    cursor_.reset();
-    emit failed(chunk->error);
+    task_.reset();
+    emit failed(chunk.error);
     return;
   }
   // running_ stays set while the rows go in, so no view asks for the next chunk in between.
-  atEnd_ = chunk->atEnd;
+  atEnd_ = chunk.atEnd;
   if (first) {
     beginResetModel();
-    columns_ = chunk->columns;
-    rows_ = std::move(chunk->rows);
+    columns_ = chunk.columns;
+    rows_ = std::move(chunk.rows);
     open_ = true;
     endResetModel();
-  } else if (!chunk->rows.empty()) {
+  } else if (!chunk.rows.empty()) {
     const int from = int(rows_.size());
-    beginInsertRows({}, from, from + int(chunk->rows.size()) - 1);
-    for (QVariantList& row : chunk->rows) rows_.push_back(std::move(row));
+    beginInsertRows({}, from, from + int(chunk.rows.size()) - 1);
+    for (QVariantList& row : chunk.rows) rows_.push_back(std::move(row));
     endInsertRows();
   }
   running_ = false;
-  if (atEnd_) cursor_.reset();
+  const TQueryTask* task = task_.get();
+  if (atEnd_) task_.reset();
   if (first) emit opened();
   emit fetched();
-  if (!fetchingAll_ || generation != generation_) return;
+  // A handler may have opened another statement or closed this one.
+  if (!fetchingAll_ || (task_ && task_.get() != task)) return;
   if (!atEnd_) {
     requestChunk(std::max(chunkSize_, kFetchAllChunkRows));
     return;

@@ -4,7 +4,6 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <QVariant>
 #include <functional>
 #include <memory>
@@ -13,14 +12,14 @@
 namespace kvt {
 
 class Connection;
+class TQueryTask;
+struct TQueryChunk;
 
-// The rows of one report statement, fetched in chunks as a view scrolls: a cursor stays open on
-// the connection's worker thread and each chunk is read there (asked for by a helper thread, so
-// the user-interface thread never waits); only the rows fetched so far are kept. open() runs a
-// statement again (sorting appends ORDER BY), cancel() interrupts a running one.
-// On MySQL (whose Qt driver holds a whole result in memory) each chunk is a page of its own
-// ("LIMIT offset,count") read on a second connection of the model, so KILL QUERY can be sent
-// from the shared one.
+// The rows of one report statement, fetched in chunks as a view scrolls: a TQueryTask keeps the
+// cursor open on the connection's worker thread and reads each chunk there, so the
+// user-interface thread never waits; only the rows fetched so far are kept. open() runs a
+// statement again (sorting appends ORDER BY), cancel() interrupts a running one; neither, nor the
+// destructor, waits for the database. On MySQL each chunk is a page of its own (see TQueryTask).
 // All member functions are to be called from the user-interface thread only.
 class TChunkedResultModel : public QAbstractTableModel {
   Q_OBJECT
@@ -28,8 +27,14 @@ class TChunkedResultModel : public QAbstractTableModel {
  public:
   using TFormatter = std::function<QString(const QVariant& value)>;
 
+  // On a connection owned elsewhere that outlives the model.
   explicit TChunkedResultModel(Connection& connection, QObject* parent = nullptr);
+  // On a shared connection (a window's own, see db/shared_connection.h).
+  explicit TChunkedResultModel(std::shared_ptr<Connection> connection, QObject* parent = nullptr);
   ~TChunkedResultModel() override;
+
+  // The connection of the next open().
+  void setConnection(std::shared_ptr<Connection> connection) { connection_ = std::move(connection); }
 
   void setChunkSize(int rows) { chunkSize_ = rows > 0 ? rows : 1; }
   int chunkSize() const { return chunkSize_; }
@@ -39,8 +44,8 @@ class TChunkedResultModel : public QAbstractTableModel {
   void open(const QString& statement);
   // Forgets the result (the view shows nothing).
   void close();
-  // Interrupts the running statement (SQLite; other engines stop after the current chunk) and
-  // forgets the result; failed() is not sent for it.
+  // Interrupts the running statement (Connection::Interrupt) and forgets the result; failed() is
+  // not sent for it.
   void cancel();
 
   // Reads the open result on to its end, in larger chunks, on the same cursor (the statement is
@@ -92,22 +97,13 @@ class TChunkedResultModel : public QAbstractTableModel {
   void allFetched();
 
  private:
-  struct TCursor;
-  struct TChunk;
-
   void requestChunk(int count);
-  void receive(const std::shared_ptr<TChunk>& chunk, unsigned generation);
+  void receive(TQueryChunk& chunk);
   void dropCursor();
   QString fieldOf(int column) const;
 
-  // The connection the cursor runs on (connection_ or the cursor's own).
-  std::shared_ptr<Connection> cursorConnection();
-
-  Connection& connection_;
-  std::shared_ptr<Connection> own_;  // MySQL only
-  QThreadPool pool_;  // one thread, so the requests of this model keep their order
-  std::shared_ptr<TCursor> cursor_;
-  unsigned generation_ = 0;
+  std::shared_ptr<Connection> connection_;
+  std::shared_ptr<TQueryTask> task_;
   int chunkSize_ = 256;
   QString statement_;
   bool open_ = false;

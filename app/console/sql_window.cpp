@@ -33,6 +33,7 @@
 
 #include "app/console/row_count_statement.h"
 #include "app/console/saved_sql_dialog.h"
+#include "app/reports/background_query.h"
 #include "app/console/sql_history.h"
 #include "app/reports/message_detail_window.h"
 #include "app/shell/closable_panel.h"
@@ -42,6 +43,8 @@
 #include "app/shell/toolbar_icons.h"
 #include "app/shell/window_factory.h"
 #include "core/kvt_error.h"
+#include "db/query_task.h"
+#include "db/shared_connection.h"
 #include "db/sql_dialect.h"
 #include "reports/chunked_result_model.h"
 #include "reports/list_file_text.h"
@@ -128,7 +131,9 @@ Tfrm_SQL::Tfrm_SQL(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frm_SQL"));
   setWindowTitle(QStringLiteral("SQL"));
   setAttribute(Qt::WA_DeleteOnClose);
-  q = new TChunkedResultModel(DM().cnn, this);
+  // The connection of its own is opened at the first Execute (read-write: the console may change
+  // the database).
+  q = new TChunkedResultModel(BorrowConnection(DM().cnn), this);
   for (const QString& field : kTimeFields) q->setFormatter(field, TimeText);
   tmr = new QTimer(this);
   tmr->setInterval(200);
@@ -512,6 +517,10 @@ void Tfrm_SQL::btExecuteClick() {
     ++countRun_;
     runningText_ = StatementText();
     DM().EnsureConnected();
+    if (!connection_) {
+      connection_ = OpenWindowConnection(this, false);
+      q->setConnection(connection_);
+    }
     running_ = true;
     startTick_.start();
     tmr->start();
@@ -552,6 +561,7 @@ void Tfrm_SQL::btCancelClick() {
   }
   if (!running_) return;
   q->cancel();
+  if (countTask_) countTask_->cancel();
   finishRun();
   mem->clear();
   stbText->setText(QStringLiteral("Cancelled."));
@@ -606,7 +616,8 @@ void Tfrm_SQL::countRows() {
   const QString count = RowCountStatement(q->statement());
   if (count.isEmpty()) return;
   const unsigned run = countRun_;
-  DM().cnn.QueryAsync(count, {}, this, [this, run](const TQueryResult& result, const QString& error) {
+  countTask_ = TQueryTask::Query(connection_, count, {}, this,
+                                 [this, run](const TQueryResult& result, const QString& error) {
     if (run != countRun_ || !error.isEmpty() || result.rows.empty() || result.rows.front().isEmpty()) return;
     rowCount_ = result.rows.front().front().toString().toLongLong();
     qAfterScroll();
@@ -785,8 +796,10 @@ bool Tfrm_SQL::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+// Closing never waits: a running statement is stopped and the connection closes in the background.
 void Tfrm_SQL::closeEvent(QCloseEvent* event) {
-  if (running_ || copying_) q->cancel();
+  q->cancel();
+  if (countTask_) countTask_->cancel();
   QWidget::closeEvent(event);
 }
 

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 #include "app/console/sql_parameters.h"
@@ -20,13 +21,16 @@ class QsciScintilla;
 
 namespace kvt {
 
+class Connection;
 class TChunkedResultModel;
+class TQueryTask;
 class TClosablePanel;
 
 // The query console: free SQL with ":[name:default:TYPE:format]" parameters, the history of
 // executed statements, one-click saved queries and a result grid that knows the log tables
 // (decoded logs below the grid, message IDs open the message detail). The statement runs on the
-// connection's worker thread and its rows arrive in chunks as the grid scrolls; Cancel stops it.
+// window's own connection (read-write, opened at the first Execute) and its rows arrive in chunks
+// as the grid scrolls; Cancel and closing stop it without waiting.
 // User-interface thread only.
 class Tfrm_SQL : public QWidget {
   Q_OBJECT
@@ -123,7 +127,9 @@ class Tfrm_SQL : public QWidget {
   void setCaptionOfQuery(const QString& name);
   int messageIDColumn(int column) const;
 
+  std::shared_ptr<Connection> connection_;  // the window's own, from the first Execute
   TChunkedResultModel* q;
+  std::shared_ptr<TQueryTask> countTask_;
   QTimer* tmr;
   QElapsedTimer startTick_;
   TParameterList parameters_;

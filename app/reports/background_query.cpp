@@ -6,23 +6,54 @@
 #include "app/reports/list_window.h"
 #include "app/shell/data_module.h"
 #include "app/shell/error_box.h"
+#include "db/query_task.h"
+#include "db/shared_connection.h"
 
 namespace kvt {
 
+namespace {
+
+// Holds a window's own connection as the window's child.
+class TConnectionHolder : public QObject {
+ public:
+  TConnectionHolder(std::shared_ptr<Connection> connection, QObject* window)
+      : QObject(window), connection(std::move(connection)) {}
+  const std::shared_ptr<Connection> connection;
+};
+
+}  // namespace
+
+std::shared_ptr<Connection> OpenWindowConnection(QWidget* window, bool readOnly) {
+  Connection& shared = DM().cnn;
+  const bool open = shared.IsOpen();
+  std::shared_ptr<Connection> connection = NewSharedConnection();
+  connection->SetReadOnly(readOnly);
+  connection->OpenAsync(open ? shared.ConnectionString() : DM().DSN(), open ? shared.Syntax() : DM().SQLSyntax());
+  new TConnectionHolder(connection, window);
+  return connection;
+}
+
+std::shared_ptr<Connection> WindowConnection(const QWidget* window) {
+  for (const QObject* object = window; object; object = object->parent())
+    for (const QObject* child : object->children())
+      if (const auto* holder = dynamic_cast<const TConnectionHolder*>(child)) return holder->connection;
+  return BorrowConnection(DM().cnn);
+}
+
 void QueryInBackground(QWidget* window, const QString& sql, std::function<void(const TQueryResult& result)> done,
                        std::function<void(const QString& error)> failed) {
-  DM().cnn.QueryAsync(sql, {}, window,
-                      [window, done = std::move(done), failed = std::move(failed)](const TQueryResult& result,
-                                                                                   const QString& error) {
-                        if (!error.isEmpty()) {
-                          if (failed)
-                            failed(error);
-                          else
-                            ShowErrorBox(window, error);
-                          return;
-                        }
-                        RunGuarded(window, [&] { done(result); });
-                      });
+  TQueryTask::Query(WindowConnection(window), sql, {}, window,
+                    [window, done = std::move(done), failed = std::move(failed)](const TQueryResult& result,
+                                                                                 const QString& error) {
+                      if (!error.isEmpty()) {
+                        if (failed)
+                          failed(error);
+                        else
+                          ShowErrorBox(window, error);
+                        return;
+                      }
+                      RunGuarded(window, [&] { done(result); });
+                    });
 }
 
 void PickFromStatement(QWidget* window, QToolButton* button, const QString& sql, QStringList* cache,

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "db/connection.h"
 
@@ -11,9 +12,18 @@ class QWidget;
 
 namespace kvt {
 
-// Runs a read on the shared connection's worker thread, so a window never waits for the
-// database. done gets the rows on the window's thread; an error goes to failed, or to the error
-// box when none is given. Nothing runs once the window is gone.
+// Gives window a connection of its own to the database of the shared connection (same string,
+// dialect and session settings), opened in the background so that a server that does not answer
+// never holds the window; its statements run behind the open. A report window reads through a
+// read-only one. It closes on its own thread once the window and its last request are gone.
+std::shared_ptr<Connection> OpenWindowConnection(QWidget* window, bool readOnly);
+// The connection of window, or of the nearest parent with one; else the shared connection.
+std::shared_ptr<Connection> WindowConnection(const QWidget* window);
+
+// Runs a read on the window's connection (WindowConnection) in the background (a TQueryTask),
+// so a window never waits for the database. done gets the rows on the window's thread; an error
+// goes to failed, or to the error box when none is given. Nothing runs once the window is gone,
+// and closing it stops the statement.
 void QueryInBackground(QWidget* window, const QString& sql, std::function<void(const TQueryResult& result)> done,
                        std::function<void(const QString& error)> failed = {});
 

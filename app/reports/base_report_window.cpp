@@ -125,7 +125,9 @@ Tfrm_Base::Tfrm_Base(QWidget* parent) : QWidget(parent) {
   tmr->setObjectName(QStringLiteral("tmr"));
   tmr->setInterval(1000);
 
-  q = new TChunkedResultModel(DM().cnn, this);
+  // The window reads through a connection of its own: its statements never wait behind another
+  // window's, and Cancel or closing stops only them.
+  q = new TChunkedResultModel(OpenWindowConnection(this, true), this);
   q->setObjectName(QStringLiteral("q"));
 
   popGrid = new QMenu(this);
@@ -185,8 +187,6 @@ Tfrm_Base::Tfrm_Base(QWidget* parent) : QWidget(parent) {
   QueryInBackground(this, TDM::ServerListStatement(ltSMTP), [this](const TQueryResult& servers) {
     cmbServer->addItems(TDM::ServerNamesOf(servers));
   });
-  cannotStopWhileRunning_ = LocalizedString(this, QStringLiteral("sCannotStopWhileRunning"),
-                                            QStringLiteral("Cannot stop while query is running. Wait until execution complete."));
 }
 
 Tfrm_Base::~Tfrm_Base() = default;
@@ -336,13 +336,14 @@ bool Tfrm_Base::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+// Closing never waits: the window's running statements are stopped and their connection closes
+// in the background.
 void Tfrm_Base::closeEvent(QCloseEvent* event) {
-  if (!btRun->isEnabled() && !copyColumn_) {
-    event->ignore();
-    QMessageBox::information(this, QApplication::applicationDisplayName(), cannotStopWhileRunning_);
-    return;
-  }
+  if (copyColumn_) finishCopy();
+  cancelOtherStatements();
   q->cancel();
+  finishRun();
+  hideProgress();
   QWidget::closeEvent(event);
 }
 

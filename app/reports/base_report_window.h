@@ -28,8 +28,8 @@ class TDatePicker;
 class TTotalDBGrid;
 
 // The base of every report window: the toolbar with Run (and Cancel) and the common filters, the
-// result model on the shared connection, the elapsed-seconds counter, the close refusal while a
-// query runs, the grid pop-up that copies results, the IP pick list and the WhoIs menu. A
+// result model on the window's own read-only connection, the elapsed-seconds counter, closing
+// that stops a running query, the grid pop-up that copies results, the IP pick list and the WhoIs menu. A
 // concrete window adds its panels to body(), its conditions in AddConditions, sets its statement
 // in RunQuery and calls the base RunQuery.
 // User-interface thread only.
@@ -170,7 +170,6 @@ class Tfrm_Base : public QWidget {
   std::optional<int> copyColumn_;  // the column of the copy reading the rest of the result
   bool resort_ = false;
   bool showsRowPosition_ = true;
-  QString cannotStopWhileRunning_;
 };
 
 // Creates a report window, reads its date range and returns it unshown; on an error a message

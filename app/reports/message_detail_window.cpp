@@ -39,6 +39,8 @@ QPlainTextEdit* logMemo(QWidget* parent) {
 }  // namespace
 
 Tfrm_MessageDetail::Tfrm_MessageDetail(QWidget* owner) : QDialog(owner) {
+  // Its own reads never queue behind the statement of the window that opened it.
+  OpenWindowConnection(this, true);
   setWindowTitle(QStringLiteral("Detail"));
   resize(720, 600);
   pc = new QTabWidget(this);

@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 #include <QToolButton>
 
+#include "app/reports/background_query.h"
 #include "app/reports/total_db_grid.h"
 #include "app/shell/data_module.h"
 #include "reports/chunked_result_model.h"
@@ -63,7 +64,7 @@ QString TSearchWindow::MailSizeTotalText() const {
 
 void TSearchWindow::runTotals(TTotalDBGrid& grid) {
   if (!totals_) {
-    totals_ = new TChunkedResultModel(DM().cnn, this);
+    totals_ = new TChunkedResultModel(WindowConnection(this), this);
     connect(totals_, &TChunkedResultModel::opened, this, &TSearchWindow::showTotals);
     connect(totals_, &TChunkedResultModel::failed, this, [this](const QString& error) {
       btCancel->setEnabled(isRunning());

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include "app/reports/background_query.h"
 #include "app/shell/data_module.h"
 #include "app/shell/help_system.h"
 #include "app/shell/localizer.h"
@@ -60,12 +61,7 @@ Tfrm_UserStatistics::Tfrm_UserStatistics(QWidget* parent)
   }
 }
 
-Tfrm_UserStatistics::~Tfrm_UserStatistics() {
-  // Both lists are stopped before either waits for its own: on SQLite they share one connection,
-  // and the one still queued would otherwise wait for the other to run to its end.
-  for (TChunkedResultModel* list : {receivedDomains_, sentDomains_})
-    if (list) list->cancel();
-}
+Tfrm_UserStatistics::~Tfrm_UserStatistics() = default;
 
 bool Tfrm_UserStatistics::domainsLoading() const {
   if (!readsDomains_) return false;
@@ -76,7 +72,7 @@ bool Tfrm_UserStatistics::domainsLoading() const {
 TChunkedResultModel* Tfrm_UserStatistics::loadDomains(const QString& statement,
                                                       QStringList Tfrm_UserStatistics::*list, int direction) {
   // A child of the window: cancelled when the window goes.
-  auto* model = new TChunkedResultModel(DM().cnn, this);
+  auto* model = new TChunkedResultModel(WindowConnection(this), this);
   model->setChunkSize(1000000);  // the whole list in one chunk
   connect(model, &TChunkedResultModel::opened, this, [this, model, list, direction] {
     for (const QVariantList& row : model->rows()) (this->*list) << row.value(0).toString();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#ifdef KVT_GUI_TEST_MAIN
+#include <QApplication>
+#endif
 #include <iostream>
 #include <memory>
 
@@ -44,7 +47,16 @@ class TMariaDbEnvironment : public ::testing::Environment {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef KVT_GUI_TEST_MAIN
+  // Windows on the offscreen platform, settings in a temporary folder (as the GUI tests').
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  kvt::testing::TTempDir home;
+  qputenv("XDG_CONFIG_HOME", (home.path() / "config").string().c_str());
+  qputenv("KVT_HOME", (home.path() / "data").string().c_str());
+  QApplication app(argc, argv);
+#else
   QCoreApplication app(argc, argv);
+#endif
   ::testing::InitGoogleTest(&argc, argv);
   kvt::testing::TTempDir activityLogFolder;  // never next to the binary
   kvt::TLogFile::Configure("kvtmysqltests", activityLogFolder.path().string() + "/");

@@ -74,6 +74,8 @@ TEST(DateRangeTest, AWindowOpensWhileTheConnectionIsBusy) {
   EXPECT_FALSE(detail.Loaded());
 
   ASSERT_TRUE(testing::WaitFor([&] { return window.DateRangeRead() && detail.Loaded(); }));
+  // They read through connections of their own: the shared connection's statement still runs.
+  EXPECT_NE(busy.wait_for(std::chrono::seconds(0)), std::future_status::ready);
   EXPECT_EQ(window.findChild<TDatePicker*>("dtpFrom")->date(), QDate(2007, 1, 31));
   EXPECT_TRUE(detail.visiblePages().isEmpty());
   auto* servers = window.findChild<QComboBox*>("cmbServer");

@@ -20,6 +20,7 @@
 
 #include "app/reports/date_picker.h"
 #include "app/reports/reason_code_list.h"
+#include "app/reports/background_query.h"
 #include "app/reports/pop3_search_window.h"
 #include "app/reports/smtp_search_window.h"
 #include "app/reports/total_db_grid.h"
@@ -101,25 +102,20 @@ TEST_F(SMTPSearchWindowTest, AnEmptyResultShowsZeroCountAndZeroTotal) {
   EXPECT_EQ(child<TTotalDBGrid>("grd")->TotalText(sizeColumn), QLocale().toString(0.0, 'f', 2));
 }
 
-TEST_F(SMTPSearchWindowTest, RunDisablesRunAndClosingIsRefusedUntilTheResultArrives) {
-  TModalScript script{TModalScript::Accept()};
-  // A statement that takes its time, so the window is caught running.
-  env.dataModule.cnn.Execute(
-      "CREATE VIEW slow AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000000) "
-      "SELECT count(*) AS c FROM n");
-  child<QLineEdit>("txtMessageID")->setText("x");
+TEST_F(SMTPSearchWindowTest, RunDisablesRunAndClosingStopsTheRunningSearch) {
+  env.makeSmtpSlow();
+  child<QLineEdit>("txtFromDomain")->setText("no-such-domain.example");  // read to the end for nothing
   child<QToolButton>("btRun")->click();
   EXPECT_FALSE(child<QToolButton>("btRun")->isEnabled());
   EXPECT_TRUE(window->isRunning());
-  // Keep the connection busy behind the search's first chunk.
-  env.dataModule.cnn.QueryAsync("SELECT c FROM slow", {}, window, [](const TQueryResult&, const QString&) {});
-  EXPECT_FALSE(window->close());
-  EXPECT_TRUE(WaitFor([&] { return script.texts.size() == 1; }));
-  EXPECT_EQ(script.texts.value(0), "Cannot stop while query is running. Wait until execution complete.");
-  EXPECT_TRUE(window->isVisible());
-  ASSERT_TRUE(WaitFor([&] { return !window->isRunning(); }));
-  EXPECT_TRUE(child<QToolButton>("btRun")->isEnabled());
-  env.dataModule.cnn.WaitUntilIdle();
+  QTest::qWait(300);
+  const std::shared_ptr<Connection> connection = WindowConnection(window);
+  ASSERT_TRUE(connection->IsExecuting());
+  // Closed at once, without a question; the statement stops.
+  EXPECT_TRUE(window->close());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(window->isRunning());
+  EXPECT_TRUE(WaitFor([&] { return !connection->IsExecuting(); }));
 }
 
 TEST_F(SMTPSearchWindowTest, EnterInAFilterFieldRunsAndLeavesRunEnabled) {
@@ -240,14 +236,15 @@ TEST_F(SMTPSearchWindowTest, CancelStopsARunningSearch) {
   child<QToolButton>("btRun")->click();
   QTest::qWait(300);
   ASSERT_TRUE(window->isRunning());
-  ASSERT_TRUE(env.dataModule.cnn.IsExecuting());
+  const std::shared_ptr<Connection> connection = WindowConnection(window);
+  ASSERT_TRUE(connection->IsExecuting());
   EXPECT_TRUE(child<QToolButton>("btCancel")->isEnabled());
   child<QToolButton>("btCancel")->click();
   EXPECT_FALSE(window->isRunning());
   EXPECT_TRUE(child<QToolButton>("btRun")->isEnabled());
   EXPECT_EQ(window->statusText(), "Cancelled.");
   // The statement itself stopped: the connection is free long before it could have ended.
-  EXPECT_TRUE(WaitFor([&] { return !env.dataModule.cnn.IsExecuting(); }));
+  EXPECT_TRUE(WaitFor([&] { return !connection->IsExecuting(); }));
 }
 
 TEST_F(SMTPSearchWindowConcurrency, CancelStopsTheTotalsOfTheSearch) {
@@ -256,12 +253,13 @@ TEST_F(SMTPSearchWindowConcurrency, CancelStopsTheTotalsOfTheSearch) {
   ASSERT_TRUE(WaitFor([&] { return !window->isRunning() && window->result()->rowCount() > 0; }));
   QTest::qWait(300);
   ASSERT_FALSE(window->totalsKnown);
-  ASSERT_TRUE(env.dataModule.cnn.IsExecuting());
+  const std::shared_ptr<Connection> connection = WindowConnection(window);
+  ASSERT_TRUE(connection->IsExecuting());
   ASSERT_TRUE(child<QToolButton>("btCancel")->isEnabled());
   child<QToolButton>("btCancel")->click();
   EXPECT_EQ(window->statusText(), "Cancelled.");
   EXPECT_FALSE(child<QToolButton>("btCancel")->isEnabled());
-  EXPECT_TRUE(WaitFor([&] { return !env.dataModule.cnn.IsExecuting(); }));
+  EXPECT_TRUE(WaitFor([&] { return !connection->IsExecuting(); }));
   EXPECT_GT(window->result()->rowCount(), 0);  // the rows shown stay
   EXPECT_FALSE(window->totalsKnown);
 }

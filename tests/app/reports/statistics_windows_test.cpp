@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "app/reports/background_query.h"
 #include "app/reports/date_picker.h"
 #include "app/reports/domain_statistics_window.h"
 #include "app/reports/duration_window.h"
@@ -35,6 +36,7 @@
 #include "app/shell/domain_list.h"
 #include "reports/chunked_result_model.h"
 #include "reports/statistics_texts.h"
+#include "db/shared_connection.h"
 #include "tests/app/reports/report_test_environment.h"
 
 namespace kvt {
@@ -212,12 +214,11 @@ TEST(UserStatisticsWindowTest, ClosingTheWindowStopsTheDomainListsStillBeingRead
   reading.start();
   WaitFor([&] { return reading.elapsed() > 300; });
   ASSERT_TRUE(window->domainsLoading());
+  const std::weak_ptr<Connection> connection = WindowConnection(window.get());
   window.reset();
-  // The next window's statements on the shared connection are answered.
-  bool answered = false;
-  env.dataModule.cnn.QueryAsync("SELECT 1", {}, &env.dataModule,
-                                [&](const TQueryResult&, const QString& error) { answered = error.isEmpty(); });
-  EXPECT_TRUE(WaitFor([&] { return answered; }));
+  // The endless statements stopped: the window's connection is released and closed.
+  EXPECT_TRUE(WaitFor([&] { return connection.expired(); }));
+  EXPECT_TRUE(WaitForSharedConnectionsClosed(std::chrono::seconds(10)));
 }
 
 TEST(TuningWindowTest, AdviceOfTheFixtureDay) {
@@ -263,7 +264,7 @@ TEST(StatisticsWindowsConcurrency, CancelClosesTheBusyWindowAndStopsTheStatement
     window->findChild<QToolButton*>("btCancel")->click();
     EXPECT_FALSE(ProgressWindow());
     EXPECT_EQ(window->statusText(), "Cancelled.");
-    EXPECT_TRUE(WaitFor([&] { return !env.dataModule.cnn.IsExecuting(); }));
+    EXPECT_TRUE(WaitFor([&] { return !WindowConnection(window.get())->IsExecuting(); }));
   }
 }
 

@@ -1,0 +1,289 @@
+// Windows beside a long statement: while a statistics window runs over every day of a large
+// database, a second window opens and searches; a window with a running statement is closed;
+// Cancel; copying a result of 1,000,000 rows; quitting with statements running. Prints how long
+// each took and the longest stall of the GUI thread's event loop while it happened.
+//
+//   windows_bench DATABASE                 SQLite (bench/make-report-db builds one)
+//   windows_bench --mysql [--rows N]       a private MariaDB server filled like report_bench
+//                                          --mysql (default 1,000,000 rows)
+//   --window NAME   the long statistics window: "global by day" (default), "IP statistics",
+//                   "domain statistics"
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "app/console/sql_window.h"
+#include "app/reports/date_picker.h"
+#include "app/reports/domain_statistics_window.h"
+#include "app/reports/global_window.h"
+#include "app/reports/ip_statistics_window.h"
+#include "app/reports/progress_window.h"
+#include "app/reports/smtp_search_window.h"
+#include "app/shell/data_module.h"
+#include "bench/mariadb_report_database.h"
+#include "bench/peak_memory.h"
+#include "core/log_file.h"
+#include "reports/chunked_result_model.h"
+#if __has_include("db/shared_connection.h")
+#define KVT_WINDOW_CONNECTIONS
+#include "app/reports/background_query.h"
+#include "app/shell/application_quit.h"
+#include "db/shared_connection.h"
+#endif
+#ifdef KVT_BENCH_MARIADB
+#include "tests/support/mariadb_server.h"
+#endif
+
+using namespace kvt;
+
+namespace {
+
+// The event loop, turned until cond holds, with the longest gap between two turns noted.
+class TLoop {
+ public:
+  TLoop() { tick_.start(2); }
+  void until(const std::function<bool()>& cond, qint64 timeoutMs = 1800000) {
+    QElapsedTimer clock;
+    clock.start();
+    gap_.start();
+    while (!cond() && clock.elapsed() < timeoutMs) {
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      stall_ = std::max(stall_, gap_.restart());
+    }
+  }
+  void forMs(qint64 ms) {
+    QElapsedTimer clock;
+    clock.start();
+    until([&] { return clock.elapsed() >= ms; });
+  }
+  // The longest gap since the last call.
+  qint64 takeStall() { return std::exchange(stall_, 0); }
+  // A call on the GUI thread counts as a gap of its own.
+  void noteStall(qint64 ms) { stall_ = std::max(stall_, ms); }
+
+ private:
+  QTimer tick_;
+  QElapsedTimer gap_;
+  qint64 stall_ = 0;
+};
+
+// Whether the statements of window still occupy its connection (before: the shared one).
+bool busy(QWidget* window) {
+#ifdef KVT_WINDOW_CONNECTIONS
+  return WindowConnection(window)->IsExecuting();
+#else
+  (void)window;
+  return DM().cnn.IsExecuting();
+#endif
+}
+
+std::unique_ptr<Tfrm_Base> statisticsWindow(const QString& name) {
+  std::unique_ptr<Tfrm_Base> window;
+  if (name == "IP statistics")
+    window = std::make_unique<Tfrm_IPStatistics>();
+  else if (name == "domain statistics")
+    window = std::make_unique<Tfrm_DomainStatistics>();
+  else {
+    auto global = std::make_unique<Tfrm_Globale>();
+    global->findChild<QComboBox*>("cmbGroupBy")->setCurrentIndex(1);  // by day
+    window = std::move(global);
+  }
+  return window;
+}
+
+// Opens the statistics window over every day and starts it.
+std::unique_ptr<Tfrm_Base> startStatistics(TLoop& loop, const QString& name) {
+  std::unique_ptr<Tfrm_Base> window = statisticsWindow(name);
+  window->InitDateRange();
+  loop.until([&] { return window->DateRangeRead(); });
+  window->findChild<TDatePicker*>("dtpFrom")->setChecked(false);
+  window->resize(1200, 800);
+  window->show();
+  window->findChild<QToolButton*>("btRun")->click();
+  return window;
+}
+
+int measure(bool mysql, const QString& database, long long mysqlRows, const QString& statistics) {
+  TDM dm;
+  dm.SetSQLSyntax(mysql ? ssMySQL : ssSQLite);
+#ifdef KVT_BENCH_MARIADB
+  std::unique_ptr<kvt::testing::TMariaDbServer> server;
+#endif
+  if (mysql) {
+#ifdef KVT_BENCH_MARIADB
+    qputenv("TMPDIR", QCoreApplication::applicationDirPath().toLocal8Bit());
+    server = std::make_unique<kvt::testing::TMariaDbServer>();
+    server->Start();
+    server->Admin(QStringLiteral("SET GLOBAL innodb_buffer_pool_size=2147483648"));
+    dm.SetConnectionString(bench::WithLongWaits(server->FreshDatabase(QStringLiteral("kvt_bench"))));
+    QTemporaryDir logs(QCoreApplication::applicationDirPath() + "/kvt-logs-XXXXXX");
+    bench::FillMariaDbReportDatabase(dm.cnn, mysqlRows, logs.path());
+    dm.cnn.Query(QStringLiteral("ANALYZE TABLE smtp"));
+#else
+    std::fprintf(stderr, "built without the MariaDB test server (tests off)\n");
+    return 2;
+#endif
+  } else {
+    dm.SetConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + database);
+  }
+  const long long rows = dm.cnn.Query("SELECT COUNT(*) FROM smtp").rows.at(0).at(0).toLongLong();
+  std::printf("%lld smtp rows in %s; the long statement: %s over every day\n", rows,
+              mysql ? "MariaDB" : qPrintable(database), qPrintable(statistics));
+  TLoop loop;
+
+  // A second window beside the long statement.
+  {
+    QElapsedTimer run;
+    run.start();
+    std::unique_ptr<Tfrm_Base> first = startStatistics(loop, statistics);
+    loop.forMs(1000);
+    loop.takeStall();
+    QElapsedTimer opening;
+    opening.start();
+    auto second = std::make_unique<Tfrm_SMTPSearch>();
+    loop.noteStall(opening.elapsed());
+    second->InitDateRange();
+    second->resize(1200, 800);
+    second->show();
+    loop.until([&] { return second->DateRangeRead(); });
+    const qint64 openMs = opening.elapsed();
+    QElapsedTimer search;
+    search.start();
+    second->findChild<QToolButton*>("btRun")->click();
+    loop.until([&] { return second->result()->rowCount() > 0 || !second->isRunning(); });
+    const qint64 firstRowsMs = search.elapsed();
+    const bool stillRunning = first->isRunning();
+    loop.until([&] { return !first->isRunning() && !busy(second.get()); });
+    const qint64 statisticsMs = run.elapsed();
+    std::printf("second window: opened in %lld ms, first rows of its search in %lld ms (the statistics %s),"
+                " the statistics took %lld ms; longest GUI stall %lld ms\n",
+                static_cast<long long>(openMs), static_cast<long long>(firstRowsMs),
+                stillRunning ? "still running" : "had ended", static_cast<long long>(statisticsMs),
+                static_cast<long long>(loop.takeStall()));
+    HideProgress();
+  }
+
+  // Closing a window whose statement runs.
+  {
+    std::unique_ptr<Tfrm_Base> window = startStatistics(loop, statistics);
+    loop.forMs(1000);
+    loop.takeStall();
+    const bool running = window->isRunning();
+    QElapsedTimer closing;
+    closing.start();
+    window->close();
+    window.reset();
+    const qint64 closeMs = closing.elapsed();
+    loop.noteStall(closeMs);
+    loop.forMs(200);
+    std::printf("closing a window with a running statement (%s): %lld ms; longest GUI stall %lld ms\n",
+                running ? "running" : "NOT running", static_cast<long long>(closeMs),
+                static_cast<long long>(loop.takeStall()));
+    HideProgress();
+  }
+  loop.until([&] { return !dm.cnn.IsExecuting(); });
+
+  // Cancel.
+  {
+    std::unique_ptr<Tfrm_Base> window = startStatistics(loop, statistics);
+    loop.forMs(1000);
+    const bool running = window->isRunning();
+    QElapsedTimer cancel;
+    cancel.start();
+    window->findChild<QToolButton*>("btCancel")->click();
+    loop.until([&] { return !busy(window.get()); });
+    std::printf("Cancel (%s): the statement's connection idle after %lld ms\n", running ? "running" : "NOT running",
+                static_cast<long long>(cancel.elapsed()));
+  }
+
+  // Copying 1,000,000 rows from the console.
+  {
+    const long peakBefore = bench::PeakRssKiB();
+    auto console = std::make_unique<Tfrm_SQL>();
+    console->resize(1200, 800);
+    console->show();
+    console->SetSQLText(QStringLiteral("SELECT * FROM smtp LIMIT 1000000"));
+    console->btExecuteClick();
+    loop.until([&] { return !console->isRunning(); });
+    loop.takeStall();
+    QElapsedTimer copying;
+    copying.start();
+    console->popGrdCopyToClipboardClick();
+    loop.until([&] { return !console->isCopying(); });
+    const qint64 copyMs = copying.elapsed();
+    const qsizetype copied = QApplication::clipboard()->text().count(QLatin1Char('\n'));
+    std::printf("copying %lld rows: %lld ms, peak memory %ld MB (before %ld MB); longest GUI stall %lld ms\n",
+                static_cast<long long>(copied), static_cast<long long>(copyMs), bench::PeakRssKiB() / 1024,
+                peakBefore / 1024, static_cast<long long>(loop.takeStall()));
+    QApplication::clipboard()->clear();
+  }
+
+  // Quitting with statements running: a console with a statement that never ends and the
+  // statistics window, in one main window.
+  {
+    auto main = std::make_unique<QWidget>();
+    auto* console = new Tfrm_SQL(main.get());
+    console->SetSQLText(QStringLiteral(
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT COUNT(*) FROM c"));
+    console->btExecuteClick();
+    std::unique_ptr<Tfrm_Base> statistics2 = startStatistics(loop, statistics);
+    statistics2->setParent(main.get());
+    loop.forMs(1000);
+    const bool running = console->isRunning() && statistics2->isRunning();
+    statistics2.release();
+    QElapsedTimer quitting;
+    quitting.start();
+#ifdef KVT_WINDOW_CONNECTIONS
+    const bool closed = CloseApplicationWindows(std::move(main), std::chrono::seconds(60));
+#else
+    main.reset();
+    dm.cnn.WaitUntilIdle();
+    const bool closed = true;
+#endif
+    std::printf("quitting with two statements running (%s): windows gone and connections %s after %lld ms\n",
+                running ? "running" : "NOT running", closed ? "closed" : "NOT closed",
+                static_cast<long long>(quitting.elapsed()));
+    HideProgress();
+  }
+  dm.cnn.Close();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: windows_bench DATABASE [--window NAME]\n"
+                         "       windows_bench --mysql [--rows N] [--window NAME]\n");
+    return 2;
+  }
+  const bool mysql = std::strcmp(argv[1], "--mysql") == 0;
+  const QString database = QString::fromLocal8Bit(argv[1]);
+  long long mysqlRows = 1000000;
+  QString statistics = QStringLiteral("global by day");
+  for (int i = 2; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--rows") == 0) mysqlRows = std::atoll(argv[i + 1]);
+    if (std::strcmp(argv[i], "--window") == 0) statistics = QString::fromLocal8Bit(argv[i + 1]);
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir home;
+  qputenv("KVT_HOME", home.filePath("data").toLocal8Bit());
+  qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
+  QApplication app(argc, argv);
+  TLogFile::Configure("windows_bench", home.path().toStdString() + "/");
+  try {
+    return measure(mysql, database, mysqlRows, statistics);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+}
