@@ -31,6 +31,8 @@
 #include "core/kvt_error.h"
 #include "db/connection_string.h"
 #include "db/import_ledger.h"
+#include "db/query_task.h"
+#include "db/shared_connection.h"
 #include "db/sql_dialect.h"
 
 namespace kvt {
@@ -309,13 +311,18 @@ void Tfrm_Import::RefreshRowCounts() {
       pnlStatus[logType]->setText(QLatin1String(kCaptions[logType]) + QStringLiteral("-"));
     return;
   }
-  // The table list is the driver's catalog, read on a worker thread: the connection may be busy.
+  // The table list is the driver's catalog, read on the connection's worker: it may be busy.
   const int request = ++countsRequest_;
   auto missing = std::make_shared<bool>(false);
   ++pendingQueries_;
-  DM().Jobs.start(
-      this, [connection = &DM().cnn, missing] { *missing = LogTablesMissing(*connection); },
-      [this, request, missing](const QString& error) {
+  TQueryTask::Call(
+      BorrowConnection(DM().cnn),
+      [missing](Connection& connection) {
+        *missing = LogTablesMissing(connection);
+        return TQueryResult();
+      },
+      this,
+      [this, request, missing](const TQueryResult&, const QString& error) {
         --pendingQueries_;
         if (request == countsRequest_) lbTablesHint->setVisible(error.isEmpty() && *missing);
       });
@@ -353,13 +360,18 @@ void Tfrm_Import::LoadImportedDays() {
     show({}, QString::fromUtf8(e.what()));
     return;
   }
-  // A database of an older KVT gets its import ledger first, empty, on a worker thread (the
-  // connection may be busy). A user who may not create tables still sees the imported days,
-  // without the ledger's marks.
+  // A database of an older KVT gets its import ledger first, empty, on the connection's worker
+  // (it may be busy). A user who may not create tables still sees the imported days, without the
+  // ledger's marks.
   ++pendingQueries_;
-  DM().Jobs.start(
-      this, [connection = &DM().cnn] { EnsureImportLedger(*connection); },
-      [this, request, show](const QString&) {
+  TQueryTask::Call(
+      BorrowConnection(DM().cnn),
+      [](Connection& connection) {
+        EnsureImportLedger(connection);
+        return TQueryResult();
+      },
+      this,
+      [this, request, show](const TQueryResult&, const QString&) {
         --pendingQueries_;
         if (request == daysRequest_) readImportedDays(request, show);  // else a newer one comes
       });

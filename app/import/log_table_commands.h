@@ -9,7 +9,7 @@ namespace kvt {
 class Connection;
 
 // What the import window's commands do with the database. Each waits for its statements on the
-// calling thread, so the window runs them on a worker thread (RunBusyWork, TBackgroundJobs),
+// calling thread, so the window runs them on a worker thread (RunBusyWork, TQueryTask::Call),
 // never on its own. Deletions go through the import ledger, which takes the ledger rows of what
 // they delete with them. Each throws the first failure's TDbError.
 

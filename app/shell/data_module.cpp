@@ -16,6 +16,8 @@
 #include "core/kvt_error.h"
 #include "core/log_file.h"
 #include "db/connection_string.h"
+#include "db/query_task.h"
+#include "db/shared_connection.h"
 #include "db/table_statements.h"
 
 namespace kvt {
@@ -146,24 +148,20 @@ void TDM::cnnAfterConnect() {
 
 void TDM::RebuildDomainsTable(QObject* context, std::function<void(const QString& error)> done) {
   EnsureConnected();
-  struct TRebuild {
-    qsizetype remaining = 0;
-    QString error;
-    std::function<void(const QString&)> done;
-  };
-  auto rebuild = std::make_shared<TRebuild>();
-  rebuild->done = std::move(done);
   const QStringList statements = DomainList.DomainsTableStatements(cnn.Syntax());
-  rebuild->remaining = statements.size();
   if (statements.isEmpty()) throw TError("The domains table has no statements in this SQL syntax.");
-  // A failing DROP is no error (no table yet); the future's error is not asked for.
-  cnn.ExecuteAsync(QStringLiteral("DROP TABLE domains"));
-  // The connection answers in the order asked, so the last answer ends the rebuild.
-  for (const QString& sql : statements)
-    cnn.QueryAsync(sql, {}, context, [rebuild](const TQueryResult&, const QString& error) {
-      if (rebuild->error.isEmpty()) rebuild->error = error;
-      if (--rebuild->remaining == 0) rebuild->done(rebuild->error);
-    });
+  TQueryTask::Call(
+      BorrowConnection(cnn),
+      [statements](Connection& connection) {
+        try {
+          connection.Execute(QStringLiteral("DROP TABLE domains"));
+        } catch (const std::exception&) {
+          // no table yet
+        }
+        for (const QString& sql : statements) connection.Execute(sql);
+        return TQueryResult();
+      },
+      context, [done = std::move(done)](const TQueryResult&, const QString& error) { done(error); });
 }
 
 void TDM::RebuildDomainsTable() {

@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 
-#include "app/shell/background_jobs.h"
 #include "app/shell/code_texts.h"
 #include "app/shell/domain_list.h"
 #include "app/shell/where_strings.h"
@@ -50,9 +49,6 @@ class TDM : public QObject {
 
   // The shared connection. Windows that need it open use EnsureConnected first.
   Connection cnn;
-  // Work of several statements on cnn that waits on threads of its own (the import window's
-  // table list, ledger and deletions). Declared after cnn: destroyed first, waiting for its jobs.
-  TBackgroundJobs Jobs;
   TDomainList DomainList;
   TWhoIsServices WhoIs;
 
@@ -76,8 +72,8 @@ class TDM : public QObject {
   // Opens a closed connection with DSN. Throws TError when DSN is empty, or the open error.
   void EnsureConnected();
   // The local domains into the domains table (the list is loaded first, a closed connection is
-  // opened first). The statements are queued on cnn and the call returns at once; done runs on
-  // context's thread with "" or the first failure's message once the table is complete.
+  // opened first), as one request on cnn's worker; the call returns at once and done runs on
+  // context's thread with "" or the failure's message once the table is complete.
   void RebuildDomainsTable(QObject* context, std::function<void(const QString& error)> done);
   // The same for a caller whose next statement may run on a connection of its own: returns once
   // the table is complete, running the events meanwhile (a local event loop); throws the failure.
