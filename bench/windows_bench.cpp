@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -139,6 +140,15 @@ int measure(bool mysql, const QString& database, long long mysqlRows, const QStr
   std::printf("%lld smtp rows in %s; the long statement: %s over every day\n", rows,
               mysql ? "MariaDB" : qPrintable(database), qPrintable(statistics));
   TLoop loop;
+  // A message box (an error) is printed and closed, so the run never waits for a user.
+  QTimer boxes;
+  QObject::connect(&boxes, &QTimer::timeout, [] {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      std::printf("closed a box: %s\n", qPrintable(box->findChild<QLabel*>() ? box->findChild<QLabel*>()->text() : box->windowTitle()));
+      box->close();
+    }
+  });
+  boxes.start(100);
 
   // A second window beside the long statement.
   {
@@ -162,13 +172,17 @@ int measure(bool mysql, const QString& database, long long mysqlRows, const QStr
     loop.until([&] { return second->result()->rowCount() > 0 || !second->isRunning(); });
     const qint64 firstRowsMs = search.elapsed();
     const bool stillRunning = first->isRunning();
+    // While the statistics run on; then the stall of showing their result (grid and chart).
+    loop.until([&] { return !first->isRunning() || run.elapsed() > 8000; });
+    const qint64 stallBeside = loop.takeStall();
     loop.until([&] { return !first->isRunning() && !busy(second.get()); });
     const qint64 statisticsMs = run.elapsed();
     std::printf("second window: opened in %lld ms, first rows of its search in %lld ms (the statistics %s),"
-                " the statistics took %lld ms; longest GUI stall %lld ms\n",
+                " the statistics took %lld ms; longest GUI stall %lld ms beside the statement, %lld ms from then"
+                " to the statistics' result shown\n",
                 static_cast<long long>(openMs), static_cast<long long>(firstRowsMs),
                 stillRunning ? "still running" : "had ended", static_cast<long long>(statisticsMs),
-                static_cast<long long>(loop.takeStall()));
+                static_cast<long long>(stallBeside), static_cast<long long>(loop.takeStall()));
     HideProgress();
   }
 
@@ -211,7 +225,13 @@ int measure(bool mysql, const QString& database, long long mysqlRows, const QStr
     auto console = std::make_unique<Tfrm_SQL>();
     console->resize(1200, 800);
     console->show();
-    console->SetSQLText(QStringLiteral("SELECT * FROM smtp LIMIT 1000000"));
+    // Every column but the stored log (a million logs are gigabytes whatever holds them); the
+    // first million keys rather than a LIMIT, which the MySQL pages of the tree before could not
+    // take.
+    console->SetSQLText(QStringLiteral(
+        "SELECT lg_AI,lg_Server,lg_ThreadID,lg_FromIP,lg_Date,lg_Time,lg_MessageID,lg_Duration,lg_FromAccount,"
+        "lg_FromDomain,lg_ToAccount,lg_ToDomain,lg_Size,lg_Helo,lg_ClientSession,lg_AUTH,lg_TLS,lg_LogRows,lg_Error "
+        "FROM smtp WHERE lg_AI<=1000000"));
     console->btExecuteClick();
     loop.until([&] { return !console->isRunning(); });
     loop.takeStall();
@@ -232,8 +252,10 @@ int measure(bool mysql, const QString& database, long long mysqlRows, const QStr
   {
     auto main = std::make_unique<QWidget>();
     auto* console = new Tfrm_SQL(main.get());
-    console->SetSQLText(QStringLiteral(
-        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT COUNT(*) FROM c"));
+    // MariaDB stops a recursion after 1,000 rounds unless told otherwise.
+    console->SetSQLText(
+        QString::fromLatin1(mysql ? "SET STATEMENT max_recursive_iterations=4000000000 FOR " : "") +
+        QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) SELECT COUNT(*) FROM c"));
     console->btExecuteClick();
     std::unique_ptr<Tfrm_Base> statistics2 = startStatistics(loop, statistics);
     statistics2->setParent(main.get());
@@ -275,6 +297,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--window") == 0) statistics = QString::fromLocal8Bit(argv[i + 1]);
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   QTemporaryDir home;
   qputenv("KVT_HOME", home.filePath("data").toLocal8Bit());
   qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());

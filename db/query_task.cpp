@@ -1,6 +1,7 @@
 #include "db/query_task.h"
 
 #include <QMetaObject>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -30,6 +31,22 @@ struct TQueryTask::TCursor {
 };
 
 namespace {
+
+// Only a query without a LIMIT of its own can be read page by page; anything else (an INSERT, a
+// SHOW, a query with its LIMIT) runs once.
+bool pageable(const QString& sql) {
+  static const QRegularExpression query(QStringLiteral(R"(^\s*(SELECT|WITH)\b)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression limit(QStringLiteral(R"(\bLIMIT\s+\d+\s*(,\s*\d+|\s+OFFSET\s+\d+)?\s*;?\s*$)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+  return query.match(sql).hasMatch() && !limit.match(sql).hasMatch();
+}
+
+// The page of a query: on a line of its own (the query may end in a "--" comment), after any ";".
+QString pageStatement(QString sql, qint64 offset, int rows) {
+  while (!sql.isEmpty() && (sql.back().isSpace() || sql.back() == QLatin1Char(';'))) sql.chop(1);
+  return sql + QStringLiteral("\nLIMIT %1,%2").arg(offset).arg(rows);
+}
 
 QString errorText(const std::exception_ptr& error, const QString& sql) {
   try {
@@ -132,11 +149,10 @@ void TQueryTask::readChunk(int rows) {
         return;
       }
       // Qt's MySQL driver stores a whole result in memory: page by page instead.
-      const bool paged = db.driverName() == QLatin1String("QMYSQL");
+      const bool paged = db.driverName() == QLatin1String("QMYSQL") && pageable(statement_);
       if (!cursor.query) {
         chunk->first = !cursor.started;
-        const QString sql =
-            paged ? statement_ + QStringLiteral(" LIMIT %1,%2").arg(cursor.offset).arg(rows) : statement_;
+        const QString sql = paged ? pageStatement(statement_, cursor.offset, rows) : statement_;
         cursor.started = true;
         cursor.query = std::make_unique<QSqlQuery>(db);
         cursor.query->setForwardOnly(true);

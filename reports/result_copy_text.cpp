@@ -1,7 +1,5 @@
 #include "reports/result_copy_text.h"
 
-#include <QStringList>
-
 #include "reports/chunked_result_model.h"
 
 namespace kvt {
@@ -14,16 +12,20 @@ QString ResultCopyText(const TChunkedResultModel& model, const std::vector<QVari
 
 QString ResultCopyText(const TChunkedResultModel& model, const std::vector<QVariantList>& rows,
                        const QList<int>& columns, const TCopyValueText& valueText) {
-  QStringList lines;
-  QStringList heading;
-  for (int c : columns) heading << model.headerData(c, Qt::Horizontal).toString();
-  lines << heading.join(QLatin1Char('\t'));
+  // One text grown in place: a list of a million lines joined at the end would hold it twice.
+  QString text;
+  const auto addLine = [&text, &columns](const auto& valueOf) {
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+      if (i > 0) text += QLatin1Char('\t');
+      text += valueOf(columns[i]);
+    }
+  };
+  addLine([&model](int c) { return model.headerData(c, Qt::Horizontal).toString(); });
   for (const QVariantList& row : rows) {
-    QStringList values;
-    for (int c : columns) values << valueText(c, row.value(c));
-    lines << values.join(QLatin1Char('\t'));
+    text += QLatin1Char('\n');
+    addLine([&](int c) { return valueText(c, row.value(c)); });
   }
-  return lines.join(QLatin1Char('\n'));
+  return text;
 }
 
 }  // namespace kvt

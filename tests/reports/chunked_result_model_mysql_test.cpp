@@ -58,5 +58,37 @@ TEST_F(ChunkedResultModelMariaDb, CancelKillsTheRunningStatement) {
   EXPECT_EQ(connection->Query("SELECT 1").rows.size(), 1u);
 }
 
+// Pages are read only of a query without a LIMIT of its own; anything else runs once, whole.
+TEST_F(ChunkedResultModelMariaDb, StatementsThatCannotBePagedRunOnce) {
+  connection->Execute("CREATE TABLE t(x INT)");
+  const struct {
+    const char* sql;
+    int rows;
+  } cases[] = {
+      {"INSERT INTO t VALUES (1),(2),(3),(4),(5)", 0},
+      {"SELECT x FROM t ORDER BY x LIMIT 3", 3},
+      {"SELECT x FROM t ORDER BY x LIMIT 1, 3;", 3},
+      {"SELECT x FROM t ORDER BY x;  ", 5},
+      {"SELECT x FROM t ORDER BY x -- every row", 5},
+      {"SHOW TABLES", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    TChunkedResultModel model(*connection);
+    model.setChunkSize(2);
+    QString error;
+    QObject::connect(&model, &TChunkedResultModel::failed, [&error](const QString& text) { error = text; });
+    model.open(c.sql);
+    ASSERT_TRUE(waitFor([&] { return model.isOpen() || !error.isEmpty(); }));
+    while (error.isEmpty() && !model.atEnd()) {
+      model.fetchMore();
+      ASSERT_TRUE(waitFor([&] { return !model.isRunning(); }));
+    }
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(model.rowCount(), c.rows);
+  }
+  EXPECT_EQ(connection->Query("SELECT COUNT(*) FROM t").rows.at(0).at(0).toLongLong(), 5);
+}
+
 }  // namespace
 }  // namespace kvt
