@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "app/import/import_runner.h"
 #include "app/shell/dialog_message.h"
 #include "app/shell/error_box.h"
 #include "app/shell/localizer.h"
@@ -104,10 +105,11 @@ void TDataSourceDialog::localizeTestTexts() {
   sTestTitle = LocalizedString(this, "sTestTitle", sTestTitle);
 }
 
-QString TDataSourceDialog::tryConnection() const {
-  TWaitCursor wait;
+QString TDataSourceDialog::tryConnection() {
+  const QString connectionString = ConnectionString();
   try {
-    TestConnectionString(ConnectionString());
+    RunBusyWork(this, sTestTitle, QStringLiteral("Connecting..."),
+                [connectionString] { TestConnectionString(connectionString); });
     return {};
   } catch (const std::exception& error) {
     const QString message = QString::fromUtf8(error.what());

@@ -19,6 +19,7 @@ QString DataSourceItem(const QString& connectionString, const QString& name);
 
 // Opens a temporary connection with the string and closes it again (no dialect statements are
 // run: only whether the database can be reached). Throws TDbError with the provider's message.
+// Waits for the connect (at most about the string's Timeout): the dialogs call it on a worker.
 void TestConnectionString(const QString& connectionString);
 
 // Base of the dialogs that build a connection string from a few fields: "Test" tries the string
@@ -50,8 +51,9 @@ class TDataSourceDialog : public QDialog {
   void setTestsOnOK(bool testsOnOK) { testsOnOK_ = testsOnOK; }
 
  private:
-  // The provider's message, or "" when the string connects.
-  QString tryConnection() const;
+  // The provider's message, or "" when the string connects. The connect runs on a worker thread
+  // behind the busy dialog, so a server that does not answer freezes nothing.
+  QString tryConnection();
 
   QVBoxLayout* layout_ = nullptr;
   QFormLayout* fields_ = nullptr;

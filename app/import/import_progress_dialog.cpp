@@ -24,7 +24,7 @@ TImportProgressDialog::TImportProgressDialog(QWidget* parent) : QDialog(parent) 
   layout->setSpacing(8);
 
   auto* header = new QHBoxLayout;
-  auto* lbTitle = new QLabel("Reading log file", this);
+  lbTitle = new QLabel("Reading log file", this);
   lbTitle->setObjectName("lbTitle");
   QFont bold = lbTitle->font();
   bold.setBold(true);
@@ -80,6 +80,16 @@ void TImportProgressDialog::setProgress(const TImportProgress& progress) {
       progress.fileSize == 0 ? 0 : static_cast<int>(progress.bytesRead * 1000 / progress.fileSize);
   pbFile->setValue(qBound(0, share, 1000));
   lbRows->setText(QStringLiteral("Rows stored: ") + QLocale().toString(progress.rowsStored));
+}
+
+void TImportProgressDialog::showBusy(const QString& title, const QString& text) {
+  setWindowTitle(title);
+  lbTitle->setText(title);
+  lbFile->setText(text);
+  lbFileCount->clear();
+  lbRows->clear();
+  pbFile->setRange(0, 0);  // the bar runs without a share
+  btCancel->hide();
 }
 
 void TImportProgressDialog::finish() {

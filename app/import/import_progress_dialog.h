@@ -20,6 +20,9 @@ class TImportProgressDialog : public QDialog {
   explicit TImportProgressDialog(QWidget* parent = nullptr);
 
   void setProgress(const TImportProgress& progress);
+  // For work without steps to show (deleting a day, creating the tables): a title, a text, a
+  // running bar and no Cancel (the work ends by itself; its statements are not stopped).
+  void showBusy(const QString& title, const QString& text);
   // Closes the dialog (the job has ended).
   void finish();
   // What "Cancel" does; also callable by program.
@@ -34,6 +37,7 @@ class TImportProgressDialog : public QDialog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  QLabel* lbTitle = nullptr;
   QLabel* lbFile = nullptr;
   QLabel* lbFileCount = nullptr;
   QProgressBar* pbFile = nullptr;

@@ -15,12 +15,14 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <memory>
 
 #include "app/shell/closable_panel.h"
 #include "app/shell/data_module.h"
 #include "app/import/data_source_dialogs.h"
 #include "app/shell/error_box.h"
 #include "app/import/imported_days.h"
+#include "app/import/log_table_commands.h"
 #include "app/shell/localizer.h"
 #include "app/import/log_folder_scan.h"
 #include "app/import/server_name_dialog.h"
@@ -29,6 +31,8 @@
 #include "core/kvt_error.h"
 #include "db/connection_string.h"
 #include "db/import_ledger.h"
+#include "db/query_task.h"
+#include "db/shared_connection.h"
 #include "db/sql_dialect.h"
 
 namespace kvt {
@@ -307,17 +311,22 @@ void Tfrm_Import::RefreshRowCounts() {
       pnlStatus[logType]->setText(QLatin1String(kCaptions[logType]) + QStringLiteral("-"));
     return;
   }
-  bool tablesMissing = false;
-  try {
-    const QStringList tables = DM().cnn.Tables();
-    for (int logType = 0; logType < kLogTypeCount; ++logType)
-      tablesMissing = tablesMissing ||
-                      !tables.contains(QString::fromStdString(LogTableName(logType)), Qt::CaseInsensitive);
-  } catch (const std::exception&) {
-  }
-  lbTablesHint->setVisible(tablesMissing);
-  // Counting a big table takes a while: the window keeps running meanwhile.
+  // The table list is the driver's catalog, read on the connection's worker: it may be busy.
   const int request = ++countsRequest_;
+  auto missing = std::make_shared<bool>(false);
+  ++pendingQueries_;
+  TQueryTask::Call(
+      BorrowConnection(DM().cnn),
+      [missing](Connection& connection) {
+        *missing = LogTablesMissing(connection);
+        return TQueryResult();
+      },
+      this,
+      [this, request, missing](const TQueryResult&, const QString& error) {
+        --pendingQueries_;
+        if (request == countsRequest_) lbTablesHint->setVisible(error.isEmpty() && *missing);
+      });
+  // Counting a big table takes a while: the window keeps running meanwhile.
   ++pendingQueries_;
   CountLogRows(DM().cnn, this, [this, request](const std::array<long long, kLogTypeCount>& counts) {
     --pendingQueries_;
@@ -351,12 +360,25 @@ void Tfrm_Import::LoadImportedDays() {
     show({}, QString::fromUtf8(e.what()));
     return;
   }
-  try {
-    // A database of an older KVT gets its import ledger here, empty.
-    TImportLedger(DM().cnn).EnsureTable();
-  } catch (const std::exception&) {
-    // A user who may not create tables still sees the imported days, without the ledger's marks.
-  }
+  // A database of an older KVT gets its import ledger first, empty, on the connection's worker
+  // (it may be busy). A user who may not create tables still sees the imported days, without the
+  // ledger's marks.
+  ++pendingQueries_;
+  TQueryTask::Call(
+      BorrowConnection(DM().cnn),
+      [](Connection& connection) {
+        EnsureImportLedger(connection);
+        return TQueryResult();
+      },
+      this,
+      [this, request, show](const TQueryResult&, const QString&) {
+        --pendingQueries_;
+        if (request == daysRequest_) readImportedDays(request, show);  // else a newer one comes
+      });
+}
+
+void Tfrm_Import::readImportedDays(int request,
+                                   const std::function<void(const TLogDayLists&, const QString&)>& show) {
   ++pendingQueries_;
   kvt::LoadImportedDays(DM().cnn, plnr->year(), cmbServer->currentText(), this,
                         [this, request, show](const TLogDayLists& days, const QString& error) {
@@ -432,8 +454,8 @@ void Tfrm_Import::inform(const QString& caption, const QString& text) {
 }
 
 void Tfrm_Import::closeEvent(QCloseEvent* event) {
-  // The import's worker uses this window's dialogs and lists until it ends.
-  if (importing_) {
+  // The import's or command's worker uses this window's dialogs and lists until it ends.
+  if (busy_) {
     event->ignore();
     return;
   }

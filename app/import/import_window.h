@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QWidget>
+#include <functional>
 
 #include "app/import/configuration_depot.h"
 #include "app/import/day_list.h"
@@ -123,8 +124,13 @@ class Tfrm_Import : public QWidget {
   // Both day families read again and the planner repainted.
   void refreshCalendar();
   void updatePlanner();
+  // The imported days and the ledger's marks and day list, once the ledger is sure to exist.
+  void readImportedDays(int request, const std::function<void(const TLogDayLists&, const QString&)>& show);
   bool useSpanNames() const;
   void runImport(TImportPlan plan);
+  // Database work of a command on a worker thread behind the busy dialog (RunBusyWork); returns
+  // when it has ended and rethrows its error.
+  void runCommand(const QString& title, const QString& text, const std::function<void()>& work);
   // A Yes/No question with No preselected.
   bool ask(const QString& caption, const QString& text, int icon);
   void inform(const QString& caption, const QString& text);
@@ -135,7 +141,7 @@ class Tfrm_Import : public QWidget {
   TDayList unfinished;  // days with an import that did not finish
   QString dsnText_;
   QDate popupDay_;
-  bool importing_ = false;
+  bool busy_ = false;  // an import or a command runs: the window stays open
   // Requests of imported days and counts: only the newest one's answer is shown.
   int daysRequest_ = 0;
   int countsRequest_ = 0;

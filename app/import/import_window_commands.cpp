@@ -19,13 +19,13 @@
 #include "app/import/import_job.h"
 #include "app/import/import_runner.h"
 #include "app/import/import_window.h"
+#include "app/import/log_table_commands.h"
 #include "app/import/manual_import.h"
 #include "app/shell/window_factory.h"
 #include "app/viewer/view_log_window.h"
 #include "app/import/year_planner.h"
 #include "core/kvt_error.h"
 #include "core/row_errors.h"
-#include "db/import_ledger.h"
 #include "db/table_statements.h"
 
 namespace kvt {
@@ -50,14 +50,14 @@ void OpenLogFile(QWidget* window, const QString& fileName) {
 void Tfrm_Import::runImport(TImportPlan plan) {
   TImportJob job(DM().cnn, std::move(plan));
   job.CancelledMessage = sImportAborted;
-  importing_ = true;
+  busy_ = true;
   try {
     RunImportJob(this, job);
   } catch (...) {
-    importing_ = false;
+    busy_ = false;
     throw;
   }
-  importing_ = false;
+  busy_ = false;
 }
 
 void Tfrm_Import::plnrPopup(const QDate& day) {
@@ -156,29 +156,13 @@ void Tfrm_Import::btCreateTablesClick() {
       EnsureConnected();
     }
     bool exists = false;
-    for (const QString& table : DM().cnn.Tables())
-      for (int logType = 0; logType < kLogTypeCount; ++logType)
-        exists =
-            exists || table.compare(QString::fromStdString(LogTableName(logType)), Qt::CaseInsensitive) == 0;
+    runCommand("Create tables", "Reading the tables...",
+               [&exists, connection = &DM().cnn] { exists = AnyLogTableExists(*connection); });
     if (exists && !ask("Create tables", "Tables already exist.\nAll data will be lost.\nContinue ?",
                        QMessageBox::Critical))
       return;
-    {
-      const TWaitCursor wait;
-      for (int logType = 0; logType < kLogTypeCount; ++logType) {
-        try {
-          DropLogTable(DM().cnn, TLogType(logType));
-        } catch (const std::exception&) {
-          // A table that is not there cannot be dropped; creating it is what matters.
-        }
-      }
-      try {
-        // The ledger of the rows just dropped goes with them.
-        for (const QString& statement : DropImportsTableStatement(DM().cnn.Syntax())) DM().cnn.Execute(statement);
-      } catch (const std::exception&) {
-      }
-      CreateLogTables(DM().cnn);
-    }
+    runCommand("Create tables", "Creating the tables...",
+               [connection = &DM().cnn] { RecreateLogTables(*connection); });
     inform("Create tables", "Tables successfully created.");
     RefreshRowCounts();
   });
@@ -191,12 +175,8 @@ void Tfrm_Import::btEmptyTablesClick() {
       EnsureConnected();
     }
     if (!ask("Empty tables", "Are you sure you want to empty all tables ?", QMessageBox::Warning)) return;
-    {
-      const TWaitCursor wait;
-      TImportLedger ledger(DM().cnn);
-      ledger.EnsureTable();
-      for (int logType = 0; logType < kLogTypeCount; ++logType) ledger.EmptyLogTable(TLogType(logType));
-    }
+    runCommand("Empty tables", "Deleting every row...",
+               [connection = &DM().cnn] { EmptyLogTables(*connection); });
     inform("Empty tables", "Deletion succesfully completed.");
     RefreshRowCounts();
     if (pgcImport->currentIndex() == kCalendarPage) {
@@ -208,15 +188,19 @@ void Tfrm_Import::btEmptyTablesClick() {
 
 void Tfrm_Import::popDeleteDayClick() {
   RunGuarded(this, [this] {
+    const QString dayText = QLocale().toString(popupDay_, QLocale::ShortFormat);
     QString question = sDeleteDay;
-    question.replace(QStringLiteral("%d"), QLocale().toString(popupDay_, QLocale::ShortFormat));
+    question.replace(QStringLiteral("%d"), dayText);
     if (!ask(QString(), question, QMessageBox::Question)) return;
-    const TWaitCursor wait;
-    DM().EnsureConnected();
+    {
+      const TWaitCursor wait;
+      DM().EnsureConnected();
+    }
     // The server on show only: another server's rows of the day stay.
-    TImportLedger ledger(DM().cnn);
-    ledger.EnsureTable();
-    ledger.DeleteLogDay(kTableMaskAll, DayNumberOf(popupDay_), CurrentConfiguration().Name);
+    const TDay day = DayNumberOf(popupDay_);
+    const QString server = CurrentConfiguration().Name;
+    runCommand("Delete day", QStringLiteral("Deleting %1...").arg(dayText),
+               [connection = &DM().cnn, day, server] { DeleteServerDay(*connection, day, server); });
     RefreshRowCounts();
     LoadImportedDays();
     updatePlanner();
@@ -226,16 +210,29 @@ void Tfrm_Import::popDeleteDayClick() {
 void Tfrm_Import::popDeleteAllClick() {
   RunGuarded(this, [this] {
     if (!ask(QString(), sDeleteWholeYear, QMessageBox::Question)) return;
-    const TWaitCursor wait;
-    DM().EnsureConnected();
+    {
+      const TWaitCursor wait;
+      DM().EnsureConnected();
+    }
     // The year on show, whichever day was clicked, of the server on show.
-    TImportLedger ledger(DM().cnn);
-    ledger.EnsureTable();
-    ledger.DeleteLogYear(plnr->year(), CurrentConfiguration().Name);
+    const int year = plnr->year();
+    const QString server = CurrentConfiguration().Name;
+    runCommand("Delete all", QStringLiteral("Deleting %1...").arg(year),
+               [connection = &DM().cnn, year, server] { DeleteServerYear(*connection, year, server); });
     RefreshRowCounts();
     LoadImportedDays();
     updatePlanner();
   });
+}
+
+void Tfrm_Import::runCommand(const QString& title, const QString& text, const std::function<void()>& work) {
+  // The window stays open until the work has ended, as during an import.
+  busy_ = true;
+  struct TDone {
+    bool& busy;
+    ~TDone() { busy = false; }
+  } done{busy_};
+  RunBusyWork(this, title, text, work);
 }
 
 void Tfrm_Import::popOpenFileClick(int logType) {

@@ -7,6 +7,8 @@
 #include "app/shell/data_module.h"
 #include "core/value_encoders.h"
 #include "db/connection.h"
+#include "db/query_task.h"
+#include "db/shared_connection.h"
 
 namespace kvt {
 
@@ -57,7 +59,7 @@ void LoadImportedDays(Connection& connection, int year, const QString& serverNam
       params << serverName;
     }
     // The connection answers in the order asked, so the last answer ends the request.
-    connection.QueryAsync(sql, params, context,
+    TQueryTask::Query(BorrowConnection(connection), sql, params, context,
                           [read, logType](const TQueryResult& result, const QString& error) {
                             if (read->error.isEmpty() && !error.isEmpty()) read->error = error;
                             if (read->error.isEmpty()) {
@@ -84,7 +86,7 @@ void LoadUnfinishedImportDays(Connection& connection, int year, const QString& s
                               std::function<void(const TDayList& days, const QString& error)> done) {
   QVariantList params;
   const QString sql = UnfinishedImportDaysSql(connection.Syntax(), year, ServerOf(serverName), params);
-  connection.QueryAsync(sql, params, context,
+  TQueryTask::Query(BorrowConnection(connection), sql, params, context,
                         [done = std::move(done)](const TQueryResult& result, const QString& error) {
                           TDayList days;
                           for (const QVariantList& row : result.rows) {
@@ -99,7 +101,7 @@ void LoadDayImports(Connection& connection, TDay day, const QString& serverName,
                     std::function<void(const std::vector<TImportRecord>& imports, const QString& error)> done) {
   QVariantList params;
   const QString sql = ImportsOfDaySql(connection.Syntax(), day, ServerOf(serverName), params);
-  connection.QueryAsync(sql, params, context,
+  TQueryTask::Query(BorrowConnection(connection), sql, params, context,
                         [done = std::move(done)](const TQueryResult& result, const QString& error) {
                           done(ReadImportRecords(result), error);
                         });
@@ -110,8 +112,8 @@ void CountLogRows(Connection& connection, QObject* context,
   auto read = std::make_shared<TRowCountsRead>();
   read->done = std::move(done);
   for (int logType = 0; logType < kLogTypeCount; ++logType) {
-    connection.QueryAsync(
-        QStringLiteral("SELECT Count(*) FROM ") + QLatin1String(kDateColumns[logType].table), {}, context,
+    TQueryTask::Query(
+        BorrowConnection(connection), QStringLiteral("SELECT Count(*) FROM ") + QLatin1String(kDateColumns[logType].table), {}, context,
         [read, logType](const TQueryResult& result, const QString& error) {
           if (error.isEmpty() && !result.rows.empty())
             read->counts[logType] = result.rows.front().value(0).toLongLong();

@@ -3,16 +3,21 @@
 #include <QAbstractItemModel>
 #include <QClipboard>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <memory>
+#include <optional>
 
+#include "app/shell/error_box.h"
 #include "app/shell/localizer.h"
 #include "core/default_files.h"
 #include "core/kvt_error.h"
 #include "core/log_file.h"
-#include "db/import_ledger.h"
 #include "db/connection_string.h"
+#include "db/query_task.h"
+#include "db/shared_connection.h"
 #include "db/table_statements.h"
 
 namespace kvt {
@@ -141,30 +146,40 @@ void TDM::cnnAfterConnect() {
   cnn.RunAfterConnectStatements();
 }
 
-void TDM::ExecuteSQL(const QString& sql) {
+void TDM::RebuildDomainsTable(QObject* context, std::function<void(const QString& error)> done) {
   EnsureConnected();
-  cnn.Execute(sql);
-}
-
-TQueryResult TDM::OpenQuery(const QString& sql, const QVariantList& params) {
-  EnsureConnected();
-  return cnn.Query(sql, params);
-}
-
-void TDM::DeleteLogDay(int tableMask, const QDate& day) {
-  EnsureConnected();
-  TImportLedger ledger(cnn);  // the day's ledger rows go with its rows
-  ledger.EnsureTable();
-  ledger.DeleteLogDay(tableMask, DayNumberOf(day));
+  const QStringList statements = DomainList.DomainsTableStatements(cnn.Syntax());
+  if (statements.isEmpty()) throw TError("The domains table has no statements in this SQL syntax.");
+  TQueryTask::Call(
+      BorrowConnection(cnn),
+      [statements](Connection& connection) {
+        try {
+          connection.Execute(QStringLiteral("DROP TABLE domains"));
+        } catch (const std::exception&) {
+          // no table yet
+        }
+        for (const QString& sql : statements) connection.Execute(sql);
+        return TQueryResult();
+      },
+      context, [done = std::move(done)](const TQueryResult&, const QString& error) { done(error); });
 }
 
 void TDM::RebuildDomainsTable() {
-  EnsureConnected();
-  DomainList.RebuildDomainsTable(cnn);
+  QEventLoop loop;
+  std::optional<QString> failure;
+  RebuildDomainsTable(&loop, [&](const QString& error) {
+    failure = error;
+    loop.quit();
+  });
+  if (!failure) {
+    const TWaitCursor wait;
+    loop.exec();
+  }
+  if (failure && !failure->isEmpty()) throw TError(failure->toStdString());
 }
 
 QString TDM::ServerListStatement(TLogType logType) {
-  if (logType >= kLogTypeCount) throw TError("GetServerList: invalid log type");
+  if (logType >= kLogTypeCount) throw TError("ServerListStatement: invalid log type");
   const TServerColumn& pair = kServerColumns[logType];
   return QStringLiteral("SELECT DISTINCT %1 FROM %2").arg(pair.column, pair.table);
 }
@@ -177,8 +192,6 @@ QStringList TDM::ServerNamesOf(const TQueryResult& result) {
   }
   return list;
 }
-
-QStringList TDM::GetServerList(TLogType logType) { return ServerNamesOf(OpenQuery(ServerListStatement(logType))); }
 
 void TDM::LoadSettings() {
   const auto settings = OpenUserSettings();

@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "app/shell/code_texts.h"
@@ -70,19 +71,17 @@ class TDM : public QObject {
   void CloseConnection();
   // Opens a closed connection with DSN. Throws TError when DSN is empty, or the open error.
   void EnsureConnected();
-  // One statement on cnn, waited for; a closed connection is opened first.
-  void ExecuteSQL(const QString& sql);
-  // A read-only query on cnn, waited for; a closed connection is opened first.
-  TQueryResult OpenQuery(const QString& sql, const QVariantList& params = {});
-  // The day's rows of the tables in tableMask (kTableMask* of db/table_statements.h).
-  void DeleteLogDay(int tableMask, const QDate& day);
-  // The local domains into the domains table (loading them first).
+  // The local domains into the domains table (the list is loaded first, a closed connection is
+  // opened first), as one request on cnn's worker; the call returns at once and done runs on
+  // context's thread with "" or the failure's message once the table is complete.
+  void RebuildDomainsTable(QObject* context, std::function<void(const QString& error)> done);
+  // The same for a caller whose next statement may run on a connection of its own: returns once
+  // the table is complete, running the events meanwhile (a local event loop); throws the failure.
   void RebuildDomainsTable();
 
-  // Server names in the log type's server column, each name once whatever its letter case
-  // (the first spelling returned wins), in the order the database returns them.
-  QStringList GetServerList(TLogType logType);
-  // The same in two steps, for a window that reads it in the background.
+  // Server names in the log type's server column, for a window that reads them in the
+  // background: the statement, then the names of its result, each name once whatever its letter
+  // case (the first spelling returned wins), in the order the database returns them.
   static QString ServerListStatement(TLogType logType);
   static QStringList ServerNamesOf(const TQueryResult& result);
 

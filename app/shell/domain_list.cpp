@@ -10,7 +10,6 @@
 #include "app/shell/ansi_text_lines.h"
 #include "core/log_file.h"
 #include "core/orlix_api.h"
-#include "db/sql_executor.h"
 #include "db/table_statements.h"
 
 namespace kvt {
@@ -118,16 +117,10 @@ QStringList TDomainList::LoadFromUrl() const {
 
 QStringList TDomainList::LoadFromFile() const { return ReadAnsiTextFile(fileName_); }
 
-void TDomainList::RebuildDomainsTable(TSqlExecutor& executor) {
-  const TSQLSyntax syntax = executor.Syntax();
-  try {
-    executor.Execute(QStringLiteral("DROP TABLE domains"));
-  } catch (const std::exception&) {
-    // no table yet
-  }
-  for (const QString& sql : CreateDomainsTableStatements(syntax)) executor.Execute(sql);
-  for (const QString& domain : Items())
-    for (const QString& sql : InsertDomainStatement(syntax, domain)) executor.Execute(sql);
+QStringList TDomainList::DomainsTableStatements(TSQLSyntax syntax) {
+  QStringList statements = CreateDomainsTableStatements(syntax);
+  for (const QString& domain : Items()) statements += InsertDomainStatement(syntax, domain);
+  return statements;
 }
 
 }  // namespace kvt

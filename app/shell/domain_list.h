@@ -3,9 +3,9 @@
 #include <QString>
 #include <QStringList>
 
-namespace kvt {
+#include "core/log_types.h"
 
-class TSqlExecutor;
+namespace kvt {
 
 // How the mail server's local domains are obtained (settings value DomainGetMethod).
 enum TDomainGetMethod : int { dgmNone = 0, dgmAPI = 1, dgmURL = 2, dgmFile = 3 };
@@ -36,10 +36,9 @@ class TDomainList {
   // How long the URL method waits for the whole answer.
   void SetUrlTimeoutMs(int timeoutMs) { urlTimeoutMs_ = timeoutMs; }
 
-  // Drops and recreates the domains table in executor's dialect and inserts one row per entry
-  // (loading the list first). A failing DROP is ignored (the table may not exist); other
-  // statements throw TDbError.
-  void RebuildDomainsTable(TSqlExecutor& executor);
+  // The statements that fill the domains table after it was dropped, in syntax's dialect: CREATE,
+  // then one INSERT per entry (the list is loaded first).
+  QStringList DomainsTableStatements(TSQLSyntax syntax);
 
  private:
   void LoadDomains();

@@ -82,7 +82,8 @@ TEST(DateRangeTest, AWindowOpensWhileTheConnectionIsBusy) {
   ASSERT_TRUE(servers);
   QStringList shown;
   for (int i = 0; i < servers->count(); ++i) shown << servers->itemText(i);
-  EXPECT_EQ(shown, QStringList{"(All)"} + env.dataModule.GetServerList(ltSMTP));
+  EXPECT_EQ(shown, QStringList{"(All)"} +
+                       TDM::ServerNamesOf(env.dataModule.cnn.Query(TDM::ServerListStatement(ltSMTP))));
 }
 
 }  // namespace

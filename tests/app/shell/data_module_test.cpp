@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QStandardItemModel>
 #include <fstream>
+#include <optional>
 
 #include "core/kvt_error.h"
 #include "core/log_file.h"
@@ -161,16 +164,42 @@ TEST_F(DataModuleTest, WithAnotherDialectAndNothingStoredTheModuleStaysUnconnect
   EXPECT_EQ(dm.SQLSyntax(), ssMySQL);
   EXPECT_TRUE(dm.DSN().isEmpty());
   EXPECT_FALSE(dm.cnn.IsOpen());
-  EXPECT_EQ(errorOf([&] { dm.ExecuteSQL("SELECT 1"); }), "No database connection is configured.");
+  EXPECT_EQ(errorOf([&] { dm.EnsureConnected(); }), "No database connection is configured.");
 }
 
-TEST_F(DataModuleTest, StatementsReopenAClosedConnection) {
+TEST_F(DataModuleTest, RebuildingTheDomainsTableReopensAClosedConnectionAndAnswersInTheBackground) {
   TDM dm;
   dm.SetConnectionString(sqliteString(dir));
   dm.cnn.Close();
-  dm.ExecuteSQL("CREATE TABLE t(x INTEGER)");
+  dm.DomainList.SetFileName(QString::fromStdString(dir.write("domains.txt", "a.example\nb.example\n")));
+  dm.DomainList.SetMethod(dgmFile);
+  QObject context;
+  std::optional<QString> answer;
+  dm.RebuildDomainsTable(&context, [&answer](const QString& error) { answer = error; });
   EXPECT_TRUE(dm.cnn.IsOpen());
-  EXPECT_TRUE(dm.cnn.Tables().contains("t"));
+  // The statement queued after the rebuild sees the whole table.
+  EXPECT_EQ(dm.cnn.Query("SELECT Count(*) FROM domains").rows.at(0).at(0).toInt(), 2);
+  QElapsedTimer waited;
+  waited.start();
+  while (!answer && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(answer, QString());
+}
+
+TEST_F(DataModuleTest, TheWaitingRebuildReturnsWithTheTableCommittedForOtherConnections) {
+  TDM dm;
+  dm.SetConnectionString(sqliteString(dir));
+  dm.DomainList.SetFileName(QString::fromStdString(dir.write("domains.txt", "a.example\nb.example\n")));
+  dm.DomainList.SetMethod(dgmFile);
+  dm.RebuildDomainsTable();
+  // A window reading through a connection of its own sees the whole table at once.
+  Connection other;
+  other.Open(sqliteString(dir), ssSQLite);
+  EXPECT_EQ(other.Query("SELECT Count(*) FROM domains").rows.at(0).at(0).toInt(), 2);
+  other.Close();
+
+  dm.SetConnectionString(QString());
+  dm.SetSQLSyntax(ssSQLite);
+  EXPECT_EQ(errorOf([&] { dm.RebuildDomainsTable(); }), "No database connection is configured.");
 }
 
 TEST_F(DataModuleTest, TheDateRangeIsStoredAsDayNumbersAndOnlyPositiveDaysAreLoaded) {
@@ -196,12 +225,15 @@ TEST_F(DataModuleTest, ServerNamesAreListedOnceWhateverTheirCase) {
   dm.SetConnectionString(sqliteString(dir));
   CreateLogTables(dm.cnn);
   for (const char* name : {"main", "MAIN", "back", "Main", "back"})
-    dm.ExecuteSQL(QString("INSERT INTO smtp(lg_Server) VALUES('%1')").arg(name));
-  const QStringList servers = dm.GetServerList(ltSMTP);
+    dm.cnn.Execute(QString("INSERT INTO smtp(lg_Server) VALUES('%1')").arg(name));
+  const auto serversOf = [&dm](TLogType logType) {
+    return TDM::ServerNamesOf(dm.cnn.Query(TDM::ServerListStatement(logType)));
+  };
+  const QStringList servers = serversOf(ltSMTP);
   ASSERT_EQ(servers.size(), 2) << servers.join(",").toStdString();
   EXPECT_TRUE(servers.contains("back"));
   EXPECT_EQ(servers.filter("main", Qt::CaseInsensitive).size(), 1);
-  EXPECT_TRUE(dm.GetServerList(ltPOP3).isEmpty());
+  EXPECT_TRUE(serversOf(ltPOP3).isEmpty());
 }
 
 struct TextCase {

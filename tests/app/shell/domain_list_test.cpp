@@ -130,16 +130,24 @@ TEST(DomainPage, OnlyTheFirstPreLinesAreRemovedAndOtherLinesStayAsTheyAre) {
             (QStringList{QString::fromUtf8("caf\xc3\xa9.example"), "a.com"}));
 }
 
-TEST_F(DomainListTest, RebuildDomainsTableWritesEveryEntryOnceAQuoteIncluded) {
+TEST_F(DomainListTest, TheDomainsTableStatementsWriteEveryEntryOnceAQuoteIncluded) {
   Connection cnn;
   cnn.Open("Provider=SQLite;Data Source=" + QString::fromStdString(dir.file("kvt.db")), ssSQLite);
+  const auto rebuild = [&] {
+    try {
+      cnn.Execute("DROP TABLE domains");
+    } catch (const std::exception&) {
+      // no table yet
+    }
+    for (const QString& sql : list.DomainsTableStatements(ssSQLite)) cnn.Execute(sql);
+  };
   list.SetFileName(writeFile("domains.txt", "o'reilly.example\nb.example\n"));
   list.SetMethod(dgmFile);
-  list.RebuildDomainsTable(cnn);  // no table yet: the failing DROP is ignored
+  rebuild();
   list.SetFileName(writeFile("domains.txt", "o'reilly.example\na.example\n"));
   list.SetMethod(dgmNone);
   list.SetMethod(dgmFile);
-  list.RebuildDomainsTable(cnn);  // recreated, so the old entries are gone
+  rebuild();  // recreated, so the old entries are gone
 
   const TQueryResult result = cnn.Query("SELECT domainname FROM domains ORDER BY domainname");
   QStringList stored;
