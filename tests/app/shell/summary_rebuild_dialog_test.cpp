@@ -22,7 +22,7 @@ TEST(SummaryRebuildCommandTest, RebuildsEveryDayOnAWorkerAndSaysHowMany) {
   dm.SetConnectionString("Provider=SQLite;Data Source=" + QString::fromStdString(dir.file("kvt.db")));
   CreateLogTables(dm.cnn);
   for (const char* day : {"2024-03-01", "2024-03-02", "2024-03-02"})
-    dm.ExecuteSQL(QString("INSERT INTO smtp(lg_Date,lg_Time,lg_Size) VALUES('%1','10:00:00',5)").arg(day));
+    dm.cnn.Execute(QString("INSERT INTO smtp(lg_Date,lg_Time,lg_Size) VALUES('%1','10:00:00',5)").arg(day));
   ASSERT_FALSE(ReadSummaryFreshness(dm.cnn, std::nullopt, std::nullopt).Usable());
 
   Tfrm_Main window(nullptr, false);
