@@ -8,6 +8,7 @@
 //                                          --mysql (default 1,000,000 rows)
 //   --window NAME   the long statistics window: "global by day" (default), "IP statistics",
 //                   "domain statistics"
+//   --copy-only     only the copy of 1,000,000 rows from the console
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -113,7 +114,7 @@ std::unique_ptr<Tfrm_Base> startStatistics(TLoop& loop, const QString& name) {
   return window;
 }
 
-int measure(bool mysql, const QString& database, long long mysqlRows, const QString& statistics) {
+int measure(bool mysql, const QString& database, long long mysqlRows, const QString& statistics, bool copyOnly) {
   TDM dm;
   dm.SetSQLSyntax(mysql ? ssMySQL : ssSQLite);
 #ifdef KVT_BENCH_MARIADB
@@ -151,7 +152,7 @@ int measure(bool mysql, const QString& database, long long mysqlRows, const QStr
   boxes.start(100);
 
   // A second window beside the long statement.
-  {
+  if (!copyOnly) {
     QElapsedTimer run;
     run.start();
     std::unique_ptr<Tfrm_Base> first = startStatistics(loop, statistics);
@@ -187,7 +188,7 @@ int measure(bool mysql, const QString& database, long long mysqlRows, const QStr
   }
 
   // Closing a window whose statement runs.
-  {
+  if (!copyOnly) {
     std::unique_ptr<Tfrm_Base> window = startStatistics(loop, statistics);
     loop.forMs(1000);
     loop.takeStall();
@@ -207,7 +208,7 @@ int measure(bool mysql, const QString& database, long long mysqlRows, const QStr
   loop.until([&] { return !dm.cnn.IsExecuting(); });
 
   // Cancel.
-  {
+  if (!copyOnly) {
     std::unique_ptr<Tfrm_Base> window = startStatistics(loop, statistics);
     loop.forMs(1000);
     const bool running = window->isRunning();
@@ -249,7 +250,7 @@ int measure(bool mysql, const QString& database, long long mysqlRows, const QStr
 
   // Quitting with statements running: a console with a statement that never ends and the
   // statistics window, in one main window.
-  {
+  if (!copyOnly) {
     auto main = std::make_unique<QWidget>();
     auto* console = new Tfrm_SQL(main.get());
     // MariaDB stops a recursion after 1,000 rounds unless told otherwise.
@@ -284,7 +285,7 @@ int measure(bool mysql, const QString& database, long long mysqlRows, const QStr
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: windows_bench DATABASE [--window NAME]\n"
+    std::fprintf(stderr, "usage: windows_bench DATABASE [--window NAME] [--copy-only]\n"
                          "       windows_bench --mysql [--rows N] [--window NAME]\n");
     return 2;
   }
@@ -292,9 +293,11 @@ int main(int argc, char** argv) {
   const QString database = QString::fromLocal8Bit(argv[1]);
   long long mysqlRows = 1000000;
   QString statistics = QStringLiteral("global by day");
-  for (int i = 2; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--rows") == 0) mysqlRows = std::atoll(argv[i + 1]);
-    if (std::strcmp(argv[i], "--window") == 0) statistics = QString::fromLocal8Bit(argv[i + 1]);
+  bool copyOnly = false;
+  for (int i = 2; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--copy-only") == 0) copyOnly = true;
+    else if (std::strcmp(argv[i], "--rows") == 0 && i + 1 < argc) mysqlRows = std::atoll(argv[++i]);
+    else if (std::strcmp(argv[i], "--window") == 0 && i + 1 < argc) statistics = QString::fromLocal8Bit(argv[++i]);
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -304,7 +307,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   TLogFile::Configure("windows_bench", home.path().toStdString() + "/");
   try {
-    return measure(mysql, database, mysqlRows, statistics);
+    return measure(mysql, database, mysqlRows, statistics, copyOnly);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

@@ -88,6 +88,8 @@ class TChunkedResultModel : public QAbstractTableModel {
   QString displayText(int row, int column) const;
   // A value of the column as the column's formatter shows it.
   QString formatValue(int column, const QVariant& value) const;
+  // The column's formatter; empty when its values show as their text.
+  TFormatter formatter(int column) const { return formatters_.value(fieldOf(column)); }
 
  signals:
   void opened();

@@ -144,10 +144,7 @@ Tfrm_SQL::Tfrm_SQL(QWidget* parent) : QWidget(parent) {
   connect(q, &TChunkedResultModel::opened, this, [this] { RunGuarded(this, [this] { qAfterOpen(); }); });
   connect(q, &TChunkedResultModel::fetched, this, &Tfrm_SQL::qAfterFetch);
   connect(q, &TChunkedResultModel::allFetched, this, [this] {
-    if (!copying_) return;
-    finishCopy();
-    RunGuarded(this, [this] { copyResult(); });
-    qAfterScroll();
+    if (copying_ && !RunGuarded(this, [this] { copyResult(); })) finishCopy();
   });
   connect(q, &TChunkedResultModel::failed, this, &Tfrm_SQL::qFailed);
   connect(q, &QAbstractItemModel::modelReset, this, [this] {
@@ -676,35 +673,43 @@ void Tfrm_SQL::grdCellClick(const QModelIndex& index) {
 }
 
 // Copies the open result: the rows still unread come from the same cursor, so the statement
-// (an INSERT too) never runs again.
+// (an INSERT too) never runs again; the text is built off the user-interface thread.
 void Tfrm_SQL::popGrdCopyToClipboardClick() {
   if (!q->isOpen() || running_ || copying_) return;
-  if (q->atEnd()) {
-    copyResult();
-    return;
-  }
   copying_ = true;
   tlbExecute->setEnabled(false);
   btCancel->setEnabled(true);
   stbText->setText(QStringLiteral("Copying..."));
   setCursor(Qt::BusyCursor);
-  q->fetchAll();
+  if (!q->atEnd())
+    q->fetchAll();
+  else if (!RunGuarded(this, [this] { copyResult(); }))
+    finishCopy();
 }
 
 void Tfrm_SQL::copyResult() {
-  const TWaitCursor wait;
   QList<int> columns;
   for (int c = 0; c < q->columnCount(); ++c) columns << c;
-  const QString text = ResultCopyText(*q, q->rows(), columns, [this](int column, const QVariant& value) {
-    const bool log = IsOneOf(q->columnNames().value(column), kLogFields) && !value.toString().isEmpty();
-    return log ? DecodedLogText(value) : q->formatValue(column, value);
+  QList<bool> logColumns;
+  for (int c = 0; c < q->columnCount(); ++c) logColumns << IsOneOf(q->columnNames().value(c), kLogFields);
+  TResultCopySource source = ResultCopySource(*q, columns);
+  source.valueText = [logColumns, formatted = std::move(source.valueText)](int column, const QVariant& value) {
+    const bool log = logColumns.value(column) && !value.toString().isEmpty();
+    return log ? DecodedLogText(value) : formatted(column, value);
+  };
+  const unsigned copy = copyRun_;
+  BuildResultCopyText(std::move(source), this, [this, copy](const QString& text) {
+    if (copy != copyRun_) return;  // cancelled, failed or closed meanwhile
+    finishCopy();
+    QApplication::clipboard()->clear();
+    QApplication::clipboard()->setText(text);
+    qAfterScroll();
   });
-  QApplication::clipboard()->clear();
-  QApplication::clipboard()->setText(text);
 }
 
 void Tfrm_SQL::finishCopy() {
   copying_ = false;
+  ++copyRun_;
   tlbExecute->setEnabled(true);
   btCancel->setEnabled(false);
   unsetCursor();

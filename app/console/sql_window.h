@@ -138,6 +138,7 @@ class Tfrm_SQL : public QWidget {
   int memHeightTag_ = 90;
   bool running_ = false;
   bool copying_ = false;
+  unsigned copyRun_ = 0;     // the text of an ended copy is dropped
   long long rowCount_ = -1;  // all rows of the result, -1 until counted
   unsigned countRun_ = 0;    // counts of an older run are dropped
   bool loadingText_ = false;

@@ -162,9 +162,7 @@ Tfrm_Base::Tfrm_Base(QWidget* parent) : QWidget(parent) {
   connect(q, &TChunkedResultModel::allFetched, this, [this] {
     if (!copyColumn_) return;
     const int column = *copyColumn_;
-    finishCopy();
-    setStatusText(QString());
-    RunGuarded(this, [this, column] { CopyText(resultText(column)); });
+    if (!RunGuarded(this, [this, column] { copyText(column); })) finishCopy();
   });
   // Ctrl+F9 reads the language file again and applies it to this window.
   auto* reload = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F9), this, nullptr, nullptr,
@@ -430,34 +428,39 @@ void Tfrm_Base::CopyText(const QString& text) {
 }
 
 // The rows the model holds, titles first, values as the grid shows them, tab-separated; the
-// grid's hidden columns are left out.
-QString Tfrm_Base::resultText(int column) {
+// grid's hidden columns are left out. The text is built off the user-interface thread.
+void Tfrm_Base::copyText(int column) {
   // The columns as the grid shows them.
   QList<int> columns;
   for (int visual = 0; visual < q->columnCount(); ++visual) {
     const int c = grid_ ? grid_->horizontalHeader()->logicalIndex(visual) : visual;
     if ((column < 0 || c == column) && !(grid_ && grid_->isColumnHidden(c))) columns << c;
   }
-  return ResultCopyText(*q, q->rows(), columns);
+  const unsigned copy = copyRun_;
+  BuildResultCopyText(ResultCopySource(*q, columns), this, [this, copy](const QString& text) {
+    if (copy != copyRun_) return;  // cancelled, failed or closed meanwhile
+    finishCopy();
+    setStatusText(QString());
+    CopyText(text);
+  });
 }
 
 void Tfrm_Base::copyResult(int column) {
   if (!q->isOpen() || running_ || copyColumn_) return;
-  if (q->atEnd()) {
-    const TWaitCursor wait;
-    CopyText(resultText(column));
-    return;
-  }
   copyColumn_ = column;
   btRun->setEnabled(false);
   btCancel->setEnabled(true);
   setStatusText(QStringLiteral("Copying..."));
   setCursor(Qt::BusyCursor);
-  q->fetchAll();
+  if (!q->atEnd())
+    q->fetchAll();
+  else if (!RunGuarded(this, [this, column] { copyText(column); }))
+    finishCopy();
 }
 
 void Tfrm_Base::finishCopy() {
   copyColumn_.reset();
+  ++copyRun_;
   btCancel->setEnabled(false);
   btRun->setEnabled(true);
   unsetCursor();

@@ -158,7 +158,7 @@ class Tfrm_Base : public QWidget {
   // statement never runs again.
   void copyResult(int column);
   void finishCopy();
-  QString resultText(int column);
+  void copyText(int column);
 
   QVBoxLayout* body_;
   QElapsedTimer StartTick;
@@ -168,6 +168,7 @@ class Tfrm_Base : public QWidget {
   bool dateRangeRead_ = false;
   bool showsProgress_ = false;
   std::optional<int> copyColumn_;  // the column of the copy reading the rest of the result
+  unsigned copyRun_ = 0;  // the text of an ended copy is dropped
   bool resort_ = false;
   bool showsRowPosition_ = true;
 };

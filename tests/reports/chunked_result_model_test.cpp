@@ -4,8 +4,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <memory>
 
 #include "reports/chunked_result_model.h"
+#include "reports/result_copy_text.h"
 #include "reports/smtp_search_query.h"
 #include "tests/reports/report_database.h"
 
@@ -115,6 +117,26 @@ TEST_F(ChunkedResultModel, FormattersAndLabelsShapeTheDisplay) {
   EXPECT_EQ(model.headerData(1, Qt::Horizontal).toString(), "lg_Error");
   EXPECT_EQ(model.data(model.index(0, 0)).toString(),
             QString("<%1>").arg(model.value(0, 0).toInt()));
+}
+
+// A copy's text is built on another thread from what was taken of the model: the same text as
+// the model's own, whatever becomes of the model afterwards.
+TEST_F(ChunkedResultModel, ACopySourceGivesTheModelsTextWithoutIt) {
+  auto model = std::make_unique<TChunkedResultModel>(db->connection);
+  model->setHeaderLabel("lg_duration", "Duration");
+  model->setFormatter("LG_DURATION", [](const QVariant& v) { return QString("<%1>").arg(v.toInt()); });
+  model->open("SELECT lg_Error, lg_Duration FROM smtp ORDER BY lg_AI LIMIT 3");
+  ASSERT_TRUE(waitFor([&] { return model->isOpen(); }));
+  const QString expected = ResultCopyText(*model, model->rows(), {1, 0});
+  ASSERT_TRUE(expected.startsWith("Duration\tlg_Error\n<"));
+  ASSERT_EQ(expected.count('\n'), 3);
+  TResultCopySource source = ResultCopySource(*model, {1, 0});
+  model.reset();
+  QString built;
+  QObject receiver;
+  BuildResultCopyText(std::move(source), &receiver, [&built](const QString& text) { built = text; });
+  ASSERT_TRUE(waitFor([&] { return !built.isEmpty(); }));
+  EXPECT_EQ(built, expected);
 }
 
 }  // namespace

@@ -173,6 +173,7 @@ TEST_F(SQLWindowTest, F9RunsFromTheEditorAndTheGridCopiesEveryRow) {
   QTest::keyClick(window->memSQL, Qt::Key_F9);
   ASSERT_TRUE(WaitFor([&] { return !window->isRunning() && window->result()->isOpen(); }));
   window->popGrdCopyToClipboardClick();
+  ASSERT_TRUE(WaitFor([&] { return !window->isCopying(); }));
   const QStringList lines = QApplication::clipboard()->text().split('\n');
   EXPECT_EQ(lines.size(), env.count("select count(*) from smtp") + 1);
   EXPECT_EQ(lines.front(), "lg_AI\tlg_Time");
@@ -276,6 +277,26 @@ TEST_F(SQLWindowConcurrency, CancelEndsACopyAndKeepsTheRowsRead) {
   EXPECT_EQ(window->result()->rowCount(), rows);
   EXPECT_FALSE(window->result()->atEnd());
   EXPECT_EQ(QApplication::clipboard()->text(), "before");
+}
+
+// The text is built off the user-interface thread: Cancel meanwhile drops it, and a copy that
+// follows is whole.
+TEST_F(SQLWindowConcurrency, CancelWhileTheTextIsBuiltLeavesTheClipboard) {
+  setSQL("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3) select i from n");
+  ASSERT_TRUE(execute());
+  ASSERT_TRUE(window->result()->atEnd());
+  QApplication::clipboard()->setText("before");
+  window->popGrdCopyToClipboardClick();
+  EXPECT_TRUE(window->isCopying());
+  EXPECT_TRUE(window->btCancel->isEnabled());
+  window->btCancelClick();
+  EXPECT_FALSE(window->isCopying());
+  QTest::qWait(200);
+  EXPECT_EQ(QApplication::clipboard()->text(), "before");
+  EXPECT_EQ(window->statusText(), "Cancelled.");
+  window->popGrdCopyToClipboardClick();
+  ASSERT_TRUE(WaitFor([&] { return !window->isCopying(); }));
+  EXPECT_EQ(QApplication::clipboard()->text(), "i\n1\n2\n3");
 }
 
 TEST_F(SQLWindowTest, CancelStopsALongStatement) {

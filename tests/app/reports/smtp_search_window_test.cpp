@@ -152,6 +152,7 @@ TEST_F(SMTPSearchWindowTest, CopyAllDataPutsEveryRowTabSeparatedOnTheClipboard) 
   child<QLineEdit>("txtFromDomain")->setText("northwind.cz");
   runAndWait();
   window->CopyAllData();
+  ASSERT_TRUE(WaitFor([&] { return !window->isCopying(); }));
   const QStringList lines = QApplication::clipboard()->text().split('\n');
   const long long rows = env.count("SELECT COUNT(*) FROM smtp WHERE lg_FromDomain='northwind.cz'");
   ASSERT_EQ(lines.size(), rows + 1);
@@ -182,7 +183,7 @@ TEST_F(SMTPSearchWindowConcurrency, CopyAllDataCopiesTheOpenResult) {
   env.dataModule.cnn.Execute("DELETE FROM smtp");
   QApplication::clipboard()->setText("before");
   window->CopyAllData();
-  EXPECT_FALSE(window->isCopying());
+  ASSERT_TRUE(WaitFor([&] { return !window->isCopying(); }));
   EXPECT_EQ(QApplication::clipboard()->text(), copied);
 }
 
