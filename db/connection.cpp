@@ -164,6 +164,10 @@ class Connection::Worker {
     {
       std::lock_guard lock(cancelMutex);
       sqlite = sqliteHandleOf(db_);
+      // sqlite3_interrupt does nothing while no statement runs: a Cancel that arrives after its
+      // job started but before the statement's first step would be lost. The handler stops
+      // such a statement at its first steps.
+      if (sqlite) sqlite3_progress_handler(sqlite, 1000, &Worker::stopWhenInterrupted, this);
     }
     opened = true;
   }
@@ -223,9 +227,19 @@ class Connection::Worker {
   qlonglong serverThread = 0;
   std::shared_future<void> pendingKill;
 
+  // The token of the job whose Interrupt arrived; 0 when none. Checked by SQLite's progress handler.
+  std::atomic<quint64> interruptedToken{0};
+
   void setRunningToken(quint64 token) {
     std::lock_guard lock(cancelMutex);
     runningToken = token;
+    interruptedToken = 0;
+  }
+
+  static int stopWhenInterrupted(void* self) {
+    const Worker* worker = static_cast<const Worker*>(self);
+    const quint64 interrupted = worker->interruptedToken.load();
+    return interrupted != 0 && interrupted == worker->runningToken ? 1 : 0;
   }
 
  private:
@@ -610,6 +624,7 @@ void Connection::Interrupt(quint64 token) {
   std::lock_guard lock(worker_->cancelMutex);
   if (token == 0 || worker_->runningToken != token) return;
   if (worker_->sqlite) {
+    worker_->interruptedToken = token;
     sqlite3_interrupt(worker_->sqlite);
     return;
   }

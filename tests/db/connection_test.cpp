@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <thread>
 
@@ -295,6 +296,28 @@ TEST_F(ConnectionTest, InsertBlockAsyncKeepsTheOrderOfStatements) {
   inserted.get();
   rolledBack.get();
   EXPECT_EQ(Scalar(connection, QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 0);
+}
+
+// A Cancel that arrives after its job has started but before the statement's first step (when
+// sqlite3_interrupt alone does nothing) still stops the statement.
+TEST_F(ConnectionTest, ACancelJustBeforeTheStatementStartsStopsIt) {
+  const quint64 token = Connection::NewStatementToken();
+  std::promise<std::string> outcome;
+  connection.Post(
+      [&] {
+        connection.Interrupt(token);
+        try {
+          connection.Query(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE "
+                                          "x < 200000000) SELECT COUNT(*) FROM c"));
+          outcome.set_value("completed");
+        } catch (const std::exception& e) {
+          outcome.set_value(e.what());
+        }
+      },
+      token);
+  EXPECT_NE(outcome.get_future().get().find("interrupted"), std::string::npos);
+  // The next statement of the connection runs.
+  EXPECT_EQ(Scalar(connection, QStringLiteral("SELECT 7")).toInt(), 7);
 }
 
 TEST_F(ConnectionTest, TablesListsTheTables) {
