@@ -90,6 +90,8 @@ int TSummaryRebuild::Run() {
     ++done;
     if (OnProgress) OnProgress({done, int(days.size()), day});
   }
+  if (done > 0)
+    for (const QString& sql : SummaryStatisticsStatements(syntax)) connection_.Execute(sql);
   return done;
 }
 

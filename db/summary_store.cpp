@@ -61,7 +61,17 @@ void TSummaryStore::EnsureTables() {
   if (!HasStatements(syntax)) return;
   const QStringList tables = connection_.Tables();
   if (!tables.contains(QStringLiteral("smtp"), Qt::CaseInsensitive)) return;
-  if (tables.contains(QLatin1String(summary::kMarkTable), Qt::CaseInsensitive)) return;
+  if (tables.contains(QLatin1String(summary::kMarkTable), Qt::CaseInsensitive)) {
+    // Tables made before the readers' key indexes get them once (10 s for 10 million log rows).
+    for (const QString& sql : CreateSummaryKeyIndexStatements(syntax)) {
+      try {
+        connection_.Execute(sql);
+      } catch (const std::exception&) {
+        // Already there (only SQLite says IF NOT EXISTS).
+      }
+    }
+    return;
+  }
   run(CreateSummaryTablesStatements(syntax));
   // Triggers left from summary tables dropped by hand would refuse their new twins.
   for (const QString& sql : DropSummaryTriggersStatements(syntax)) {

@@ -61,6 +61,10 @@ struct TSummaryTable {
   const char* indexName;
   std::span<const TColumn* const> columns;
   bool uniqueDate;  // smtp_sum_days: the day is the primary key
+  // The readers' key over all days (not on MSAccess: Jet's key size): the user statistics seek
+  // one direction and domain; the IP statistics group in the order of a covering index, no sort.
+  const char* keyIndexName = nullptr;
+  const char* keyIndexColumns = nullptr;
 };
 
 const TColumn* const kHourColumns[] = {&kDateColumn,  &kHourColumn,          &kServerColumn,
@@ -82,8 +86,10 @@ const TColumn* const kMarkColumns[] = {&kLastAIColumn};
 const TSummaryTable kTables[] = {
     {summary::kHourTable, "idxSmtpSumHour", kHourColumns, false},
     {summary::kDomainTable, "idxSmtpSumDomain", kDomainColumns, false},
-    {summary::kAccountTable, "idxSmtpSumAccount", kAccountColumns, false},
-    {summary::kIpTable, "idxSmtpSumIP", kIpColumns, false},
+    {summary::kAccountTable, "idxSmtpSumAccount", kAccountColumns, false, "idxSmtpSumAccountDomain",
+     "sm_Direction,sm_Domain,sm_Date"},
+    {summary::kIpTable, "idxSmtpSumIP", kIpColumns, false, "idxSmtpSumIPKey",
+     "sm_IP,sm_Date,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,sm_Duration"},
     {summary::kDaysTable, "idxSmtpSumDays", kDaysColumns, true},
     {summary::kMarkTable, nullptr, kMarkColumns, false},
 };
@@ -97,7 +103,22 @@ QString CreateTableText(TSQLSyntax syntax, const TSummaryTable& table) {
   if (table.uniqueDate && syntax != ssMSAccess) parts << QStringLiteral("PRIMARY KEY (sm_Date)");
   if (syntax == ssMySQL && table.indexName && !table.uniqueDate)
     parts << QStringLiteral("KEY %1 (sm_Date)").arg(Latin1(table.indexName));
+  if (syntax == ssMySQL && table.keyIndexName)
+    parts << QStringLiteral("KEY %1 (%2)").arg(Latin1(table.keyIndexName), Latin1(table.keyIndexColumns));
   return QStringLiteral("CREATE TABLE %1 (%2)").arg(Latin1(table.name), parts.join(QLatin1Char(',')));
+}
+
+QString KeyIndexText(TSQLSyntax syntax, const TSummaryTable& table, bool ifNotExists) {
+  if (syntax == ssMSAccess || !table.keyIndexName) return {};
+  return QStringLiteral("CREATE INDEX %1%2 ON %3(%4)")
+      .arg(ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(), Latin1(table.keyIndexName), Latin1(table.name),
+           Latin1(table.keyIndexColumns));
+}
+
+QStringList KeyIndexTexts(TSQLSyntax syntax, const TSummaryTable& table) {
+  if (syntax == ssMySQL) return {};  // inside CREATE TABLE
+  const QString text = KeyIndexText(syntax, table, false);
+  return text.isEmpty() ? QStringList{} : QStringList{text};
 }
 
 QStringList IndexTexts(TSQLSyntax syntax, const TSummaryTable& table) {
@@ -106,7 +127,8 @@ QStringList IndexTexts(TSQLSyntax syntax, const TSummaryTable& table) {
     if (syntax != ssMSAccess) return {};
     return {QStringLiteral("CREATE UNIQUE INDEX PRIMARYKEY ON %1(sm_Date ASC)").arg(Latin1(table.name))};
   }
-  return {QStringLiteral("CREATE INDEX %1 ON %2(sm_Date)").arg(Latin1(table.indexName), Latin1(table.name))};
+  return QStringList{QStringLiteral("CREATE INDEX %1 ON %2(sm_Date)").arg(Latin1(table.indexName), Latin1(table.name))} +
+         KeyIndexTexts(syntax, table);
 }
 
 QString DeleteFrom(TSQLSyntax syntax, const char* table) {
@@ -165,6 +187,21 @@ QStringList CreateSummaryTablesStatements(TSQLSyntax syntax) {
   QStringList statements;
   for (const TSummaryTable& table : kTables) statements << CreateTableText(syntax, table) << IndexTexts(syntax, table);
   return statements;
+}
+
+QStringList CreateSummaryKeyIndexStatements(TSQLSyntax syntax) {
+  if (!HasStatements(syntax)) return {};
+  QStringList statements;
+  for (const TSummaryTable& table : kTables) {
+    const QString text = KeyIndexText(syntax, table, syntax == ssSQLite);
+    if (!text.isEmpty()) statements << text;
+  }
+  return statements;
+}
+
+QStringList SummaryStatisticsStatements(TSQLSyntax syntax) {
+  if (syntax != ssSQLite) return {};
+  return {QStringLiteral("ANALYZE smtp_sum_ip")};
 }
 
 QStringList CreateSummaryTriggersStatements(TSQLSyntax syntax) {

@@ -22,8 +22,9 @@ namespace kvt {
 // NULL keys: a key column holds the raw value itself, NULL included (a NULL lg_FromDomain is a
 // NULL sm_Domain). There is no unique key: writers never update a row, they replace whole days
 // (DELETE of the days, INSERT ... SELECT ... GROUP BY of their rows), so every key appears once
-// per day. The one index is on sm_Date. A reader groups and filters the stored keys exactly as it
-// would the raw columns: nothing to turn back. Re-grouping over days (SUM(sm_Count) ... GROUP BY
+// per day. Every table has an index on sm_Date; the account and IP tables one more each for their
+// readers over all days (CreateSummaryKeyIndexStatements). A reader groups and filters the stored
+// keys exactly as it would the raw columns: nothing to turn back. Re-grouping over days (SUM(sm_Count) ... GROUP BY
 // sm_Domain) gives the raw grouping's one NULL group.
 //
 // Rows with a NULL lg_Date are never summarized (every day range excludes them anyway).
@@ -85,6 +86,13 @@ constexpr const char* kRecipient = "R";
 
 // The six tables in the order above, with their indexes.
 QStringList CreateSummaryTablesStatements(TSQLSyntax syntax);
+// The readers' key indexes alone, for tables made before them ("IF NOT EXISTS" on SQLite; elsewhere
+// an existing index makes its statement fail). None on MSAccess.
+QStringList CreateSummaryKeyIndexStatements(TSQLSyntax syntax);
+// What the planner needs after a rebuild: SQLite reads a day range of the IP summary through its
+// covering key (skipping over the IPs) only when it knows how few IPs there are; without it the day
+// index and a sort of every row in the range.
+QStringList SummaryStatisticsStatements(TSQLSyntax syntax);
 // The triggers on smtp that mark days changed outside KVT (none on MSAccess).
 QStringList CreateSummaryTriggersStatements(TSQLSyntax syntax);
 QStringList DropSummaryTriggersStatements(TSQLSyntax syntax);

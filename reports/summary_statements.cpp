@@ -184,8 +184,12 @@ QString SummaryStatement(const TKeyStatisticsQuery& query) {
                          countIf(s, "sm_Error<>'OK'") + QStringLiteral(" AS Failed, ") + countIf(s, "sm_Error='OK'") +
                          QStringLiteral(" AS Succeeded ");
   const QString grouped = s == ssMySQL || s == ssSQLite ? query.KeyColumn() : keyColumn;
-  const QString order = s == ssMSAccess ? QStringLiteral(" ORDER BY SUM(sm_Count) DESC")
-                                        : QStringLiteral(" ORDER BY Conteggio DESC");
+  QString order = s == ssMSAccess ? QStringLiteral(" ORDER BY SUM(sm_Count) DESC")
+                                  : QStringLiteral(" ORDER BY Conteggio DESC");
+  // SQLite gives the log rows' equal counts in descending key order (its sorter returns ties in
+  // the reverse of the ascending groups it is fed); read in the order of the IP key it would give
+  // them ascending: said outright, so both print alike.
+  if (s == ssSQLite && key == TKey::IP) order += QStringLiteral(",") + query.KeyColumn() + QStringLiteral(" DESC");
   return select + from + QStringLiteral(" GROUP BY ") + grouped + order;
 }
 

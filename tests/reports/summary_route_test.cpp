@@ -139,6 +139,57 @@ TEST(SummaryRoute, TheCheckReadsTheRowsAboveTheMarkThroughTheKey) {
   EXPECT_TRUE(plan.join('\n').contains("SEARCH smtp USING INTEGER PRIMARY KEY (rowid>?)")) << plan.join('\n').toStdString();
 }
 
+// The user and IP statistics over a long history read millions of summary rows unless SQLite
+// seeks the domain (user) or reads the IPs in the order of their covering key (no sort of the
+// rows); an older database's tables get those keys from the next EnsureTable.
+TEST(SummaryRoute, TheUserAndIPStatisticsReadTheirKeys) {
+  testing::TTempDir dir;
+  Connection db;
+  db.Open(QString::fromStdString("Provider=SQLite;Data Source=" + dir.file("kvt.db")), ssSQLite);
+  testing::ImportFixtureDay(db, false);
+  testing::Summarize(db);
+  const auto plan = [&](const TKeyStatisticsQuery& query) {
+    QStringList lines;
+    for (const QVariantList& row : db.Query("EXPLAIN QUERY PLAN " + SummaryStatement(query)).rows)
+      lines << row.last().toString();
+    return lines.join('\n').toStdString();
+  };
+  using TKey = TKeyStatisticsQuery::TKey;
+  const auto query = [](TKey key, bool from, bool to) {
+    TKeyStatisticsQuery q(ssSQLite, key);
+    q.base.fromChecked = from;
+    q.base.toChecked = to;
+    q.base.from = QDate(2000, 1, 1);
+    q.base.to = QDate(2030, 1, 1);
+    q.domain = "example.com";
+    return q;
+  };
+  struct TCase {
+    TKeyStatisticsQuery query;
+    const char* uses;
+    bool inKeyOrder;  // grouped without sorting the rows
+  };
+  const TCase cases[] = {
+      {query(TKey::User, true, true), "USING INDEX idxSmtpSumAccountDomain (sm_Direction=? AND sm_Domain=?", false},
+      {query(TKey::IP, false, false), "USING COVERING INDEX idxSmtpSumIPKey", true},
+      {query(TKey::IP, false, true), "USING COVERING INDEX idxSmtpSumIPKey", true},
+  };
+  const auto expectKeys = [&] {
+    for (const TCase& c : cases) {
+      EXPECT_NE(plan(c.query).find(c.uses), std::string::npos) << plan(c.query);
+      if (c.inKeyOrder) {
+        EXPECT_EQ(plan(c.query).find("FOR GROUP BY"), std::string::npos) << plan(c.query);
+      }
+    }
+  };
+  expectKeys();
+
+  db.Execute("DROP INDEX idxSmtpSumAccountDomain");
+  db.Execute("DROP INDEX idxSmtpSumIPKey");
+  TImportLedger(db).EnsureTable();
+  expectKeys();
+}
+
 }  // namespace
 }  // namespace kvt
 
