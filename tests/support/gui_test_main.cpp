@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/log_file.h"
+#include "tests/support/program_end.h"
 #include "tests/support/temp_dir.h"
 
 // GUI tests drive real widgets on the offscreen platform; settings and the activity log go to
@@ -15,5 +16,5 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   kvt::TLogFile::Configure("kvtguitests", home.path().string() + "/");
-  return RUN_ALL_TESTS();
+  return kvt::testing::FinishTestProgram(RUN_ALL_TESTS());
 }

@@ -9,6 +9,7 @@
 
 #include "core/log_file.h"
 #include "tests/support/mariadb_server.h"
+#include "tests/support/program_end.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -61,5 +62,5 @@ int main(int argc, char** argv) {
   kvt::testing::TTempDir activityLogFolder;  // never next to the binary
   kvt::TLogFile::Configure("kvtmysqltests", activityLogFolder.path().string() + "/");
   ::testing::AddGlobalTestEnvironment(new TMariaDbEnvironment);
-  return RUN_ALL_TESTS();
+  return kvt::testing::FinishTestProgram(RUN_ALL_TESTS());
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/log_file.h"
+#include "tests/support/program_end.h"
 #include "tests/support/temp_dir.h"
 
 // Tests of the Qt layers need an application object for event loops and drivers. The activity
@@ -12,5 +13,5 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   kvt::testing::TTempDir activityLogFolder;
   kvt::TLogFile::Configure("kvttests", activityLogFolder.path().string() + "/");
-  return RUN_ALL_TESTS();
+  return kvt::testing::FinishTestProgram(RUN_ALL_TESTS());
 }
