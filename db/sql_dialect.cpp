@@ -74,6 +74,17 @@ QStringList AfterConnectStatements(TSQLSyntax syntax, int lockWaitSeconds, bool 
   }
 }
 
+QString SumIfSql(TSQLSyntax syntax, const QString& test, const QString& value) {
+  switch (syntax) {
+    case ssMySQL:
+      return QStringLiteral("SUM(IF(%1,%2,0))").arg(test, value);
+    case ssMSAccess:
+      return QStringLiteral("SUM(Iif(%1,%2,0))").arg(test, value);
+    default:
+      return QStringLiteral("SUM(CASE WHEN %1 THEN %2 ELSE 0 END)").arg(test, value);
+  }
+}
+
 QString QuotedSQLString(const QString& text, TSQLSyntax syntax) {
   QString escaped = text;
   if (syntax == ssMySQL) escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));

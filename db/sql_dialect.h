@@ -35,4 +35,8 @@ QStringList AfterConnectStatements(TSQLSyntax syntax, int lockWaitSeconds, bool 
 // MySQL also doubles backslashes (its escape character), so no value can end the literal early.
 QString QuotedSQLString(const QString& text, TSQLSyntax syntax);
 
+// "SUM(IF(<test>,<value>,0))" in the dialect's form: a count of the rows passing test (value "1"),
+// or of the rows they stand for (a summary's count column).
+QString SumIfSql(TSQLSyntax syntax, const QString& test, const QString& value);
+
 }  // namespace kvt

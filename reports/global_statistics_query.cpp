@@ -2,21 +2,14 @@
 
 #include <cmath>
 
+#include "db/sql_dialect.h"
+
 namespace kvt {
 
 namespace {
 
 // "SUM(IF(lg_Error='<code>',1,0))" in the dialect's form.
-QString countIf(TSQLSyntax syntax, const QString& test) {
-  switch (syntax) {
-    case ssMySQL:
-      return QStringLiteral("SUM(IF(%1,1,0))").arg(test);
-    case ssMSAccess:
-      return QStringLiteral("SUM(Iif(%1,1,0))").arg(test);
-    default:
-      return QStringLiteral("SUM(CASE WHEN %1 THEN 1 ELSE 0 END)").arg(test);
-  }
-}
+QString countIf(TSQLSyntax syntax, const QString& test) { return SumIfSql(syntax, test, QStringLiteral("1")); }
 
 }  // namespace
 

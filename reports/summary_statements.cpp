@@ -1,5 +1,6 @@
 #include "reports/summary_statements.h"
 
+#include "db/sql_dialect.h"
 #include "db/summary_tables.h"
 
 namespace kvt {
@@ -7,16 +8,7 @@ namespace kvt {
 namespace {
 
 // The summed count of the rows passing test, in the dialect's form.
-QString countIf(TSQLSyntax syntax, const QString& test) {
-  switch (syntax) {
-    case ssMySQL:
-      return QStringLiteral("SUM(IF(%1,sm_Count,0))").arg(test);
-    case ssMSAccess:
-      return QStringLiteral("SUM(Iif(%1,sm_Count,0))").arg(test);
-    default:
-      return QStringLiteral("SUM(CASE WHEN %1 THEN sm_Count ELSE 0 END)").arg(test);
-  }
-}
+QString countIf(TSQLSyntax syntax, const QString& test) { return SumIfSql(syntax, test, QStringLiteral("sm_Count")); }
 
 // Count(*) of the rows summed (the sum of count), in the type the engine gives Count(*).
 QString rowCount(TSQLSyntax syntax, const char* count = "sm_Count") {
