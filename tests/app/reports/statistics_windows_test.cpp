@@ -207,12 +207,14 @@ TEST(UserStatisticsWindowTest, TheDomainStaysWhenTheDirectionChanges) {
 
 TEST(UserStatisticsWindowTest, ClosingTheWindowStopsTheDomainListsStillBeingRead) {
   TReportEnvironment env;
-  auto window = std::make_unique<Tfrm_UserStatistics>();
-  // Once the window has opened, the table becomes endless: its domain lists never finish.
+  // An endless table: the window's opening reads (server list, then the domain lists, on its own
+  // connection) never finish. Changed before the window opens, so no read meets the change.
   env.dataModule.cnn.Execute("ALTER TABLE smtp RENAME TO smtp_stored");
   env.dataModule.cnn.Execute(
       "CREATE VIEW smtp AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n) "
-      "SELECT CASE WHEN i>0 THEN 'X' END AS lg_ClientSession,'d.org' AS lg_FromDomain,'d.org' AS lg_ToDomain,'OK' AS lg_Error FROM n");
+      "SELECT CASE WHEN i>0 THEN 'X' END AS lg_ClientSession,'d.org' AS lg_FromDomain,'d.org' AS lg_ToDomain,"
+      "'OK' AS lg_Error,'main' AS lg_Server FROM n");
+  auto window = std::make_unique<Tfrm_UserStatistics>();
   QElapsedTimer reading;
   reading.start();
   WaitFor([&] { return reading.elapsed() > 300; });
