@@ -31,11 +31,15 @@ class TReportEnvironment {
   // out of the view, where an index would find no row at once.
   void makeSmtpSlow() {
     // Without a mark the statistics read the rows (the view) at once, without the summaries' check.
+    // One transaction: a window reading on its own connection meanwhile sees the table or the
+    // view, never neither.
+    dataModule.cnn.Execute("BEGIN IMMEDIATE");
     dataModule.cnn.Execute("DELETE FROM smtp_sum_mark");
     dataModule.cnn.Execute("ALTER TABLE smtp RENAME TO smtp_rows");
     dataModule.cnn.Execute(
         "CREATE VIEW smtp AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<10000000) "
         "SELECT s.* FROM n CROSS JOIN smtp_rows s LIMIT -1");
+    dataModule.cnn.Execute("COMMIT");
   }
 
   TTempDir temp;
