@@ -20,16 +20,13 @@
 #include "reports/key_statistics_query.h"
 #include "reports/statistics_texts.h"
 #include "reports/tuning_advice.h"
+#include "tests/kvtreport/kvtreport_runner.h"
 #include "tests/reports/report_database.h"
 
 namespace kvt {
 namespace {
 
-struct TRun {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
+using TRun = testing::TKvtReportRun;
 
 class KvtReportProcess : public ::testing::Test {
  protected:
@@ -46,19 +43,7 @@ class KvtReportProcess : public ::testing::Test {
     if (dsn)
       arguments << "--dsn" << "Provider=SQLite;Data Source=" + QString::fromStdString(db->temp.file("kvt.db"))
                 << "--syntax" << "SQLite";
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home.file("config")));
-    environment.insert("KVT_HOME", QString::fromStdString(home.file("data")) + "/");
-    process.setProcessEnvironment(environment);
-    const QString program = QStringLiteral(KVT_BINARY_DIR "/tools/kvtreport/kvtreport");
-    if (asUser.isEmpty())
-      process.start(program, arguments);
-    else
-      process.start(asUser.first(), asUser.mid(1) << program << arguments);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return testing::RunKvtReport(home, arguments, asUser);
   }
 
   // The csv lines of a report, header first.

@@ -3,19 +3,14 @@
 // the log rows.
 #include <gtest/gtest.h>
 
-#include <QProcess>
-
+#include "tests/kvtreport/kvtreport_runner.h"
 #include "tests/reports/report_database.h"
 #include "tests/support/summaries.h"
 
 namespace kvt {
 namespace {
 
-struct TRun {
-  int exitCode = -1;
-  QString out;
-  QString err;
-};
+using TRun = testing::TKvtReportRun;
 
 class KvtReportSummaries : public ::testing::Test {
  protected:
@@ -30,15 +25,7 @@ class KvtReportSummaries : public ::testing::Test {
                                                .at(0)
                                                .toString());
     arguments << "--dsn" << "Provider=SQLite;Data Source=" + file() << "--syntax" << "SQLite" << "--format" << "csv";
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home.file("config")));
-    environment.insert("KVT_HOME", QString::fromStdString(home.file("data")) + "/");
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(KVT_BINARY_DIR "/tools/kvtreport/kvtreport"), arguments);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return testing::RunKvtReport(home, arguments);
   }
 
   testing::TReportDatabase db;

@@ -2,12 +2,12 @@
 // sets the mark; a second run leaves the same tables; every other report stays read-only.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QStringList>
 
 #include "db/connection.h"
 #include "db/summary_store.h"
 #include "db/summary_tables.h"
+#include "tests/kvtreport/kvtreport_runner.h"
 #include "tests/support/fixture_day.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,14 +29,8 @@ class KvtReportSummarize : public ::testing::Test {
   // Exit code and standard output of kvtreport with the arguments and the database.
   std::pair<int, QString> Run(QStringList arguments) {
     arguments << "--dsn" << dsn() << "--syntax" << "SQLite";
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home.file("config")));
-    environment.insert("KVT_HOME", QString::fromStdString(home.file("data")) + "/");
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(KVT_BINARY_DIR "/tools/kvtreport/kvtreport"), arguments);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
+    const testing::TKvtReportRun run = testing::RunKvtReport(home, arguments);
+    return {run.exitCode, run.out + run.err};
   }
 
   QStringList Contents() {
