@@ -161,7 +161,14 @@ TEST_F(KvtimpMySqlTest, ARunKilledPartWayIsCompletedByTheNextRun) {
   ASSERT_EQ(process.state(), QProcess::Running) << "the import ended before it could be killed";
   process.kill();
   process.waitForFinished();
-  const int partial = connection->Query("SELECT COUNT(*) FROM smtp").rows.at(0).at(0).toInt();
+  // Killed part-way: its SMTP import is still recorded as running (its rows may all be stored
+  // already, when the kill came while their summaries were written).
+  ASSERT_EQ(connection->Query("SELECT COUNT(*) FROM imports WHERE im_LogType=0 AND im_State='running'")
+                .rows.at(0)
+                .at(0)
+                .toInt(),
+            1)
+      << "the run was not killed part-way";
 
   const TKvtimpResult again = RunNightly(dsn);
   ASSERT_EQ(again.exitCode, 0) << Describe(again);
@@ -174,7 +181,6 @@ TEST_F(KvtimpMySqlTest, ARunKilledPartWayIsCompletedByTheNextRun) {
   Connection clean;
   clean.Open(cleanDsn, ssMySQL);
   EXPECT_EQ(rows, testing::LogTableRows(clean));
-  EXPECT_GT(rows.at("smtp").size(), qsizetype(partial)) << "the run was not killed part-way";
   clean.Close();
   testing::MariaDb()->Admin("DROP DATABASE " + databaseName + "_clean");
 }
