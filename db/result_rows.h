@@ -14,8 +14,9 @@ namespace kvt {
 // a type tag and its bytes (integers as varints, doubles as their 8 bytes, texts as Latin-1 when
 // every character fits and UTF-16 otherwise, days and times as numbers, anything else as
 // QDataStream bytes), with the start of each row. A QVariant is made only when a value is read,
-// with the type and value the driver gave (a NULL keeps its type). A row of 19 values costs about
-// 200 bytes instead of about 1.3 KB as a QVariantList, which a million copied rows would need.
+// with the type and value the driver gave (a NULL keeps its type). A search row of 19 values
+// takes about 150 bytes here and about 1.3 KB as a QVariantList: a million rows read for a copy
+// fit in 150 MB.
 // Blocks never change once built: a copy shares them (cheap, and safe to read on another thread
 // while the original grows). A value is found by a binary search for its block and a walk over
 // the values before it in its row.
