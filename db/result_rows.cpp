@@ -21,25 +21,25 @@ constexpr qsizetype kBlockRows = 4096;
 constexpr std::size_t kBlockBytes = 1 << 20;
 
 enum TTag : unsigned char {
-  kInvalid,       // QVariant()
-  kNull,          // a NULL of a type: the type's id follows
+  kInvalid,  // QVariant()
+  kNull,     // a NULL of a type: the type's id follows
   kFalse,
   kTrue,
-  kInt,           // zigzag varint
-  kUInt,          // varint
-  kLongLong,      // zigzag varint
-  kULongLong,     // varint
-  kDouble,        // its 8 bytes
-  kLatin1,        // length, then one byte a character
-  kUtf16,         // length in characters, then two bytes each
-  kNullString,    // a QString() that is not a NULL of the database
-  kBytes,         // length, then the bytes
+  kInt,         // zigzag varint
+  kUInt,        // varint
+  kLongLong,    // zigzag varint
+  kULongLong,   // varint
+  kDouble,      // its 8 bytes
+  kLatin1,      // length, then one byte a character
+  kUtf16,       // length in characters, then two bytes each
+  kNullString,  // a QString() that is not a NULL of the database
+  kBytes,       // length, then the bytes
   kNullBytes,
-  kDate,          // zigzag varint Julian day
-  kTime,          // varint milliseconds of the day
-  kLocalDateTime, // zigzag varint milliseconds since the epoch
+  kDate,           // zigzag varint Julian day
+  kTime,           // varint milliseconds of the day
+  kLocalDateTime,  // zigzag varint milliseconds since the epoch
   kUtcDateTime,
-  kStream,        // length, then the QVariant as QDataStream writes it
+  kStream,  // length, then the QVariant as QDataStream writes it
 };
 
 std::uint64_t zigzag(qint64 v) { return (std::uint64_t(v) << 1) ^ std::uint64_t(v >> 63); }
@@ -114,14 +114,22 @@ class TReader {
   QVariant value() {
     const auto t = TTag(static_cast<unsigned char>(*at_++));
     switch (t) {
-      case kInvalid: return {};
-      case kNull: return QVariant(QMetaType(int(varint())));
-      case kFalse: return false;
-      case kTrue: return true;
-      case kInt: return int(unzigzag(varint()));
-      case kUInt: return uint(varint());
-      case kLongLong: return qlonglong(unzigzag(varint()));
-      case kULongLong: return qulonglong(varint());
+      case kInvalid:
+        return {};
+      case kNull:
+        return QVariant(QMetaType(int(varint())));
+      case kFalse:
+        return false;
+      case kTrue:
+        return true;
+      case kInt:
+        return int(unzigzag(varint()));
+      case kUInt:
+        return uint(varint());
+      case kLongLong:
+        return qlonglong(unzigzag(varint()));
+      case kULongLong:
+        return qulonglong(varint());
       case kDouble: {
         double d;
         std::memcpy(&d, take(sizeof d), sizeof d);
@@ -137,16 +145,22 @@ class TReader {
         std::memcpy(s.data(), take(std::size_t(n) * 2), std::size_t(n) * 2);
         return s;
       }
-      case kNullString: return QString();
+      case kNullString:
+        return QString();
       case kBytes: {
         const auto n = qsizetype(varint());
         return QByteArray(take(std::size_t(n)), n);
       }
-      case kNullBytes: return QByteArray();
-      case kDate: return QDate::fromJulianDay(unzigzag(varint()));
-      case kTime: return QTime::fromMSecsSinceStartOfDay(int(varint()));
-      case kLocalDateTime: return QDateTime::fromMSecsSinceEpoch(unzigzag(varint()), Qt::LocalTime);
-      case kUtcDateTime: return QDateTime::fromMSecsSinceEpoch(unzigzag(varint()), Qt::UTC);
+      case kNullBytes:
+        return QByteArray();
+      case kDate:
+        return QDate::fromJulianDay(unzigzag(varint()));
+      case kTime:
+        return QTime::fromMSecsSinceStartOfDay(int(varint()));
+      case kLocalDateTime:
+        return QDateTime::fromMSecsSinceEpoch(unzigzag(varint()), Qt::LocalTime);
+      case kUtcDateTime:
+        return QDateTime::fromMSecsSinceEpoch(unzigzag(varint()), Qt::UTC);
       case kStream: {
         const auto n = qsizetype(varint());
         QByteArray bytes = QByteArray::fromRawData(take(std::size_t(n)), n);
@@ -162,10 +176,21 @@ class TReader {
   void skip() {
     const auto t = TTag(static_cast<unsigned char>(*at_++));
     switch (t) {
-      case kInvalid: case kFalse: case kTrue: case kNullString: case kNullBytes:
+      case kInvalid:
+      case kFalse:
+      case kTrue:
+      case kNullString:
+      case kNullBytes:
         return;
-      case kNull: case kInt: case kUInt: case kLongLong: case kULongLong: case kDate: case kTime:
-      case kLocalDateTime: case kUtcDateTime:
+      case kNull:
+      case kInt:
+      case kUInt:
+      case kLongLong:
+      case kULongLong:
+      case kDate:
+      case kTime:
+      case kLocalDateTime:
+      case kUtcDateTime:
         varint();
         return;
       case kDouble:
@@ -174,7 +199,9 @@ class TReader {
       case kUtf16:
         at_ += 2 * varint();
         return;
-      case kLatin1: case kBytes: case kStream:
+      case kLatin1:
+      case kBytes:
+      case kStream:
         at_ += varint();
         return;
     }
@@ -194,7 +221,8 @@ void write(TWriter& w, const QVariant& value) {
   }
   const void* data = value.constData();
   switch (type.id()) {
-    case QMetaType::Bool: return w.tag(*static_cast<const bool*>(data) ? kTrue : kFalse);
+    case QMetaType::Bool:
+      return w.tag(*static_cast<const bool*>(data) ? kTrue : kFalse);
     case QMetaType::Int:
       w.tag(kInt);
       return w.varint(zigzag(*static_cast<const int*>(data)));
@@ -210,7 +238,8 @@ void write(TWriter& w, const QVariant& value) {
     case QMetaType::Double:
       w.tag(kDouble);
       return w.raw(data, sizeof(double));
-    case QMetaType::QString: return w.text(*static_cast<const QString*>(data));
+    case QMetaType::QString:
+      return w.text(*static_cast<const QString*>(data));
     case QMetaType::QByteArray: {
       const auto& bytes = *static_cast<const QByteArray*>(data);
       if (bytes.isNull()) return w.tag(kNullBytes);

@@ -63,11 +63,12 @@ void BuildResultCopyText(TResultCopySource source, QObject* receiver,
                          std::function<void(const QByteArray& utf8)> done) {
   // A child of the receiver: gone with it, and then nothing is delivered.
   auto* watcher = new QFutureWatcher<QByteArray>(receiver);
-  QObject::connect(watcher, &QFutureWatcher<QByteArray>::finished, receiver, [watcher, done = std::move(done)] {
-    const QByteArray text = watcher->result();
-    watcher->deleteLater();
-    done(text);
-  });
+  QObject::connect(watcher, &QFutureWatcher<QByteArray>::finished, receiver,
+                   [watcher, done = std::move(done)] {
+                     const QByteArray text = watcher->result();
+                     watcher->deleteLater();
+                     done(text);
+                   });
   watcher->setFuture(QtConcurrent::run([source = std::move(source)] { return ResultCopyText(source); }));
 }
 

@@ -163,10 +163,25 @@ TEST(ResultRows, ACopyKeepsItsRowsWhileTheOriginalGrowsAndIsCleared) {
 // What the storage is for: a row of a search result, 19 values, takes a fraction of its
 // QVariantList.
 TEST(ResultRows, ARowOfTextsAndNumbersTakesAboutItsTextsLength) {
-  const QVariantList row{qlonglong(1000000), "mail01", qlonglong(123456), "192.168.100.200", "2007-01-31",
-                         "12:34:56", "<20070131123456.ABCDEF@example.com>", qlonglong(12), "someone",
-                         "example.com", "another.one", "example.org", qlonglong(54321), "mx.example.com", "Y",
-                         "N", "Y", qlonglong(24), "OK"};
+  const QVariantList row{qlonglong(1000000),
+                         "mail01",
+                         qlonglong(123456),
+                         "192.168.100.200",
+                         "2007-01-31",
+                         "12:34:56",
+                         "<20070131123456.ABCDEF@example.com>",
+                         qlonglong(12),
+                         "someone",
+                         "example.com",
+                         "another.one",
+                         "example.org",
+                         qlonglong(54321),
+                         "mx.example.com",
+                         "Y",
+                         "N",
+                         "Y",
+                         qlonglong(24),
+                         "OK"};
   qsizetype textBytes = 0;
   for (const QVariant& v : row) textBytes += v.toString().size();
   const TResultRows stored(std::vector<QVariantList>(1000, row));
