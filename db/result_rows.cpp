@@ -258,7 +258,7 @@ void write(TWriter& w, const QVariant& value) {
       return w.varint(std::uint64_t(time.msecsSinceStartOfDay()));
     }
     case QMetaType::QDateTime: {
-      // The instant in its own time spec gives back the same date and time.
+      // The instant, read back in local time or UTC as it was, gives the same date and time.
       const auto& dateTime = *static_cast<const QDateTime*>(data);
       const Qt::TimeSpec spec = dateTime.timeSpec();
       if (!dateTime.isValid() || (spec != Qt::LocalTime && spec != Qt::UTC)) break;
