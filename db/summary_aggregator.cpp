@@ -52,7 +52,6 @@ bool HourOf(const TSummaryValue& time, TSummaryValue& hour) {
   return true;
 }
 
-// The day of a day text as SQLite holds it, when it is one written the way KVT writes days.
 bool DayOfText(std::string_view text, TDay& day) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
   int parts[3] = {0, 0, 0};
@@ -105,6 +104,8 @@ bool SameName(const std::string& a, const char* b) {
 }
 
 }  // namespace
+
+bool SummaryDayOfText(std::string_view text, TDay& day) { return DayOfText(text, day); }
 
 bool TSummaryAggregator::keyOf(const TSummaryValue& value, std::string& key) {
   switch (value.kind) {

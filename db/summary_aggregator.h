@@ -93,6 +93,9 @@ class TSummaryAggregator {
   std::string common_, hour_, ip_, sender_, recipient_;
 };
 
+// The day of a day text as SQLite holds it, when it is one written the way KVT writes days.
+bool SummaryDayOfText(std::string_view text, TDay& day);
+
 // Key texts as TSummaryAggregator builds them: each field a tag ('N' NULL, 'I' 8-byte integer,
 // 'T' 4-byte length and bytes; the direction of the account and domain keys is its letter alone)
 // in the table's key column order. Returns the number of fields; texts point into key.

@@ -199,6 +199,14 @@ QStringList CreateSummaryKeyIndexStatements(TSQLSyntax syntax) {
   return statements;
 }
 
+QStringList DropSummaryKeyIndexStatements(TSQLSyntax syntax) {
+  if (syntax != ssSQLite) return {};
+  QStringList statements;
+  for (const TSummaryTable& table : kTables)
+    if (table.keyIndexName) statements << QStringLiteral("DROP INDEX IF EXISTS %1").arg(Latin1(table.keyIndexName));
+  return statements;
+}
+
 QStringList SummaryStatisticsStatements(TSQLSyntax syntax) {
   if (syntax != ssSQLite) return {};
   return {QStringLiteral("ANALYZE smtp_sum_ip")};

@@ -89,6 +89,9 @@ QStringList CreateSummaryTablesStatements(TSQLSyntax syntax);
 // The readers' key indexes alone, for tables made before them ("IF NOT EXISTS" on SQLite; elsewhere
 // an existing index makes its statement fail). None on MSAccess.
 QStringList CreateSummaryKeyIndexStatements(TSQLSyntax syntax);
+// Drops the readers' key indexes ("IF EXISTS"; SQLite only), for a bulk rebuild that makes them
+// again after: one sort instead of millions of inserts at random places.
+QStringList DropSummaryKeyIndexStatements(TSQLSyntax syntax);
 // What the planner needs after a rebuild: SQLite reads a day range of the IP summary through its
 // covering key (skipping over the IPs) only when it knows how few IPs there are; without it the day
 // index and a sort of every row in the range.

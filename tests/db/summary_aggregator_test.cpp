@@ -10,6 +10,7 @@
 #include "db/connection.h"
 #include "db/import_ledger.h"
 #include "db/prepared_row_sink.h"
+#include "db/summary_rebuild.h"
 #include "db/summary_store.h"
 #include "db/summary_tables.h"
 #include "db/table_statements.h"
@@ -188,6 +189,26 @@ TEST_F(SummaryAggregatorTest, AnImportIntoAnOlderDatabaseLeavesTheOlderDaysDirty
   EXPECT_TRUE(ReadSummaryFreshness(db, day2, AddDays(day2, 1)).Usable());
   EXPECT_EQ(Count(QStringLiteral("SELECT SUM(sm_Count) FROM smtp_sum_hour")),
             Count(QStringLiteral("SELECT COUNT(*) FROM smtp WHERE lg_Date>='%1'").arg(Q(FormatDay(day2)))));
+}
+
+TEST_F(SummaryAggregatorTest, ARebuildAddsUpTheRowsInOnePassAsTheStatementsGroupThem) {
+  const TDay day2 = AddDays(day1, 5);
+  ImportRows(day1, 300, "main");
+  ImportRows(day2, 100, "mx2");
+  ImportRows(day1, 50, "mx2");  // day1's rows before and after day2's
+  // Values stored outside KVT that only SQLite itself turns into the figures: an hour that starts
+  // with a blank, a blob for a key, a size given as text.
+  db.Execute(QStringLiteral("INSERT INTO smtp(lg_Date,lg_Time,lg_FromIP,lg_Size,lg_Error) VALUES('%1',' 7:00:00',"
+                            "'1.2.3.4',5,'OK'),('%2','08:00:00',X'00',6,'OK'),('%2','09:00:00','1.2.3.4','12','OK')")
+                 .arg(Q(FormatDay(day1)), Q(FormatDay(AddDays(day2, 1)))));
+  const int days = 4;  // both days and the ones after them
+  EXPECT_EQ(TSummaryRebuild(db, std::nullopt, std::nullopt).Run(), days);
+  ExpectExact("full rebuild");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('idxSmtpSumAccountDomain','idxSmtpSumIPKey')"),
+            2);
+  EXPECT_EQ(AppendedHourRows(), 0);
+  EXPECT_EQ(TSummaryRebuild(db, day2, day2).Run(), 1);
+  ExpectExact("one day");
 }
 
 }  // namespace
