@@ -340,7 +340,7 @@ int Compare(const TSummaryValue& a, const TSummaryValue& b) {
 // order names (the table's readers' index): a B-tree filled in its own order touches each page
 // once instead of jumping about (a third of the time).
 void InsertRows(sqlite3* handle, const char* sql, const TSummaryAggregator::TMap& rows, bool withDurations,
-                const std::set<TDay>& skip, std::initializer_list<int> order) {
+                const std::set<TDay>& skip, bool sorted, std::initializer_list<int> order) {
   struct TEntry {
     std::array<TSummaryValue, kMaxKeyFields> fields;
     std::size_t fieldCount;
@@ -361,11 +361,13 @@ void InsertRows(sqlite3* handle, const char* sql, const TSummaryAggregator::TMap
     }
     if (!skipped) entries.push_back(entry);
   }
-  std::sort(entries.begin(), entries.end(), [&](const TEntry& a, const TEntry& b) {
-    for (const int field : order)
-      if (const int c = Compare(a.fields[field], b.fields[field])) return c < 0;
-    return false;
-  });
+  if (sorted) {
+    std::sort(entries.begin(), entries.end(), [&](const TEntry& a, const TEntry& b) {
+      for (const int field : order)
+        if (const int c = Compare(a.fields[field], b.fields[field])) return c < 0;
+      return false;
+    });
+  }
   TSummaryInsert insert(handle, sql);
   for (const TEntry& entry : entries) {
     const TSummaryAggregator::TSums& sums = *entry.sums;
@@ -393,7 +395,7 @@ void InsertRows(sqlite3* handle, const char* sql, const TSummaryAggregator::TMap
 
 }  // namespace
 
-void TSummaryAggregator::StoreInto(Connection& connection, const std::set<TDay>& skip) const {
+void TSummaryAggregator::StoreInto(Connection& connection, const std::set<TDay>& skip, bool sorted) const {
   std::set<TDay> left = skip;
   left.insert(inexactDays_.begin(), inexactDays_.end());
   const TMap domains = Domains();
@@ -402,19 +404,19 @@ void TSummaryAggregator::StoreInto(Connection& connection, const std::set<TDay>&
     InsertRows(handle,
                "INSERT INTO smtp_sum_hour(sm_Date,sm_Hour,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,"
                "sm_Duration,sm_DurationCount,sm_MinDuration,sm_MaxDuration) VALUES(?,?,?,?,?,?,?,?,?,?,?)",
-               hours_, true, left, {0, 1, 2, 3, 4});
+               hours_, true, left, sorted, {0, 1, 2, 3, 4});
     InsertRows(handle,
                "INSERT INTO smtp_sum_account(sm_Date,sm_Direction,sm_Domain,sm_Account,sm_Server,sm_ClientSession,"
                "sm_Error,sm_Count,sm_Size,sm_Duration) VALUES(?,?,?,?,?,?,?,?,?,?)",
-               accounts_, false, left, {1, 2, 0, 3, 4, 5, 6});
+               accounts_, false, left, sorted, {1, 2, 0, 3, 4, 5, 6});
     InsertRows(handle,
                "INSERT INTO smtp_sum_domain(sm_Date,sm_Direction,sm_Domain,sm_Server,sm_ClientSession,sm_Error,"
                "sm_Count,sm_Size,sm_Duration) VALUES(?,?,?,?,?,?,?,?,?)",
-               domains, false, left, {0, 1, 2, 3, 4, 5});
+               domains, false, left, sorted, {0, 1, 2, 3, 4, 5});
     InsertRows(handle,
                "INSERT INTO smtp_sum_ip(sm_Date,sm_IP,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,"
                "sm_Duration) VALUES(?,?,?,?,?,?,?,?)",
-               ips_, false, left, {1, 0, 2, 3, 4});
+               ips_, false, left, sorted, {1, 0, 2, 3, 4});
   });
 }
 

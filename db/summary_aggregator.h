@@ -70,8 +70,10 @@ class TSummaryAggregator {
   void Clear();
 
   // Appends the summary rows of every day but those of skip through the SQLite connection's own
-  // C interface (inside the caller's transaction). Throws TDbError.
-  void StoreInto(Connection& connection, const std::set<TDay>& skip) const;
+  // C interface (inside the caller's transaction). sorted: in the order of the readers' key
+  // indexes, which costs a sort and saves jumping about in them (without them: no use). Throws
+  // TDbError.
+  void StoreInto(Connection& connection, const std::set<TDay>& skip, bool sorted = true) const;
 
   // For tests and the writer: each table's rows as (key fields, sums).
   const TMap& Hours() const { return hours_; }

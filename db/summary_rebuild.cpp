@@ -126,83 +126,64 @@ std::map<TDay, TSummaryRebuild::TKeySpan> TSummaryRebuild::daySpans() {
   return spans;
 }
 
-// SQLite: one pass over the rows of the range in key order, each day added up in memory and
-// written as soon as the pass is beyond its last row; the days done since the last commit are
-// committed after each stretch of keys (or Cancel). A full rebuild drops the readers' key
-// indexes for the time being: built once at the end, not entry by entry.
+// SQLite: one pass over the rows of the range in key order, on a reading connection of its own,
+// each day added up in memory and written here as soon as the reading is beyond its last row,
+// while the next stretch of rows is read; the days each stretch finished are one transaction. A
+// full rebuild drops the readers' key indexes for the time being: one sort at the end instead of
+// an entry at a random place for every row.
 int TSummaryRebuild::runScan(const std::vector<TDay>& days, const std::map<TDay, TKeySpan>& spans) {
-  TSummaryScan scan;
-  std::vector<std::pair<qint64, TDay>> order;  // days by their last key; days without rows first
-  for (const TDay day : days) {
-    const auto span = spans.find(day);
-    order.emplace_back(span == spans.end() ? 0 : span->second.lastAI, day);
-    if (span != spans.end()) scan.days.insert(day);
-  }
-  std::sort(order.begin(), order.end());
+  std::vector<std::pair<qint64, TDay>> withRows;  // by their last key
   qint64 afterAI = 0, lastAI = 0;
-  bool anyRows = false;
   for (const auto& [day, span] : spans) {
-    afterAI = anyRows ? std::min(afterAI, span.firstAI - 1) : span.firstAI - 1;
+    withRows.emplace_back(span.lastAI, day);
+    afterAI = withRows.size() == 1 ? span.firstAI - 1 : std::min(afterAI, span.firstAI - 1);
     lastAI = std::max(lastAI, span.lastAI);
-    anyRows = true;
   }
+  std::sort(withRows.begin(), withRows.end());
 
   const bool full = !first_ && !last_;
-  const auto keys = [this](const QStringList& statements) {
+  const auto run = [this](const QStringList& statements) {
     for (const QString& sql : statements) connection_.Execute(sql);
   };
-  if (full) keys(DropSummaryKeyIndexStatements(ssSQLite));
   int done = 0;
-  try {
-    std::size_t next = 0;
-    const auto finishDays = [&](qint64 scannedTo) {
-      TSummaryTransaction transaction(connection_);
-      while (next < order.size() && order[next].first <= scannedTo && !cancelled_) {
-        const TDay day = order[next++].second;
-        finishDay(day, scan);
-        ++done;
-        if (OnProgress) OnProgress({done, int(days.size()), day});
-      }
-      transaction.Commit();
-    };
-    finishDays(0);
-    while (afterAI < lastAI && !cancelled_) {
-      const qint64 to = std::min(lastAI, afterAI + kKeysPerPass);
-      connection_.Run([&](QSqlDatabase& db) { scan.Read(db, afterAI, to); });
-      afterAI = to;
-      finishDays(afterAI);
-      // Days whose rows are spread far apart wait long: past the memory bound the largest of them
-      // is left to the statements.
-      while (scan.KeyCount() > kKeysInMemory) {
-        auto largest = scan.open.begin();
-        for (auto it = scan.open.begin(); it != scan.open.end(); ++it)
-          if (it->second->KeyCount() > largest->second->KeyCount()) largest = it;
-        scan.skipped.insert(largest->first);
-        scan.open.erase(largest);
-      }
+  const auto finish = [&](std::vector<TFinishedDay>& finished) {
+    TSummaryTransaction transaction(connection_);
+    for (TFinishedDay& day : finished) {
+      if (cancelled_) break;
+      finishDay(day.day, std::move(day.sums), !full);
+      ++done;
+      if (OnProgress) OnProgress({done, int(days.size()), day.day});
     }
+    transaction.Commit();
+  };
+  // Days without rows: only what is left of them goes.
+  std::vector<TFinishedDay> empty;
+  for (const TDay day : days)
+    if (!spans.count(day)) empty.push_back({day, nullptr});
+  finish(empty);
+  if (withRows.empty() || cancelled_) return done;
+
+  if (full) run(DropSummaryKeyIndexStatements(ssSQLite));
+  try {
+    TSummaryReader reader(connection_.ConnectionString(), withRows, afterAI, lastAI, kKeysPerPass, kKeysInMemory);
+    std::vector<TFinishedDay> finished;
+    while (!cancelled_ && reader.Next(finished)) finish(finished);
   } catch (...) {
     if (full) {
       try {
-        keys(CreateSummaryKeyIndexStatements(ssSQLite));
+        run(CreateSummaryKeyIndexStatements(ssSQLite));
       } catch (const std::exception&) {
         // The first error is the one to report; the next import or rebuild makes them.
       }
     }
     throw;
   }
-  if (full) keys(CreateSummaryKeyIndexStatements(ssSQLite));
+  if (full) run(CreateSummaryKeyIndexStatements(ssSQLite));
   return done;
 }
 
-void TSummaryRebuild::finishDay(TDay day, TSummaryScan& scan) {
-  const auto found = scan.open.find(day);
-  std::unique_ptr<TSummaryAggregator> sums;
-  if (found != scan.open.end()) {
-    sums = std::move(found->second);
-    scan.open.erase(found);
-  }
-  if (!sums || scan.skipped.count(day) || sums->Inexact() || !sums->InexactDays().empty()) {
+void TSummaryRebuild::finishDay(TDay day, std::unique_ptr<TSummaryAggregator> sums, bool sorted) {
+  if (!sums || sums->Inexact() || !sums->InexactDays().empty()) {
     for (const QString& sql : RebuildSummaryStatements(ssSQLite, day, day)) connection_.Execute(sql);
     return;
   }
@@ -210,7 +191,7 @@ void TSummaryRebuild::finishDay(TDay day, TSummaryScan& scan) {
   for (const char* table : {summary::kHourTable, summary::kDomainTable, summary::kAccountTable, summary::kIpTable,
                             summary::kDaysTable})
     connection_.Execute(QStringLiteral("DELETE FROM %1 WHERE sm_Date=%2").arg(QLatin1String(table), literal));
-  sums->StoreInto(connection_, {});
+  sums->StoreInto(connection_, {}, sorted);
   connection_.Execute(QStringLiteral("INSERT INTO smtp_sum_days(sm_Date,sm_State) VALUES(%1,'%2')")
                           .arg(literal, QLatin1String(summary::kClean)));
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -13,7 +14,7 @@
 namespace kvt {
 
 class Connection;
-class TSummaryScan;
+class TSummaryAggregator;
 
 // Builds or rebuilds the SMTP summaries of a day range (every day without one) from the raw rows,
 // whole days per transaction: a cancelled or failed rebuild leaves whole days, each clean or as it
@@ -45,15 +46,15 @@ class TSummaryRebuild {
     qint64 firstAI = 0;
     qint64 lastAI = 0;
   };
-  // Keys read per pass over the rows (each pass ends with a commit of the days it finished) and
-  // the keys held in memory at most for days not finished yet (some 150 bytes each).
+  // Keys read per stretch of rows (the days each finishes are one commit) and the keys held in
+  // memory at most for days not finished yet (some 150 bytes each).
   static constexpr qint64 kKeysPerPass = 500000;
   static constexpr std::size_t kKeysInMemory = 2000000;
 
   std::map<TDay, TKeySpan> daySpans();
   int runByStatements(const std::vector<TDay>& days);
   int runScan(const std::vector<TDay>& days, const std::map<TDay, TKeySpan>& spans);
-  void finishDay(TDay day, TSummaryScan& scan);
+  void finishDay(TDay day, std::unique_ptr<TSummaryAggregator> sums, bool sorted);
 
   Connection& connection_;
   std::optional<TDay> first_;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "db/connection.h"
 #include "db/db_error.h"
 #include "db/sqlite_statement.h"
 
@@ -95,6 +96,93 @@ std::size_t TSummaryScan::KeyCount() const {
   std::size_t keys = 0;
   for (const auto& [day, aggregator] : open) keys += aggregator->KeyCount();
   return keys;
+}
+
+}  // namespace kvt
+
+namespace kvt {
+
+TSummaryReader::TSummaryReader(QString connectionString, std::vector<std::pair<qint64, TDay>> days, qint64 afterAI,
+                               qint64 lastAI, qint64 keysPerPass, std::size_t keyLimit)
+    : connectionString_(std::move(connectionString)),
+      days_(std::move(days)),
+      afterAI_(afterAI),
+      lastAI_(lastAI),
+      keysPerPass_(keysPerPass),
+      keyLimit_(keyLimit),
+      thread_([this] { run(); }) {}
+
+TSummaryReader::~TSummaryReader() {
+  Stop();
+  thread_.join();
+}
+
+void TSummaryReader::Stop() {
+  {
+    std::lock_guard guard(lock_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+}
+
+bool TSummaryReader::Next(std::vector<TFinishedDay>& finished) {
+  std::unique_lock guard(lock_);
+  changed_.wait(guard, [this] { return !ready_.empty() || done_ || failure_; });
+  if (failure_) std::rethrow_exception(failure_);
+  if (ready_.empty()) return false;
+  finished = std::move(ready_.front());
+  ready_.pop_front();
+  changed_.notify_all();
+  return true;
+}
+
+void TSummaryReader::run() {
+  try {
+    Connection reader;
+    reader.SetReadOnly(true);
+    reader.Open(connectionString_, ssSQLite);
+    TSummaryScan scan;
+    for (const auto& [lastAI, day] : days_) scan.days.insert(day);
+    std::size_t next = 0;
+    while (afterAI_ < lastAI_) {
+      {
+        std::unique_lock guard(lock_);
+        changed_.wait(guard, [this] { return ready_.size() < 2 || stopping_; });
+        if (stopping_) break;
+      }
+      const qint64 to = std::min(lastAI_, afterAI_ + keysPerPass_);
+      reader.Run([&](QSqlDatabase& db) { scan.Read(db, afterAI_, to); });
+      afterAI_ = to;
+      std::vector<TFinishedDay> finished;
+      for (; next < days_.size() && days_[next].first <= to; ++next) {
+        TFinishedDay day{days_[next].second, nullptr};
+        const auto open = scan.open.find(day.day);
+        if (open != scan.open.end()) {
+          day.sums = std::move(open->second);
+          scan.open.erase(open);
+        }
+        if (scan.skipped.count(day.day)) day.sums.reset();
+        finished.push_back(std::move(day));
+      }
+      // Days whose rows lie far apart wait long: past the bound the largest of them is given up.
+      while (scan.KeyCount() > keyLimit_) {
+        auto largest = scan.open.begin();
+        for (auto it = scan.open.begin(); it != scan.open.end(); ++it)
+          if (it->second->KeyCount() > largest->second->KeyCount()) largest = it;
+        scan.skipped.insert(largest->first);
+        scan.open.erase(largest);
+      }
+      std::lock_guard guard(lock_);
+      ready_.push_back(std::move(finished));
+      changed_.notify_all();
+    }
+  } catch (...) {
+    std::lock_guard guard(lock_);
+    failure_ = std::current_exception();
+  }
+  std::lock_guard guard(lock_);
+  done_ = true;
+  changed_.notify_all();
 }
 
 }  // namespace kvt
