@@ -128,9 +128,12 @@ std::map<TDay, TSummaryRebuild::TKeySpan> TSummaryRebuild::daySpans() {
 
 // SQLite: one pass over the rows of the range in key order, on a reading connection of its own,
 // each day added up in memory and written here as soon as the reading is beyond its last row,
-// while the next stretch of rows is read; the days each stretch finished are one transaction. A
-// full rebuild drops the readers' key indexes for the time being: one sort at the end instead of
-// an entry at a random place for every row.
+// while the next stretch of rows is read; the days each stretch finished are one transaction.
+//
+// A full rebuild first empties the sum tables, marks every day dirty (answered from the rows until
+// it is written again; so also after a Cancel) and drops their indexes: rows are then appended
+// at the end of their tables, and each index is one sort at the end. Days it cannot add up itself
+// are rebuilt by statements after that, through the indexes again.
 int TSummaryRebuild::runScan(const std::vector<TDay>& days, const std::map<TDay, TKeySpan>& spans) {
   std::vector<std::pair<qint64, TDay>> withRows;  // by their last key
   qint64 afterAI = 0, lastAI = 0;
@@ -142,17 +145,22 @@ int TSummaryRebuild::runScan(const std::vector<TDay>& days, const std::map<TDay,
   std::sort(withRows.begin(), withRows.end());
 
   const bool full = !first_ && !last_;
-  const auto run = [this](const QStringList& statements) {
-    for (const QString& sql : statements) connection_.Execute(sql);
-  };
   int done = 0;
+  std::vector<TDay> byStatements;  // full rebuild: after the indexes are back
+  const auto progress = [&](TDay day) {
+    ++done;
+    if (OnProgress) OnProgress({done, int(days.size()), day});
+  };
   const auto finish = [&](std::vector<TFinishedDay>& finished) {
     TSummaryTransaction transaction(connection_);
     for (TFinishedDay& day : finished) {
       if (cancelled_) break;
-      finishDay(day.day, std::move(day.sums), !full);
-      ++done;
-      if (OnProgress) OnProgress({done, int(days.size()), day.day});
+      if (full && !written(day.sums.get())) {
+        byStatements.push_back(day.day);
+        continue;
+      }
+      finishDay(day.day, std::move(day.sums), full);
+      progress(day.day);
     }
     transaction.Commit();
   };
@@ -163,35 +171,63 @@ int TSummaryRebuild::runScan(const std::vector<TDay>& days, const std::map<TDay,
   finish(empty);
   if (withRows.empty() || cancelled_) return done;
 
-  if (full) run(DropSummaryKeyIndexStatements(ssSQLite));
+  if (full) {
+    TSummaryTransaction start(connection_);
+    for (const char* table : {summary::kHourTable, summary::kDomainTable, summary::kAccountTable, summary::kIpTable})
+      connection_.Execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    connection_.Execute(QStringLiteral("UPDATE smtp_sum_days SET sm_State='dirty'"));
+    for (const auto& [day, span] : spans)
+      connection_.Execute(QStringLiteral("INSERT INTO smtp_sum_days(sm_Date,sm_State) VALUES(%1,'dirty') ON "
+                                         "CONFLICT(sm_Date) DO NOTHING")
+                              .arg(DayLiteral(day, ssSQLite)));
+    for (const QString& sql : DropSummaryIndexStatements(ssSQLite)) connection_.Execute(sql);
+    start.Commit();
+  }
+  const auto indexesBack = [this, full] {
+    if (full)
+      for (const QString& sql : CreateSummaryIndexStatements(ssSQLite)) connection_.Execute(sql);
+  };
   try {
     TSummaryReader reader(connection_.ConnectionString(), withRows, afterAI, lastAI, kKeysPerPass, kKeysInMemory);
     std::vector<TFinishedDay> finished;
     while (!cancelled_ && reader.Next(finished)) finish(finished);
   } catch (...) {
-    if (full) {
-      try {
-        run(CreateSummaryKeyIndexStatements(ssSQLite));
-      } catch (const std::exception&) {
-        // The first error is the one to report; the next import or rebuild makes them.
-      }
+    try {
+      indexesBack();
+    } catch (const std::exception&) {
+      // The first error is the one to report; the next import or rebuild makes them.
     }
     throw;
   }
-  if (full) run(CreateSummaryKeyIndexStatements(ssSQLite));
+  indexesBack();
+  for (const TDay day : byStatements) {
+    if (cancelled_) break;
+    TSummaryTransaction transaction(connection_);
+    finishDay(day, nullptr, false);
+    transaction.Commit();
+    progress(day);
+  }
   return done;
 }
 
-void TSummaryRebuild::finishDay(TDay day, std::unique_ptr<TSummaryAggregator> sums, bool sorted) {
-  if (!sums || sums->Inexact() || !sums->InexactDays().empty()) {
+bool TSummaryRebuild::written(const TSummaryAggregator* sums) {
+  return sums && !sums->Inexact() && sums->InexactDays().empty();
+}
+
+// A day's summaries from its sums, or by statements from its rows when there are none it can
+// write. emptied: a full rebuild has taken every summary row already, and the day is dirty.
+void TSummaryRebuild::finishDay(TDay day, std::unique_ptr<TSummaryAggregator> sums, bool emptied) {
+  if (!written(sums.get())) {
     for (const QString& sql : RebuildSummaryStatements(ssSQLite, day, day)) connection_.Execute(sql);
     return;
   }
   const QString literal = DayLiteral(day, ssSQLite);
-  for (const char* table : {summary::kHourTable, summary::kDomainTable, summary::kAccountTable, summary::kIpTable,
-                            summary::kDaysTable})
-    connection_.Execute(QStringLiteral("DELETE FROM %1 WHERE sm_Date=%2").arg(QLatin1String(table), literal));
-  sums->StoreInto(connection_, {}, sorted);
+  if (!emptied)
+    for (const char* table : {summary::kHourTable, summary::kDomainTable, summary::kAccountTable, summary::kIpTable})
+      connection_.Execute(QStringLiteral("DELETE FROM %1 WHERE sm_Date=%2").arg(QLatin1String(table), literal));
+  // Without indexes there is no order worth a sort.
+  sums->StoreInto(connection_, {}, !emptied);
+  connection_.Execute(QStringLiteral("DELETE FROM smtp_sum_days WHERE sm_Date=%1").arg(literal));
   connection_.Execute(QStringLiteral("INSERT INTO smtp_sum_days(sm_Date,sm_State) VALUES(%1,'%2')")
                           .arg(literal, QLatin1String(summary::kClean)));
 }

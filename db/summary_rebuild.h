@@ -54,7 +54,8 @@ class TSummaryRebuild {
   std::map<TDay, TKeySpan> daySpans();
   int runByStatements(const std::vector<TDay>& days);
   int runScan(const std::vector<TDay>& days, const std::map<TDay, TKeySpan>& spans);
-  void finishDay(TDay day, std::unique_ptr<TSummaryAggregator> sums, bool sorted);
+  void finishDay(TDay day, std::unique_ptr<TSummaryAggregator> sums, bool emptied);
+  static bool written(const TSummaryAggregator* sums);
 
   Connection& connection_;
   std::optional<TDay> first_;

@@ -201,11 +201,19 @@ TEST_F(SummaryAggregatorTest, ARebuildAddsUpTheRowsInOnePassAsTheStatementsGroup
   db.Execute(QStringLiteral("INSERT INTO smtp(lg_Date,lg_Time,lg_FromIP,lg_Size,lg_Error) VALUES('%1',' 7:00:00',"
                             "'1.2.3.4',5,'OK'),('%2','08:00:00',X'00',6,'OK'),('%2','09:00:00','1.2.3.4','12','OK')")
                  .arg(Q(FormatDay(day1)), Q(FormatDay(AddDays(day2, 1)))));
+  const auto indexes = [this] {
+    QStringList names;
+    for (const QVariantList& row :
+         db.Query("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name LIKE 'smtp_sum_%'").rows)
+      names << row.value(0).toString();
+    names.sort();
+    return names;
+  };
+  const QStringList before = indexes();
   const int days = 4;  // both days and the ones after them
   EXPECT_EQ(TSummaryRebuild(db, std::nullopt, std::nullopt).Run(), days);
   ExpectExact("full rebuild");
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('idxSmtpSumAccountDomain','idxSmtpSumIPKey')"),
-            2);
+  EXPECT_EQ(indexes(), before);
   EXPECT_EQ(AppendedHourRows(), 0);
   EXPECT_EQ(TSummaryRebuild(db, day2, day2).Run(), 1);
   ExpectExact("one day");
