@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -52,18 +53,6 @@ bool HourOf(const TSummaryValue& time, TSummaryValue& hour) {
   return true;
 }
 
-bool DayOfText(std::string_view text, TDay& day) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
-  int parts[3] = {0, 0, 0};
-  const int starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
-  for (int p = 0; p < 3; ++p)
-    for (int i = 0; i < lengths[p]; ++i) {
-      const char c = text[starts[p] + i];
-      if (c < '0' || c > '9') return false;
-      parts[p] = parts[p] * 10 + (c - '0');
-    }
-  return TryEncodeDate(parts[0], parts[1], parts[2], day) && FormatDay(day) == text;
-}
 
 TSummaryValue ValueOfCell(const TRowBlock& block, std::size_t row, int column) {
   TSummaryValue value;
@@ -105,7 +94,18 @@ bool SameName(const std::string& a, const char* b) {
 
 }  // namespace
 
-bool SummaryDayOfText(std::string_view text, TDay& day) { return DayOfText(text, day); }
+bool SummaryDayOfText(std::string_view text, TDay& day) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  int parts[3] = {0, 0, 0};
+  const int starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
+  for (int p = 0; p < 3; ++p)
+    for (int i = 0; i < lengths[p]; ++i) {
+      const char c = text[starts[p] + i];
+      if (c < '0' || c > '9') return false;
+      parts[p] = parts[p] * 10 + (c - '0');
+    }
+  return TryEncodeDate(parts[0], parts[1], parts[2], day) && FormatDay(day) == text;
+}
 
 bool TSummaryAggregator::keyOf(const TSummaryValue& value, std::string& key) {
   switch (value.kind) {
@@ -155,7 +155,7 @@ void TSummaryAggregator::Add(const TSummaryRow& row) {
   }
   if (row.date.text != dayText_) {
     TDay day = 0;
-    if (!DayOfText(row.date.text, day)) {
+    if (!SummaryDayOfText(row.date.text, day)) {
       inexact_ = true;
       return;
     }
@@ -357,7 +357,7 @@ void InsertRows(sqlite3* handle, const char* sql, const TSummaryAggregator::TMap
     if (!skip.empty() && entry.fields.front().text != lastDay) {
       lastDay.assign(entry.fields.front().text);
       TDay day = 0;
-      skipped = DayOfText(lastDay, day) && skip.count(day);
+      skipped = SummaryDayOfText(lastDay, day) && skip.count(day);
     }
     if (!skipped) entries.push_back(entry);
   }
