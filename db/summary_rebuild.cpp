@@ -93,10 +93,22 @@ int TSummaryRebuild::Run() {
     start.Commit();
   }
 
-  const int done = syntax == ssSQLite ? runScan(days, spans) : runByStatements(days);
+  const int done = syntax == ssSQLite && worthOnePass(spans) ? runScan(days, spans) : runByStatements(days);
   if (done > 0)
     for (const QString& sql : SummaryStatisticsStatements(syntax)) connection_.Execute(sql);
   return done;
+}
+
+// One pass reads every row between the range's first and last key, its days' or not: worth it
+// unless rows of other days are most of them (a range whose days were imported far apart).
+bool TSummaryRebuild::worthOnePass(const std::map<TDay, TKeySpan>& spans) {
+  qint64 first = 0, last = 0, rows = 0;
+  for (const auto& [day, span] : spans) {
+    first = rows == 0 ? span.firstAI : std::min(first, span.firstAI);
+    last = std::max(last, span.lastAI);
+    rows += span.rows;
+  }
+  return rows == 0 || last - first + 1 <= 2 * rows;
 }
 
 int TSummaryRebuild::runByStatements(const std::vector<TDay>& days) {
@@ -116,12 +128,13 @@ std::map<TDay, TSummaryRebuild::TKeySpan> TSummaryRebuild::daySpans() {
   // Through the day index, which holds the keys: no row is read.
   std::map<TDay, TKeySpan> spans;
   const TQueryResult result = connection_.Query(
-      QStringLiteral("SELECT lg_Date,MIN(lg_AI),MAX(lg_AI) FROM smtp WHERE %1 GROUP BY lg_Date")
+      QStringLiteral("SELECT lg_Date,MIN(lg_AI),MAX(lg_AI),COUNT(*) FROM smtp WHERE %1 GROUP BY lg_Date")
           .arg(Range(ssSQLite, "lg_Date", first_, last_)));
   for (const QVariantList& row : result.rows) {
     const QDate date = row.value(0).toDate();
     if (!date.isValid()) continue;
-    spans[EncodeDate(date.year(), date.month(), date.day())] = {row.value(1).toLongLong(), row.value(2).toLongLong()};
+    spans[EncodeDate(date.year(), date.month(), date.day())] = {row.value(1).toLongLong(), row.value(2).toLongLong(),
+                                                                row.value(3).toLongLong()};
   }
   return spans;
 }

@@ -45,6 +45,7 @@ class TSummaryRebuild {
   struct TKeySpan {
     qint64 firstAI = 0;
     qint64 lastAI = 0;
+    qint64 rows = 0;
   };
   // Keys read per stretch of rows (the days each finishes are one commit) and the keys held in
   // memory at most for days not finished yet (some 150 bytes each).
@@ -52,6 +53,7 @@ class TSummaryRebuild {
   static constexpr std::size_t kKeysInMemory = 2000000;
 
   std::map<TDay, TKeySpan> daySpans();
+  static bool worthOnePass(const std::map<TDay, TKeySpan>& spans);
   int runByStatements(const std::vector<TDay>& days);
   int runScan(const std::vector<TDay>& days, const std::map<TDay, TKeySpan>& spans);
   void finishDay(TDay day, std::unique_ptr<TSummaryAggregator> sums, bool emptied);
