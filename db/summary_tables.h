@@ -20,9 +20,9 @@ namespace kvt {
 // and comparing behave as on the raw rows.
 //
 // NULL keys: a key column holds the raw value itself, NULL included (a NULL lg_FromDomain is a
-// NULL sm_Domain). There is no unique key: writers never update a row, they replace whole days
-// (DELETE of the days, INSERT ... SELECT ... GROUP BY of their rows), so every key appears once
-// per day. Every table has an index on sm_Date; the account and IP tables one more each for their
+// NULL sm_Domain). There is no unique key: writers never update a row. Rebuilds replace whole
+// days (DELETE of the days, rows grouped anew); an SQLite import appends the sums of its own rows
+// (TSummaryAggregator), so a key may have several rows in a day and readers add them up. Every table has an index on sm_Date; the account and IP tables one more each for their
 // readers over all days (CreateSummaryKeyIndexStatements). A reader groups and filters the stored
 // keys exactly as it would the raw columns: nothing to turn back. Re-grouping over days (SUM(sm_Count) ... GROUP BY
 // sm_Domain) gives the raw grouping's one NULL group.
@@ -89,6 +89,10 @@ QStringList CreateSummaryTablesStatements(TSQLSyntax syntax);
 // The readers' key indexes alone, for tables made before them ("IF NOT EXISTS" on SQLite; elsewhere
 // an existing index makes its statement fail). None on MSAccess.
 QStringList CreateSummaryKeyIndexStatements(TSQLSyntax syntax);
+// The indexes of the four sum tables, dropped ("IF EXISTS") and made again ("IF NOT EXISTS"), for
+// a full rebuild: one sort each at its end instead of an entry for every row written (SQLite only).
+QStringList DropSummaryIndexStatements(TSQLSyntax syntax);
+QStringList CreateSummaryIndexStatements(TSQLSyntax syntax);
 // What the planner needs after a rebuild: SQLite reads a day range of the IP summary through its
 // covering key (skipping over the IPs) only when it knows how few IPs there are; without it the day
 // index and a sort of every row in the range.
