@@ -8,6 +8,7 @@
 #include "core/kvt_error.h"
 #include "core/value_encoders.h"
 #include "db/connection.h"
+#include "db/summary_months.h"
 #include "db/summary_store.h"
 #include "db/summary_tables.h"
 
@@ -92,6 +93,7 @@ int TSummaryRebuild::Run() {
   }
   if (done > 0)
     for (const QString& sql : SummaryStatisticsStatements(syntax)) connection_.Execute(sql);
+  if (!cancelled_) TSummaryMonths(connection_).SealPast(true);
   return done;
 }
 
