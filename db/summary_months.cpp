@@ -41,7 +41,8 @@ QStringList SealMonthStatements(TSQLSyntax syntax, TDay monthStart) {
   const QString days = QStringLiteral("sm_Date>=%1 AND sm_Date<=%2").arg(first, DayLiteral(LastDayOfMonth(monthStart), syntax));
   const QString deleteFrom = syntax == ssMSAccess ? QStringLiteral("DELETE * FROM ") : QStringLiteral("DELETE FROM ");
   QStringList statements;
-  for (const char* table : {summary::kDailyTable, summary::kDomainMonthTable, summary::kIpMonthTable, summary::kSealedTable})
+  for (const char* table : {summary::kDailyTable, summary::kDomainMonthTable, summary::kAccountMonthTable,
+                            summary::kIpMonthTable, summary::kSealedTable})
     statements << deleteFrom + QLatin1String(table) + QStringLiteral(" WHERE ") + days;
   statements << QStringLiteral(
                     "INSERT INTO smtp_sum_daily(sm_Date,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,"
@@ -55,6 +56,13 @@ QStringList SealMonthStatements(TSQLSyntax syntax, TDay monthStart) {
                     "sm_Error,sm_Count,sm_Size,sm_Duration) SELECT %1,sm_Direction,sm_Domain,sm_Server,"
                     "sm_ClientSession,sm_Error,SUM(sm_Count),SUM(sm_Size),SUM(sm_Duration) FROM smtp_sum_domain WHERE "
                     "%2 GROUP BY sm_Direction,sm_Domain,sm_Server,sm_ClientSession,sm_Error")
+                    .arg(first, days)
+             << QStringLiteral(
+                    "INSERT INTO smtp_sum_account_month(sm_Date,sm_Direction,sm_Domain,sm_Account,sm_Server,"
+                    "sm_ClientSession,sm_Error,sm_Count,sm_Size,sm_Duration) SELECT %1,sm_Direction,sm_Domain,"
+                    "sm_Account,sm_Server,sm_ClientSession,sm_Error,SUM(sm_Count),SUM(sm_Size),SUM(sm_Duration) FROM "
+                    "smtp_sum_account WHERE %2 GROUP BY sm_Direction,sm_Domain,sm_Account,sm_Server,sm_ClientSession,"
+                    "sm_Error")
                     .arg(first, days)
              << QStringLiteral(
                     "INSERT INTO smtp_sum_ip_month(sm_Date,sm_IP,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,"

@@ -13,7 +13,7 @@ namespace kvt {
 class Connection;
 
 // Seals the months of the SMTP summaries (db/summary_tables.h): a sealed month's rollup rows (per
-// day without the hour, per month for domains and IPs) are built from its day rows in one
+// day without the hour, per month for domains, accounts and IPs) are built from its day rows in one
 // INSERT ... SELECT ... GROUP BY each, and stay valid until a writer changes one of its days (the
 // trigger on smtp_sum_hour unseals it). Only months before the newest summarized one are sealed:
 // imports keep adding days to the newest, and each would unseal it again.

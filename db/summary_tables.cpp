@@ -105,6 +105,8 @@ const TSummaryTable kRollupTables[] = {
     {summary::kDailyTable, "idxSmtpSumDaily", kDailyColumns, false},
     {summary::kDomainMonthTable, "idxSmtpSumDomainMonth", kDomainColumns, false},
     {summary::kIpMonthTable, "idxSmtpSumIPMonth", kIpColumns, false},
+    {summary::kAccountMonthTable, "idxSmtpSumAccountMonth", kAccountColumns, false, "idxSmtpSumAccountMonthDomain",
+     "sm_Direction,sm_Domain,sm_Date"},
     {summary::kSealedTable, "idxSmtpSumSealed", kSealedColumns, true},
 };
 
@@ -132,9 +134,9 @@ QString KeyIndexText(TSQLSyntax syntax, const TSummaryTable& table, bool ifNotEx
            Latin1(table.keyIndexColumns));
 }
 
-QStringList KeyIndexTexts(TSQLSyntax syntax, const TSummaryTable& table) {
+QStringList KeyIndexTexts(TSQLSyntax syntax, const TSummaryTable& table, bool ifNotExists = false) {
   if (syntax == ssMySQL) return {};  // inside CREATE TABLE
-  const QString text = KeyIndexText(syntax, table, false);
+  const QString text = KeyIndexText(syntax, table, ifNotExists && syntax == ssSQLite);
   return text.isEmpty() ? QStringList{} : QStringList{text};
 }
 
@@ -147,7 +149,7 @@ QStringList IndexTexts(TSQLSyntax syntax, const TSummaryTable& table, bool ifNot
   const QString create = ifNotExists && syntax == ssSQLite ? QStringLiteral("CREATE INDEX IF NOT EXISTS ")
                                                            : QStringLiteral("CREATE INDEX ");
   return QStringList{create + QStringLiteral("%1 ON %2(sm_Date)").arg(Latin1(table.indexName), Latin1(table.name))} +
-         KeyIndexTexts(syntax, table);
+         KeyIndexTexts(syntax, table, ifNotExists);
 }
 
 // Any change of a day's hour rows takes its month out of the sealed ones: every writer of a day

@@ -48,8 +48,8 @@ namespace kvt {
 // Rows inserted outside KVT with an explicit key below the mark are not detected either.
 //
 // Rollups of whole months (db/summary_months.h), for readers over long histories: the hour table
-// without the hour (per day), the domain and IP tables per month (sm_Date holds the month's first
-// day). A month's rollup rows count only while smtp_sum_sealed lists the month: a trigger on
+// without the hour (per day), the domain, account and IP tables per month (sm_Date holds the
+// month's first day; the account rollup has the account table's key on direction and domain). A month's rollup rows count only while smtp_sum_sealed lists the month: a trigger on
 // smtp_sum_hour takes the month out on any change of its days (every writer changes the hour
 // rows of the days it writes), and the rows left behind are replaced when it is sealed again.
 // MSAccess has no triggers: its months are never sealed.
@@ -64,6 +64,7 @@ constexpr const char* kMarkTable = "smtp_sum_mark";
 constexpr const char* kDailyTable = "smtp_sum_daily";           // smtp_sum_hour's columns but sm_Hour
 constexpr const char* kDomainMonthTable = "smtp_sum_domain_month";  // smtp_sum_domain's, sm_Date the month
 constexpr const char* kIpMonthTable = "smtp_sum_ip_month";          // smtp_sum_ip's, sm_Date the month
+constexpr const char* kAccountMonthTable = "smtp_sum_account_month";  // smtp_sum_account's, sm_Date the month
 constexpr const char* kSealedTable = "smtp_sum_sealed";             // sm_Date: the first day of a sealed month
 
 // Key columns.

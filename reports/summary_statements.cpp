@@ -194,7 +194,7 @@ QString SummaryStatement(const TKeyStatisticsQuery& query, const QList<QDate>& s
 
   QString table;
   QString keyColumn;
-  QString rollup;  // none for the accounts: the user statistics seek one domain's rows
+  QString rollup;
   switch (key) {
     case TKey::Domain:
       table = QString::fromLatin1(summary::kDomainTable);
@@ -204,6 +204,7 @@ QString SummaryStatement(const TKeyStatisticsQuery& query, const QList<QDate>& s
     case TKey::User:
       table = QString::fromLatin1(summary::kAccountTable);
       keyColumn = QStringLiteral("sm_Account");
+      rollup = QString::fromLatin1(summary::kAccountMonthTable);
       break;
     case TKey::IP:
       table = QString::fromLatin1(summary::kIpTable);
@@ -230,7 +231,7 @@ QString SummaryStatement(const TKeyStatisticsQuery& query, const QList<QDate>& s
     return where;
   };
   const bool local = key == TKey::Domain && query.onlyLocal;
-  const std::vector<TArm> parts = arms(query.base, rollup.isEmpty() ? QList<QDate>{} : sealedMonths, table, rollup);
+  const std::vector<TArm> parts = arms(query.base, sealedMonths, table, rollup);
   QString from;
   if (parts.size() == 1 && parts.front().table == table) {
     TWHEREStrings where = conditions(query.base, table);

@@ -20,7 +20,7 @@ namespace kvt {
 //
 // sealedMonths (first days; those wholly inside the range count): read from the month rollups
 // (db/summary_months.h) instead of the day rows, where the report has a rollup: every global
-// slot but the hour, the duration, the domain and the IP statistics.
+// slot but the hour, the duration, the domain, user and IP statistics.
 QString SummaryStatement(const TGlobalStatisticsQuery& query, const QList<QDate>& sealedMonths = {});
 QString SummaryStatement(const TDurationQuery& query, const QList<QDate>& sealedMonths = {});
 QString SummaryStatement(const TKeyStatisticsQuery& query, const QList<QDate>& sealedMonths = {});

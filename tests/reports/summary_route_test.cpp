@@ -131,7 +131,7 @@ TEST(SummaryRoute, ARangeIsSplitAtTheSealedMonths) {
   EXPECT_EQ(statement.count("UNION ALL"), 3);
   // December lies outside the range; no sealed month inside: the day rows alone, as before.
   EXPECT_EQ(SummaryStatement(query, {QDate(2006, 12, 1)}), SummaryStatement(query));
-  // The hour slot and the users have no rollup.
+  // The hour slot has no rollup.
   TGlobalStatisticsQuery hours(ssSQLite);
   hours.base = query.base;
   EXPECT_EQ(SummaryStatement(hours, {QDate(2007, 2, 1)}), SummaryStatement(hours));
@@ -147,10 +147,14 @@ TEST_F(SummaryRouteSQLite, TheMonthPartsAreReadThroughTheDayIndex) {
   TGlobalStatisticsQuery days(ssSQLite);
   days.base.fromChecked = false;
   days.groupBy = TGroupBy::Day;
+  TKeyStatisticsQuery users(ssSQLite, TKeyStatisticsQuery::TKey::User);
+  users.base.fromChecked = false;
+  users.domain = "example.com";
   const QList<QDate> sealed = {QDate(2007, 1, 1), QDate(2007, 2, 1)};
   const std::pair<QString, const char*> cases[] = {{SummaryStatement(ips, sealed), "idxSmtpSumIPMonth"},
                                                    {SummaryStatement(domains, sealed), "idxSmtpSumDomainMonth"},
-                                                   {SummaryStatement(days, sealed), "idxSmtpSumDaily"}};
+                                                   {SummaryStatement(days, sealed), "idxSmtpSumDaily"},
+                                                   {SummaryStatement(users, sealed), "idxSmtpSumAccountMonthDomain"}};
   for (const auto& [statement, rollupIndex] : cases) {
     QStringList plan;
     for (const QVariantList& row : db->Query("EXPLAIN QUERY PLAN " + statement).rows) plan << row.last().toString();
