@@ -177,11 +177,15 @@ QString SummaryStatement(const TDurationQuery& query, const QList<QDate>& sealed
   }
   const QString table = QString::fromLatin1(summary::kHourTable);
   const std::vector<TArm> parts = arms(query.base, sealedMonths, table, QString::fromLatin1(summary::kDailyTable));
-  const QString from =
-      source(table, parts, QStringLiteral("sm_Error,sm_Count,sm_Size,sm_Duration,sm_DurationCount,sm_MinDuration,sm_MaxDuration"),
-             [s](const TBaseFilter& days, const QString& table) { return commonConditions(s, days, table); });
+  // MySQL returns the groups in the order of the code's enum; a UNION makes the column a text.
+  const bool rank = s == ssMySQL && parts.size() > 1;
+  const QString from = source(
+      table, parts,
+      QStringLiteral("sm_Error,sm_Count,sm_Size,sm_Duration,sm_DurationCount,sm_MinDuration,sm_MaxDuration") +
+          (rank ? QStringLiteral(",sm_Error+0 AS sm_ErrorRank") : QString()),
+      [s](const TBaseFilter& days, const QString& table) { return commonConditions(s, days, table); });
   return sql + QStringLiteral("FROM ") + from + (!from.endsWith(QLatin1Char(' ')) ? QStringLiteral(" ") : QString()) +
-         QStringLiteral("GROUP BY sm_Error");
+         QStringLiteral("GROUP BY sm_Error") + (rank ? QStringLiteral(" ORDER BY MIN(sm_ErrorRank)") : QString());
 }
 
 QString SummaryStatement(const TKeyStatisticsQuery& query, const QList<QDate>& sealedMonths) {
