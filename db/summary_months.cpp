@@ -38,7 +38,8 @@ QString SealedMonthsSql() { return QStringLiteral("SELECT sm_Date FROM smtp_sum_
 
 QStringList SealMonthStatements(TSQLSyntax syntax, TDay monthStart) {
   const QString first = DayLiteral(monthStart, syntax);
-  const QString days = QStringLiteral("sm_Date>=%1 AND sm_Date<=%2").arg(first, DayLiteral(LastDayOfMonth(monthStart), syntax));
+  const QString days =
+      QStringLiteral("sm_Date>=%1 AND sm_Date<=%2").arg(first, DayLiteral(LastDayOfMonth(monthStart), syntax));
   const QString deleteFrom = syntax == ssMSAccess ? QStringLiteral("DELETE * FROM ") : QStringLiteral("DELETE FROM ");
   QStringList statements;
   for (const char* table : {summary::kDailyTable, summary::kDomainMonthTable, summary::kAccountMonthTable,

@@ -157,7 +157,8 @@ QStringList IndexTexts(TSQLSyntax syntax, const TSummaryTable& table, bool ifNot
 QStringList UnsealTriggerTexts(TSQLSyntax syntax, bool ifNotExists) {
   switch (syntax) {
     case ssSQLite: {
-      const QString create = ifNotExists ? QStringLiteral("CREATE TRIGGER IF NOT EXISTS ") : QStringLiteral("CREATE TRIGGER ");
+      const QString create =
+          ifNotExists ? QStringLiteral("CREATE TRIGGER IF NOT EXISTS ") : QStringLiteral("CREATE TRIGGER ");
       const QString unseal =
           QStringLiteral("DELETE FROM smtp_sum_sealed WHERE sm_Date=date(%1.sm_Date,'start of month'); ");
       return {create + QStringLiteral("smtp_sum_hour_inserted AFTER INSERT ON smtp_sum_hour BEGIN ") +

@@ -49,7 +49,8 @@ namespace kvt {
 //
 // Rollups of whole months (db/summary_months.h), for readers over long histories: the hour table
 // without the hour (per day), the domain, account and IP tables per month (sm_Date holds the
-// month's first day; the account rollup has the account table's key on direction and domain). A month's rollup rows count only while smtp_sum_sealed lists the month: a trigger on
+// month's first day; the account rollup has the account table's key on direction and domain).
+// A month's rollup rows count only while smtp_sum_sealed lists the month: a trigger on
 // smtp_sum_hour takes the month out on any change of its days (every writer changes the hour
 // rows of the days it writes), and the rows left behind are replaced when it is sealed again.
 // MSAccess has no triggers: its months are never sealed.

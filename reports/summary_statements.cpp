@@ -76,7 +76,8 @@ std::vector<TArm> arms(const TBaseFilter& base, const QList<QDate>& sealedMonths
     fromChecked = true;
     from = last.addDays(1);
   }
-  if (runs.empty() || !base.toChecked || from <= base.to) result.push_back(part(dayTable, fromChecked, from, base.toChecked, base.to));
+  if (runs.empty() || !base.toChecked || from <= base.to)
+    result.push_back(part(dayTable, fromChecked, from, base.toChecked, base.to));
   return result;
 }
 

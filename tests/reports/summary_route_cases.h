@@ -103,6 +103,13 @@ inline std::vector<TRouteCase> RouteCases(const QString& receivedDomain, const Q
     std::function<void(TBaseFilter&)> set;
     bool needsRows;
   };
+  const auto days = [](QDate from, QDate to) {
+    return [from, to](TBaseFilter& b) {
+      b.fromChecked = b.toChecked = true;
+      b.from = from;
+      b.to = to;
+    };
+  };
   const TBase bases[] = {
       {"every day", [](TBaseFilter& b) { b.fromChecked = false; }, false},
       {"fixture day", [](TBaseFilter& b) { b.fromChecked = b.toChecked = true; b.from = b.to = QDate(2007, 1, 31); }, false},
@@ -113,9 +120,9 @@ inline std::vector<TRouteCase> RouteCases(const QString& receivedDomain, const Q
       {"server sessions", [](TBaseFilter& b) { b.fromChecked = false; b.sessionType = TSession::Server; }, false},
       {"IP pattern", [](TBaseFilter& b) { b.fromChecked = false; b.ip = "1*"; }, true},
       // A sealed month alone, parts of two, one between days of others.
-      {"January", [](TBaseFilter& b) { b.fromChecked = b.toChecked = true; b.from = QDate(2007, 1, 1); b.to = QDate(2007, 1, 31); }, false},
-      {"mid-January to mid-February", [](TBaseFilter& b) { b.fromChecked = b.toChecked = true; b.from = QDate(2007, 1, 15); b.to = QDate(2007, 2, 10); }, false},
-      {"the fixture day to March", [](TBaseFilter& b) { b.fromChecked = b.toChecked = true; b.from = QDate(2007, 1, 31); b.to = QDate(2007, 3, 31); }, false},
+      {"January", days(QDate(2007, 1, 1), QDate(2007, 1, 31)), false},
+      {"mid-January to mid-February", days(QDate(2007, 1, 15), QDate(2007, 2, 10)), false},
+      {"the fixture day to March", days(QDate(2007, 1, 31), QDate(2007, 3, 31)), false},
   };
   for (TGroupBy g : {TGroupBy::Hour, TGroupBy::Day, TGroupBy::Week, TGroupBy::Month})
     for (const TBase& b : bases)

@@ -122,12 +122,15 @@ TEST(SummaryRoute, ARangeIsSplitAtTheSealedMonths) {
   query.base.fromChecked = query.base.toChecked = true;
   query.base.from = QDate(2007, 1, 15);
   query.base.to = QDate(2007, 5, 31);
-  const QString statement = SummaryStatement(query, {QDate(2006, 12, 1), QDate(2007, 2, 1), QDate(2007, 3, 1), QDate(2007, 5, 1)});
+  const QString statement =
+      SummaryStatement(query, {QDate(2006, 12, 1), QDate(2007, 2, 1), QDate(2007, 3, 1), QDate(2007, 5, 1)});
   EXPECT_TRUE(statement.contains("FROM smtp_sum_domain WHERE (sm_Date>='2007-01-15') AND (sm_Date<'2007-02-01')"))
       << statement.toStdString();
-  EXPECT_TRUE(statement.contains("FROM smtp_sum_domain_month WHERE (sm_Date>='2007-02-01') AND (sm_Date<'2007-04-01')"));
+  EXPECT_TRUE(
+      statement.contains("FROM smtp_sum_domain_month WHERE (sm_Date>='2007-02-01') AND (sm_Date<'2007-04-01')"));
   EXPECT_TRUE(statement.contains("FROM smtp_sum_domain WHERE (sm_Date>='2007-04-01') AND (sm_Date<'2007-05-01')"));
-  EXPECT_TRUE(statement.contains("FROM smtp_sum_domain_month WHERE (sm_Date>='2007-05-01') AND (sm_Date<'2007-06-01')"));
+  EXPECT_TRUE(
+      statement.contains("FROM smtp_sum_domain_month WHERE (sm_Date>='2007-05-01') AND (sm_Date<'2007-06-01')"));
   EXPECT_EQ(statement.count("UNION ALL"), 3);
   // December lies outside the range; no sealed month inside: the day rows alone, as before.
   EXPECT_EQ(SummaryStatement(query, {QDate(2006, 12, 1)}), SummaryStatement(query));
