@@ -12,6 +12,7 @@
 #include "core/kvt_error.h"
 #include "core/value_encoders.h"
 #include "db/connection.h"
+#include "db/summary_months.h"
 #include "db/summary_scan.h"
 #include "db/summary_store.h"
 #include "db/summary_tables.h"
@@ -96,6 +97,7 @@ int TSummaryRebuild::Run() {
   const int done = syntax == ssSQLite && worthOnePass(spans) ? runScan(days, spans) : runByStatements(days);
   if (done > 0)
     for (const QString& sql : SummaryStatisticsStatements(syntax)) connection_.Execute(sql);
+  if (!cancelled_) TSummaryMonths(connection_).SealPast(true);
   return done;
 }
 

@@ -10,6 +10,7 @@
 #include "db/connection.h"
 #include "db/sql_dialect.h"
 #include "db/summary_aggregator.h"
+#include "db/summary_months.h"
 #include "db/summary_tables.h"
 
 namespace kvt {
@@ -65,7 +66,7 @@ void TSummaryStore::EnsureTables() {
   if (!tables.contains(QStringLiteral("smtp"), Qt::CaseInsensitive)) return;
   if (tables.contains(QLatin1String(summary::kMarkTable), Qt::CaseInsensitive)) {
     // Tables made before the readers' key indexes get them once (10 s for 10 million log rows).
-    for (const QString& sql : CreateSummaryKeyIndexStatements(syntax)) {
+    for (const QString& sql : CreateSummaryKeyIndexStatements(syntax) + CreateMonthRollupStatements(syntax)) {
       try {
         connection_.Execute(sql);
       } catch (const std::exception&) {
@@ -153,6 +154,7 @@ void TSummaryStore::SummarizeImport(qint64 firstAI, qint64 lastAI, const TSummar
     for (const auto& [first, last] : Runs(rebuilt)) run(RebuildSummaryStatements(syntax, first, last));
   }
   run(RebuildMarkStatements(syntax));
+  TSummaryMonths(connection_).SealPast();
 }
 
 bool TSummaryStore::holdsExactly(const TSummaryAggregator& rows, qint64 firstAI, qint64 lastAI) {
@@ -179,11 +181,13 @@ std::vector<TDay> TSummaryStore::DaysOfKeys(qint64 firstAI, std::optional<qint64
 void TSummaryStore::RebuildDays(const std::vector<TDay>& days) {
   if (!TablesExist() || !Mark()) return;
   for (const auto& [first, last] : Runs(days)) run(RebuildSummaryStatements(connection_.Syntax(), first, last));
+  TSummaryMonths(connection_).SealPast();
 }
 
 void TSummaryStore::RebuildRange(std::optional<TDay> first, std::optional<TDay> last) {
   if (!TablesExist() || !Mark()) return;
   run(RebuildSummaryStatements(connection_.Syntax(), first, last));
+  TSummaryMonths(connection_).SealPast();
 }
 
 void TSummaryStore::Empty() {

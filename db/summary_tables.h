@@ -46,6 +46,14 @@ namespace kvt {
 // later would otherwise hide below the mark. MSAccess has no triggers: a change there outside KVT
 // is not detected (rows added outside are, by their keys); "kvtreport summarize" repairs it.
 // Rows inserted outside KVT with an explicit key below the mark are not detected either.
+//
+// Rollups of whole months (db/summary_months.h), for readers over long histories: the hour table
+// without the hour (per day), the domain, account and IP tables per month (sm_Date holds the
+// month's first day; the account rollup has the account table's key on direction and domain).
+// A month's rollup rows count only while smtp_sum_sealed lists the month: a trigger on
+// smtp_sum_hour takes the month out on any change of its days (every writer changes the hour
+// rows of the days it writes), and the rows left behind are replaced when it is sealed again.
+// MSAccess has no triggers: its months are never sealed.
 namespace summary {
 
 constexpr const char* kHourTable = "smtp_sum_hour";
@@ -54,6 +62,11 @@ constexpr const char* kAccountTable = "smtp_sum_account";
 constexpr const char* kIpTable = "smtp_sum_ip";
 constexpr const char* kDaysTable = "smtp_sum_days";
 constexpr const char* kMarkTable = "smtp_sum_mark";
+constexpr const char* kDailyTable = "smtp_sum_daily";           // smtp_sum_hour's columns but sm_Hour
+constexpr const char* kDomainMonthTable = "smtp_sum_domain_month";  // smtp_sum_domain's, sm_Date the month
+constexpr const char* kIpMonthTable = "smtp_sum_ip_month";          // smtp_sum_ip's, sm_Date the month
+constexpr const char* kAccountMonthTable = "smtp_sum_account_month";  // smtp_sum_account's, sm_Date the month
+constexpr const char* kSealedTable = "smtp_sum_sealed";             // sm_Date: the first day of a sealed month
 
 // Key columns.
 constexpr const char* kDate = "sm_Date";                    // lg_Date
@@ -84,8 +97,11 @@ constexpr const char* kRecipient = "R";
 
 }  // namespace summary
 
-// The six tables in the order above, with their indexes.
+// The tables in the order above, with their indexes (and the trigger that unseals months).
 QStringList CreateSummaryTablesStatements(TSQLSyntax syntax);
+// The month rollups alone, for summary tables made before them: "IF NOT EXISTS" where the dialect
+// has it, elsewhere an existing table or trigger makes its statement fail.
+QStringList CreateMonthRollupStatements(TSQLSyntax syntax);
 // The readers' key indexes alone, for tables made before them ("IF NOT EXISTS" on SQLite; elsewhere
 // an existing index makes its statement fail). None on MSAccess.
 QStringList CreateSummaryKeyIndexStatements(TSQLSyntax syntax);
