@@ -209,7 +209,9 @@ inline void ExpectSameAnswer(const TRouteCase& c, const TQueryResult& raw, const
   const QStringList summaryRows = RowTexts(summary);
   if (!c.ranked) {
     EXPECT_EQ(rawRows, summaryRows);
-    if (c.tuning) EXPECT_EQ(TuningAdvice(raw), TuningAdvice(summary));
+    if (c.tuning) {
+      EXPECT_EQ(TuningAdvice(raw), TuningAdvice(summary));
+    }
     return;
   }
   const qsizetype count = raw.columns.indexOf("Conteggio");

@@ -56,8 +56,9 @@ TEST(SummaryNoteTest, AWindowNamesTheDaysItReadFromTheLogRows) {
     std::unique_ptr<Tfrm_Base> window(c.create());
     ASSERT_TRUE(testing::InitDateRangeAndWait(*window));
     window->show();
-    if (auto* users = dynamic_cast<Tfrm_UserStatistics*>(window.get()))
+    if (auto* users = dynamic_cast<Tfrm_UserStatistics*>(window.get())) {
       ASSERT_TRUE(WaitFor([&] { return !users->domainsLoading(); }));
+    }
     // The fixture day only: the tuning window starts at today.
     window->findChild<TDatePicker*>("dtpFrom")->setDate(QDate(2007, 1, 31));
     EXPECT_EQ(runAndNote(*window).toStdString(), "");
