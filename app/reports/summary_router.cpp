@@ -3,13 +3,35 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QToolButton>
-#include <memory>
 
 #include "app/reports/background_query.h"
 #include "app/shell/error_box.h"
 #include "reports/summary_route.h"
 
 namespace kvt {
+
+void CheckSummariesInBackground(QWidget* window, const TSummaryCheck& check,
+                                std::function<void(const std::optional<TSummaryState>& state)> done) {
+  QueryInBackground(
+      window, TSummaryCheck::MarkStatement(),
+      [window, check, done](const TQueryResult& mark) {
+        if (mark.rows.empty()) {
+          done(check.State(mark, {}));
+          return;
+        }
+        QueryInBackground(
+            window, check.DaysStatement(mark.rows.front().value(0)),
+            [window, check, done, mark](const TQueryResult& days) {
+              QueryInBackground(
+                  window, TSummaryCheck::SealedStatement(),
+                  [check, done, mark, days](const TQueryResult& sealed) { done(check.State(mark, days, sealed)); },
+                  // Summaries made before the month rollups: the day rows answer.
+                  [check, done, mark, days](const QString&) { done(check.State(mark, days)); });
+            },
+            [done](const QString&) { done(std::nullopt); });
+      },
+      [done](const QString&) { done(TSummaryState{}); });
+}
 
 TSummaryRouter::TSummaryRouter(QWidget* window, QStatusBar* statusBar, QToolButton* runButton, QToolButton* cancelButton)
     : QObject(window), window_(window), runButton_(runButton), cancelButton_(cancelButton) {
@@ -38,40 +60,16 @@ void TSummaryRouter::Run(const TReportQuery& query, const QString& raw, const QS
   }
   checking_ = true;
   cancelButton_->setEnabled(true);
-  auto check = std::make_shared<TSummaryCheck>(query);
-  // A database without the summary tables answers from the rows, as one never summarized.
-  const auto fromState = [this, run, raw, summary, withMonths = SummaryStatementBuilder(query)](
-                             const TSummaryState& state) {
-    const TStatisticsRoute route = ChooseRoute(raw, summary, state, withMonths);
-    finish(run, route.statement, route.statusText);
-  };
-  QueryInBackground(
-      window_, TSummaryCheck::MarkStatement(),
-      [this, run, raw, check, fromState](const TQueryResult& mark) {
+  CheckSummariesInBackground(
+      window_, TSummaryCheck(query),
+      [this, run, raw, summary, withMonths = SummaryStatementBuilder(query)](const std::optional<TSummaryState>& state) {
         if (run != run_) return;
-        if (mark.rows.empty()) {
-          fromState(check->State(mark, {}));
+        if (!state) {
+          finish(run, raw, QString());
           return;
         }
-        QueryInBackground(
-            window_, check->DaysStatement(mark.rows.front().value(0)),
-            [this, run, mark, check, fromState](const TQueryResult& days) {
-              if (run != run_) return;
-              QueryInBackground(
-                  window_, TSummaryCheck::SealedStatement(),
-                  [this, run, mark, days, check, fromState](const TQueryResult& sealed) {
-                    if (run == run_) fromState(check->State(mark, days, sealed));
-                  },
-                  // Summaries made before the month rollups: the day rows answer.
-                  [this, run, mark, days, check, fromState](const QString&) {
-                    if (run == run_) fromState(check->State(mark, days));
-                  });
-            },
-            // The rows answer; their statement reports what went wrong.
-            [this, run, raw](const QString&) { finish(run, raw, QString()); });
-      },
-      [run, this, fromState](const QString&) {
-        if (run == run_) fromState(TSummaryState{});
+        const TStatisticsRoute route = ChooseRoute(raw, summary, *state, withMonths);
+        finish(run, route.statement, route.statusText);
       });
 }
 
