@@ -11,26 +11,32 @@
 namespace kvt {
 
 void CheckSummariesInBackground(QWidget* window, const TSummaryCheck& check,
-                                std::function<void(const std::optional<TSummaryState>& state)> done) {
+                                std::function<void(const std::optional<TSummaryState>& state)> done,
+                                std::function<bool()> wanted) {
+  const auto give = [done, wanted](const std::optional<TSummaryState>& state) {
+    if (wanted()) done(state);
+  };
   QueryInBackground(
       window, TSummaryCheck::MarkStatement(),
-      [window, check, done](const TQueryResult& mark) {
+      [window, check, give, wanted](const TQueryResult& mark) {
+        if (!wanted()) return;
         if (mark.rows.empty()) {
-          done(check.State(mark, {}));
+          give(check.State(mark, {}));
           return;
         }
         QueryInBackground(
             window, check.DaysStatement(mark.rows.front().value(0)),
-            [window, check, done, mark](const TQueryResult& days) {
+            [window, check, give, wanted, mark](const TQueryResult& days) {
+              if (!wanted()) return;
               QueryInBackground(
                   window, TSummaryCheck::SealedStatement(),
-                  [check, done, mark, days](const TQueryResult& sealed) { done(check.State(mark, days, sealed)); },
+                  [check, give, mark, days](const TQueryResult& sealed) { give(check.State(mark, days, sealed)); },
                   // Summaries made before the month rollups: the day rows answer.
-                  [check, done, mark, days](const QString&) { done(check.State(mark, days)); });
+                  [check, give, mark, days](const QString&) { give(check.State(mark, days)); });
             },
-            [done](const QString&) { done(std::nullopt); });
+            [give](const QString&) { give(std::nullopt); });
       },
-      [done](const QString&) { done(TSummaryState{}); });
+      [give](const QString&) { give(TSummaryState{}); });
 }
 
 TSummaryRouter::TSummaryRouter(QWidget* window, QStatusBar* statusBar, QToolButton* runButton, QToolButton* cancelButton)
@@ -63,14 +69,14 @@ void TSummaryRouter::Run(const TReportQuery& query, const QString& raw, const QS
   CheckSummariesInBackground(
       window_, TSummaryCheck(query),
       [this, run, raw, summary, withMonths = SummaryStatementBuilder(query)](const std::optional<TSummaryState>& state) {
-        if (run != run_) return;
         if (!state) {
           finish(run, raw, QString());
           return;
         }
         const TStatisticsRoute route = ChooseRoute(raw, summary, *state, withMonths);
         finish(run, route.statement, route.statusText);
-      });
+      },
+      [this, run] { return run == run_; });
 }
 
 bool TSummaryRouter::Cancel() {
