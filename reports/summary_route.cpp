@@ -94,16 +94,13 @@ TStatisticsRoute ChooseRoute(const QString& raw, const QString& summary, const T
   return {raw, SummariesNotUsedText(state), false};
 }
 
-TStatisticsRoute RouteOn(Connection& db, const TReportQuery& query, const QString& raw, const QString& summary,
-                         bool forceRaw) {
-  if (forceRaw || summary.isEmpty()) return {raw, QString(), false};
-  const TSummaryCheck check(query);
+TSummaryState SummaryStateOn(Connection& db, const TSummaryCheck& check) {
   TQueryResult mark;
   try {
     mark = db.Query(TSummaryCheck::MarkStatement());
   } catch (const std::exception&) {
     // A database made before the summaries: no such table.
-    return ChooseRoute(raw, summary, TSummaryState{});
+    return TSummaryState{};
   }
   TQueryResult days;
   TQueryResult sealed;
@@ -115,7 +112,30 @@ TStatisticsRoute RouteOn(Connection& db, const TReportQuery& query, const QStrin
       // Summaries made before the month rollups: the day rows answer.
     }
   }
-  return ChooseRoute(raw, summary, check.State(mark, days, sealed), SummaryStatementBuilder(query));
+  return check.State(mark, days, sealed);
+}
+
+TStatisticsRoute RouteOn(Connection& db, const TReportQuery& query, const QString& raw, const QString& summary,
+                         bool forceRaw) {
+  if (forceRaw || summary.isEmpty()) return {raw, QString(), false};
+  return ChooseRoute(raw, summary, SummaryStateOn(db, TSummaryCheck(query)), SummaryStatementBuilder(query));
+}
+
+TSummaryCheck DomainListCheck(TSQLSyntax syntax) {
+  TReportQuery everyDay(syntax, QStringLiteral("lg"), QStringLiteral("smtp"));
+  everyDay.base.fromChecked = false;
+  return TSummaryCheck(everyDay);
+}
+
+TStatisticsRoute ChooseDomainListRoute(TSQLSyntax syntax, TKeyStatisticsQuery::TDirection direction,
+                                       const TSummaryState& state) {
+  const QString raw = direction == TKeyStatisticsQuery::TDirection::Sent
+                          ? TKeyStatisticsQuery::SentDomainsStatement()
+                          : TKeyStatisticsQuery::ReceivedDomainsStatement();
+  return ChooseRoute(raw, DomainListSummaryStatement(syntax, direction), state,
+                     [syntax, direction](const QList<QDate>& months) {
+                       return DomainListSummaryStatement(syntax, direction, months);
+                     });
 }
 
 }  // namespace kvt

@@ -62,5 +62,14 @@ QString SummariesNotUsedText(const TSummaryState& state);
 // statement without a check or text.
 TStatisticsRoute RouteOn(Connection& db, const TReportQuery& query, const QString& raw, const QString& summary,
                          bool forceRaw = false);
+// The check's reads on an open connection, waiting for them; a database without the summary
+// tables is one never summarized.
+TSummaryState SummaryStateOn(Connection& db, const TSummaryCheck& check);
+
+// The user window's domain lists cover every day, so their check does too.
+TSummaryCheck DomainListCheck(TSQLSyntax syntax);
+// The list of direction from the summaries when state allows it, else the raw statement.
+TStatisticsRoute ChooseDomainListRoute(TSQLSyntax syntax, TKeyStatisticsQuery::TDirection direction,
+                                       const TSummaryState& state);
 
 }  // namespace kvt

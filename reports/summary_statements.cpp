@@ -271,6 +271,25 @@ QString SummaryStatement(const TKeyStatisticsQuery& query, const QList<QDate>& s
   return select + from + QStringLiteral(" GROUP BY ") + grouped + order;
 }
 
+QString DomainListSummaryStatement(TSQLSyntax syntax, TKeyStatisticsQuery::TDirection direction,
+                                   const QList<QDate>& sealedMonths) {
+  const bool sent = direction == TKeyStatisticsQuery::TDirection::Sent;
+  TBaseFilter everyDay;
+  everyDay.fromChecked = false;
+  const QString table = QString::fromLatin1(summary::kDomainTable);
+  const auto conditions = [&](const TBaseFilter& days, const QString& from) {
+    TWHEREStrings where = commonConditions(syntax, days, from);
+    where << (sent ? QStringLiteral("sm_Direction='S' AND sm_ClientSession='Y'")
+                   : QStringLiteral("sm_Direction='R' AND sm_ClientSession='N'"))
+          << QStringLiteral("sm_Domain<>'' AND NOT(sm_Error IN('DNSBL','TARP','WDNR'))");
+    return where;
+  };
+  return QStringLiteral("SELECT DISTINCT sm_Domain FROM ") +
+         source(table, arms(everyDay, sealedMonths, table, QString::fromLatin1(summary::kDomainMonthTable)),
+                QStringLiteral("sm_Domain"), conditions) +
+         QStringLiteral(" ORDER BY sm_Domain");
+}
+
 TSummaryStatementBuilder SummaryStatementBuilder(const TReportQuery& query) {
   if (const auto* global = dynamic_cast<const TGlobalStatisticsQuery*>(&query))
     return [q = *global](const QList<QDate>& months) { return SummaryStatement(q, months); };

@@ -24,6 +24,10 @@ namespace kvt {
 QString SummaryStatement(const TGlobalStatisticsQuery& query, const QList<QDate>& sealedMonths = {});
 QString SummaryStatement(const TDurationQuery& query, const QList<QDate>& sealedMonths = {});
 QString SummaryStatement(const TKeyStatisticsQuery& query, const QList<QDate>& sealedMonths = {});
+// The user window's domain list of direction over every day (TKeyStatisticsQuery's
+// ReceivedDomainsStatement / SentDomainsStatement): the same domains in the same order.
+QString DomainListSummaryStatement(TSQLSyntax syntax, TKeyStatisticsQuery::TDirection direction,
+                                   const QList<QDate>& sealedMonths = {});
 
 // The summary statement of a copy of query (one of the three above) for the sealed months a check
 // finds later; "" for any other report.

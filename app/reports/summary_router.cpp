@@ -3,13 +3,41 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QToolButton>
-#include <memory>
 
 #include "app/reports/background_query.h"
 #include "app/shell/error_box.h"
 #include "reports/summary_route.h"
 
 namespace kvt {
+
+void CheckSummariesInBackground(QWidget* window, const TSummaryCheck& check,
+                                std::function<void(const std::optional<TSummaryState>& state)> done,
+                                std::function<bool()> wanted) {
+  const auto give = [done, wanted](const std::optional<TSummaryState>& state) {
+    if (wanted()) done(state);
+  };
+  QueryInBackground(
+      window, TSummaryCheck::MarkStatement(),
+      [window, check, give, wanted](const TQueryResult& mark) {
+        if (!wanted()) return;
+        if (mark.rows.empty()) {
+          give(check.State(mark, {}));
+          return;
+        }
+        QueryInBackground(
+            window, check.DaysStatement(mark.rows.front().value(0)),
+            [window, check, give, wanted, mark](const TQueryResult& days) {
+              if (!wanted()) return;
+              QueryInBackground(
+                  window, TSummaryCheck::SealedStatement(),
+                  [check, give, mark, days](const TQueryResult& sealed) { give(check.State(mark, days, sealed)); },
+                  // Summaries made before the month rollups: the day rows answer.
+                  [check, give, mark, days](const QString&) { give(check.State(mark, days)); });
+            },
+            [give](const QString&) { give(std::nullopt); });
+      },
+      [give](const QString&) { give(TSummaryState{}); });
+}
 
 TSummaryRouter::TSummaryRouter(QWidget* window, QStatusBar* statusBar, QToolButton* runButton, QToolButton* cancelButton)
     : QObject(window), window_(window), runButton_(runButton), cancelButton_(cancelButton) {
@@ -38,41 +66,17 @@ void TSummaryRouter::Run(const TReportQuery& query, const QString& raw, const QS
   }
   checking_ = true;
   cancelButton_->setEnabled(true);
-  auto check = std::make_shared<TSummaryCheck>(query);
-  // A database without the summary tables answers from the rows, as one never summarized.
-  const auto fromState = [this, run, raw, summary, withMonths = SummaryStatementBuilder(query)](
-                             const TSummaryState& state) {
-    const TStatisticsRoute route = ChooseRoute(raw, summary, state, withMonths);
-    finish(run, route.statement, route.statusText);
-  };
-  QueryInBackground(
-      window_, TSummaryCheck::MarkStatement(),
-      [this, run, raw, check, fromState](const TQueryResult& mark) {
-        if (run != run_) return;
-        if (mark.rows.empty()) {
-          fromState(check->State(mark, {}));
+  CheckSummariesInBackground(
+      window_, TSummaryCheck(query),
+      [this, run, raw, summary, withMonths = SummaryStatementBuilder(query)](const std::optional<TSummaryState>& state) {
+        if (!state) {
+          finish(run, raw, QString());
           return;
         }
-        QueryInBackground(
-            window_, check->DaysStatement(mark.rows.front().value(0)),
-            [this, run, mark, check, fromState](const TQueryResult& days) {
-              if (run != run_) return;
-              QueryInBackground(
-                  window_, TSummaryCheck::SealedStatement(),
-                  [this, run, mark, days, check, fromState](const TQueryResult& sealed) {
-                    if (run == run_) fromState(check->State(mark, days, sealed));
-                  },
-                  // Summaries made before the month rollups: the day rows answer.
-                  [this, run, mark, days, check, fromState](const QString&) {
-                    if (run == run_) fromState(check->State(mark, days));
-                  });
-            },
-            // The rows answer; their statement reports what went wrong.
-            [this, run, raw](const QString&) { finish(run, raw, QString()); });
+        const TStatisticsRoute route = ChooseRoute(raw, summary, *state, withMonths);
+        finish(run, route.statement, route.statusText);
       },
-      [run, this, fromState](const QString&) {
-        if (run == run_) fromState(TSummaryState{});
-      });
+      [this, run] { return run == run_; });
 }
 
 bool TSummaryRouter::Cancel() {

@@ -3,8 +3,10 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "reports/report_query.h"
+#include "reports/summary_route.h"
 
 class QLabel;
 class QStatusBar;
@@ -12,6 +14,15 @@ class QToolButton;
 class QWidget;
 
 namespace kvt {
+
+// The state of the summaries over check's range, read in the background on window's connection
+// (three short statements), handed to done on window's thread: nullopt when the check itself
+// failed (the rows answer, and their statement reports what went wrong). A database without the
+// summary tables is one never summarized. Once wanted says no, no further read starts and done is
+// not called.
+void CheckSummariesInBackground(QWidget* window, const TSummaryCheck& check,
+                                std::function<void(const std::optional<TSummaryState>& state)> done,
+                                std::function<bool()> wanted = [] { return true; });
 
 // A statistics window's choice between the summary tables and the log rows: the freshness check
 // read in the background (three short statements), then the chosen statement handed to start on

@@ -6,11 +6,13 @@
 #include <QTimer>
 
 #include "app/reports/background_query.h"
+#include "app/reports/summary_router.h"
 #include "app/shell/data_module.h"
 #include "app/shell/help_system.h"
 #include "app/shell/localizer.h"
 #include "app/shell/window_factory.h"
 #include "reports/chunked_result_model.h"
+#include "reports/summary_route.h"
 
 namespace kvt {
 
@@ -54,9 +56,17 @@ Tfrm_UserStatistics::Tfrm_UserStatistics(QWidget* parent)
     // Asked for once the window is open: the statements the opening runs on the same connection
     // (its date range) would otherwise wait for them.
     QTimer::singleShot(0, this, [this] {
-      receivedDomains_ =
-          loadDomains(TKeyStatisticsQuery::ReceivedDomainsStatement(), &Tfrm_UserStatistics::ReceivedDomains, 0);
-      sentDomains_ = loadDomains(TKeyStatisticsQuery::SentDomainsStatement(), &Tfrm_UserStatistics::SentDomains, 1);
+      // From the domain summaries when they hold every day, as the statistics: the log rows take
+      // minutes on a long history.
+      const TSQLSyntax syntax = DM().cnn.Syntax();
+      CheckSummariesInBackground(this, DomainListCheck(syntax), [this, syntax](const std::optional<TSummaryState>& state) {
+        const auto statement = [&](TKeyStatisticsQuery::TDirection direction) {
+          return ChooseDomainListRoute(syntax, direction, state.value_or(TSummaryState{})).statement;
+        };
+        receivedDomains_ = loadDomains(statement(TKeyStatisticsQuery::TDirection::Received),
+                                       &Tfrm_UserStatistics::ReceivedDomains, 0);
+        sentDomains_ = loadDomains(statement(TKeyStatisticsQuery::TDirection::Sent), &Tfrm_UserStatistics::SentDomains, 1);
+      });
     });
   }
 }

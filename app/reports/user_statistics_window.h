@@ -11,8 +11,9 @@ class TChunkedResultModel;
 
 // "User statistics": the accounts of one domain ranked, received (recipient accounts) or sent
 // (sender accounts); the domain lists are the local domains, else the domains found in the
-// table, read once when the window is created. Over millions of rows that takes seconds on
-// SQLite and minutes on MySQL, so they are read like a report's result: the window opens at once,
+// table, read once when the window is created: from the domain summaries when they hold every
+// day, else from the log rows, which over millions of rows takes seconds on SQLite and minutes on
+// MySQL. So they are read like a report's result (after the summaries' check): the window opens at once,
 // its list fills when they arrive, and closing the window stops them, leaving the shared
 // connection free for the next window.
 // User-interface thread only.

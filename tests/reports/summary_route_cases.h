@@ -226,7 +226,28 @@ inline void ExpectSameAnswer(const TRouteCase& c, const TQueryResult& raw, const
   EXPECT_EQ(a, b);
 }
 
-// Runs every case on db: the raw statement against the one over the day summaries and the one
+// The user window's two domain lists: the raw statement's list equals the one over the day
+// summaries and the routed one (sealed months from the rollup) where the summaries answer.
+inline void ExpectTheSameDomainLists(Connection& db) {
+  using TDir = TKeyStatisticsQuery::TDirection;
+  const TSummaryState state = SummaryStateOn(db, DomainListCheck(db.Syntax()));
+  for (TDir direction : {TDir::Received, TDir::Sent}) {
+    SCOPED_TRACE(direction == TDir::Sent ? "sent domains" : "received domains");
+    const QString raw = direction == TDir::Sent ? TKeyStatisticsQuery::SentDomainsStatement()
+                                                : TKeyStatisticsQuery::ReceivedDomainsStatement();
+    const QStringList rawList = RowTexts(db.Query(raw));
+    EXPECT_GT(rawList.size(), 3);
+    EXPECT_EQ(rawList, RowTexts(db.Query(DomainListSummaryStatement(db.Syntax(), direction))));
+    const TStatisticsRoute route = ChooseDomainListRoute(db.Syntax(), direction, state);
+    EXPECT_EQ(route.fromSummaries, state.Complete());
+    if (route.fromSummaries && !state.sealed.isEmpty()) {
+      EXPECT_TRUE(route.statement.contains("smtp_sum_domain_month ")) << route.statement.toStdString();
+    }
+    EXPECT_EQ(rawList, RowTexts(db.Query(route.statement))) << route.statement.toStdString();
+  }
+}
+
+// Runs every case on db (and the domain lists): the raw statement against the one over the day summaries and the one
 // the route chooses (sealed months from their rollups) where the summaries answer, the raw
 // route's rows otherwise. Returns how many routes read a month rollup.
 inline int ExpectEveryCaseTheSame(Connection& db) {
@@ -262,6 +283,7 @@ inline int ExpectEveryCaseTheSame(Connection& db) {
   }
   // The fixture day has no TARP, DNSBL or UNK: a few combinations find no row.
   EXPECT_GT(nonEmpty, 150);
+  ExpectTheSameDomainLists(db);
   return fromMonths;
 }
 

@@ -27,6 +27,9 @@ TEST_F(SummaryRouteMariaDb, EveryStatisticsGivesTheSameAnswerFromRowsAndSummarie
   const TStatisticsRoute route = RouteOn(*connection, query, query.Statement(), SummaryStatement(query));
   EXPECT_FALSE(route.fromSummaries);
   EXPECT_TRUE(route.statusText.startsWith("Summaries not used for 2007-01-31 ")) << route.statusText.toStdString();
+  const TStatisticsRoute list = ChooseDomainListRoute(ssMySQL, TKeyStatisticsQuery::TDirection::Sent,
+                                                     SummaryStateOn(*connection, DomainListCheck(ssMySQL)));
+  EXPECT_EQ(list.statement, TKeyStatisticsQuery::SentDomainsStatement());
   // A writer of a day's summaries unseals its month (the trigger on the hour rows).
   connection->Execute("UPDATE smtp_sum_hour SET sm_Size=sm_Size+1 WHERE sm_Date='2007-02-04'");
   EXPECT_EQ(TSummaryMonths(*connection).Sealed(), std::vector<TDay>{sealed.front()});

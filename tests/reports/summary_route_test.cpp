@@ -61,6 +61,15 @@ TEST_F(SummaryRouteSQLite, ADayChangedOutsideIsAnsweredFromTheRowsUntilRebuilt) 
             "Rebuild them with \"kvtreport summarize\" or KVT's \"Rebuild summaries\".");
   // The summaries would now be wrong: the route is what keeps the answer right.
   EXPECT_NE(testing::RowTexts(db->Query(SummaryStatement(query))), testing::RowTexts(db->Query(query.Statement())));
+  // The user window's domain lists (every day) as well.
+  const TSummaryState everyDay = SummaryStateOn(*db, DomainListCheck(ssSQLite));
+  for (const auto direction : {TKeyStatisticsQuery::TDirection::Received, TKeyStatisticsQuery::TDirection::Sent}) {
+    const TStatisticsRoute list = ChooseDomainListRoute(ssSQLite, direction, everyDay);
+    EXPECT_FALSE(list.fromSummaries);
+    EXPECT_EQ(list.statement, direction == TKeyStatisticsQuery::TDirection::Sent
+                                  ? TKeyStatisticsQuery::SentDomainsStatement()
+                                  : TKeyStatisticsQuery::ReceivedDomainsStatement());
+  }
 
   // A range without the changed days still reads the summaries, a sealed month from its rollup.
   TDurationQuery other(ssSQLite);

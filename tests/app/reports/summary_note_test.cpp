@@ -58,6 +58,19 @@ TEST(SummaryNoteTest, AWindowNamesTheDaysItReadFromTheLogRows) {
     window->show();
     if (auto* users = dynamic_cast<Tfrm_UserStatistics*>(window.get())) {
       ASSERT_TRUE(WaitFor([&] { return !users->domainsLoading(); }));
+      // The domain lists came from the summaries, alike.
+      QStringList lists;
+      for (const auto* model : users->findChildren<TChunkedResultModel*>())
+        if (model->statement().contains("DISTINCT")) lists << model->statement();
+      ASSERT_EQ(lists.size(), 2);
+      for (const QString& statement : lists) EXPECT_TRUE(statement.contains("FROM smtp_sum_domain ")) << statement.toStdString();
+      const auto raw = [&](const QString& sql) {
+        QStringList domains;
+        for (const QVariantList& row : env.dataModule.cnn.Query(sql).rows) domains << row.at(0).toString();
+        return domains;
+      };
+      EXPECT_EQ(users->ReceivedDomains, raw(TKeyStatisticsQuery::ReceivedDomainsStatement()));
+      EXPECT_EQ(users->SentDomains, raw(TKeyStatisticsQuery::SentDomainsStatement()));
     }
     // The fixture day only: the tuning window starts at today.
     window->findChild<TDatePicker*>("dtpFrom")->setDate(QDate(2007, 1, 31));
