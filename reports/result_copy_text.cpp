@@ -3,6 +3,7 @@
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "reports/background_pool.h"
 #include "reports/chunked_result_model.h"
 
 namespace kvt {
@@ -57,7 +58,8 @@ void BuildResultCopyText(TResultCopySource source, QObject* receiver, std::funct
     watcher->deleteLater();
     done(text);
   });
-  watcher->setFuture(QtConcurrent::run([source = std::move(source)] { return ResultCopyText(source); }));
+  watcher->setFuture(
+      QtConcurrent::run(BackgroundPool(), [source = std::move(source)] { return ResultCopyText(source); }));
 }
 
 }  // namespace kvt
