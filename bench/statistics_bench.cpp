@@ -9,6 +9,9 @@
 //                                              a folder beside this program, removed at the end)
 //                                              filled like make-report-db (default 10,000,000
 //                                              rows), next to the mariadb client
+//   statistics_bench --mysql --socket PATH [--only NAME]
+//                                              the database kvt_bench of a server an earlier run
+//                                              filled and summarized (its fill left as it is)
 //   --only NAME runs one window, for example --only "IP statistics" (several: separated by ",").
 //   --shots DIR saves a picture of each window with its result.
 //   --raw yes   the windows read the log rows: the summaries' mark is taken away for the run (and
@@ -140,7 +143,8 @@ qint64 cancelMs(Tfrm_Base& window) {
 
 // Runs the windows (all, or the one named only) on the database or on a private MariaDB server
 // with mysqlRows rows and prints the table. Throws on a failed statement.
-int measure(bool mysql, QString database, long long mysqlRows, const QString& only, const QString& shots, bool raw) {
+int measure(bool mysql, QString database, long long mysqlRows, const QString& only, const QString& shots, bool raw,
+            const QString& socket) {
   TDM dm;
   dm.SetSQLSyntax(mysql ? ssMySQL : ssSQLite);
   // The shell runs with the connection's own settings (helper threads for sorting among them), so
@@ -152,7 +156,16 @@ int measure(bool mysql, QString database, long long mysqlRows, const QString& on
   std::unique_ptr<kvt::testing::TMariaDbServer> server;
   std::unique_ptr<QTemporaryDir> logs;
 #endif
-  if (mysql) {
+  if (mysql && !socket.isEmpty()) {
+    // A server an earlier run filled (kept running, for example, by stopping that run): its
+    // database kvt_bench as it is.
+    dm.SetConnectionString(bench::WithLongWaits(
+        QStringLiteral("Provider=MSDASQL.1;Extended Properties=\"Driver={MySQL ODBC 3.51 Driver};Socket=%1;"
+                       "Database=kvt_bench;UID=root;PWD=\"")
+            .arg(socket)));
+    database = QStringLiteral("MariaDB kvt_bench");
+    shell = {QStringLiteral("mariadb"), {"--socket=" + socket, "-uroot", "kvt_bench", "-e"}};
+  } else if (mysql) {
 #ifdef KVT_BENCH_MARIADB
     // The server's data, its temporary tables and the generated day go beside this program, not
     // to /tmp: the table takes gigabytes.
@@ -327,19 +340,21 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr,
                  "usage: statistics_bench DATABASE [--only NAME] [--shots DIR] [--raw yes]\n"
-                 "       statistics_bench --mysql [--rows N] [--only NAME] [--shots DIR] [--raw yes]\n");
+                 "       statistics_bench --mysql [--rows N] [--only NAME] [--shots DIR] [--raw yes]\n"
+                 "       statistics_bench --mysql --socket PATH [--only NAME] [--shots DIR] [--raw yes]\n");
     return 2;
   }
   const bool mysql = std::strcmp(argv[1], "--mysql") == 0;
   QString database = QString::fromLocal8Bit(argv[1]);
   long long mysqlRows = 10000000;
-  QString only, shots;
+  QString only, shots, socket;
   bool raw = false;
   for (int i = 2; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--rows") == 0) mysqlRows = std::atoll(argv[i + 1]);
     if (std::strcmp(argv[i], "--only") == 0) only = QString::fromLocal8Bit(argv[i + 1]);
     if (std::strcmp(argv[i], "--shots") == 0) shots = QString::fromLocal8Bit(argv[i + 1]);
     if (std::strcmp(argv[i], "--raw") == 0) raw = std::strcmp(argv[i + 1], "no") != 0;
+    if (std::strcmp(argv[i], "--socket") == 0) socket = QString::fromLocal8Bit(argv[i + 1]);
   }
   if (!shots.isEmpty()) QDir().mkpath(shots);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -350,7 +365,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   TLogFile::Configure("statistics_bench", home.path().toStdString() + "/");
   try {
-    return measure(mysql, database, mysqlRows, only, shots, raw);
+    return measure(mysql, database, mysqlRows, only, shots, raw, socket);
   } catch (const std::exception& e) {
     // The server and its folder go with the unwinding.
     std::fprintf(stderr, "%s\n", e.what());

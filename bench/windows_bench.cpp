@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -230,6 +231,16 @@ bool busy(QWidget* window) {
 #endif
 }
 
+// The bytes of the rows the console's result holds (unknown before rows were kept compactly).
+qsizetype rowBytes(const Tfrm_SQL& console) {
+#if __has_include("db/result_rows.h")
+  return console.result()->rows().byteSize();
+#else
+  (void)console;
+  return -1;
+#endif
+}
+
 std::unique_ptr<Tfrm_Base> statisticsWindow(const QString& name) {
   std::unique_ptr<Tfrm_Base> window;
   if (name == "IP statistics")
@@ -395,10 +406,14 @@ int measure(bool mysql, const QString& database, long long mysqlRows, const QStr
     console->popGrdCopyToClipboardClick();
     loop.until([&] { return !console->isCopying(); });
     const qint64 copyMs = copying.elapsed();
-    const qsizetype copied = QApplication::clipboard()->text().count(QLatin1Char('\n'));
-    std::printf("copying %lld rows: %lld ms, peak memory %ld MB (before %ld MB); longest GUI stall %lld ms\n",
-                static_cast<long long>(copied), static_cast<long long>(copyMs), bench::PeakRssKiB() / 1024,
-                peakBefore / 1024, static_cast<long long>(loop.takeStall()));
+    const long peakCopy = bench::PeakRssKiB();
+    // The lines as another program pasting them receives them (the text's bytes).
+    const QByteArray pasted = QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain"));
+    std::printf("copying %lld rows: %lld ms, peak memory %ld MB (before %ld MB); longest GUI stall %lld ms;"
+                " %lld MB of text, the rows held %lld MB\n",
+                static_cast<long long>(pasted.count('\n')), static_cast<long long>(copyMs), peakCopy / 1024,
+                peakBefore / 1024, static_cast<long long>(loop.takeStall()),
+                static_cast<long long>(pasted.size() >> 20), static_cast<long long>(rowBytes(*console) >> 20));
     QApplication::clipboard()->clear();
   }
 

@@ -72,9 +72,10 @@ class TPartEncoder {
   std::thread thread_;
 };
 
-TBackgroundInserter::TBackgroundInserter(Connection& connection, QString insertSql)
+TBackgroundInserter::TBackgroundInserter(Connection& connection, QString insertSql, TBlockSeen seen)
     : connection_(connection),
       insertSql_(std::move(insertSql)),
+      seen_(std::move(seen)),
       partEncoder_(std::make_unique<TPartEncoder>()),
       thread_([this] { run(); }) {}
 
@@ -132,6 +133,7 @@ void TBackgroundInserter::run() {
         partEncoder_->Wait();
         block->DropRawLogs();
       }
+      if (seen_) seen_(*block);
       if (inFlight.valid()) inFlight.get();
       inFlight = connection_.InsertBlockAsync(insertSql_, std::move(block));
     } catch (...) {

@@ -7,6 +7,7 @@
 #include "core/value_encoders.h"
 #include "db/connection.h"
 #include "db/sql_dialect.h"
+#include "db/summary_aggregator.h"
 #include "db/summary_store.h"
 #include "db/summary_tables.h"
 #include "db/table_statements.h"
@@ -17,6 +18,10 @@ namespace {
 
 // Stored as the column widths allow: the server as the rows keep it, paths cut to 255.
 constexpr int kFileNameWidth = 255;
+
+// An SMTP import adds up its summaries in memory up to this many keys (some 150 MB; a day of a
+// million log lines makes about 250,000); a larger one rebuilds its days from the stored rows.
+constexpr std::size_t kImportSummaryKeys = 1000000;
 
 const char* const kRecordColumns =
     "im_AI,im_LogType,im_Server,im_Program,im_FileName,im_FileSize,im_HeadHash,im_Fingerprint,im_Day,"
@@ -168,11 +173,21 @@ long long TImportLedger::Record(const TImportSource& source,
                 .arg(id));
   };
 
-  // The summaries take the SMTP rows in the same lock or transaction.
+  // The summaries take the SMTP rows in the same lock or transaction. On SQLite the row sink adds
+  // them up on their way in; elsewhere (and after a failure) the import's days are rebuilt from
+  // the stored rows, which gives each engine's own conversions and collation.
   const bool summarize = logType == ltSMTP && TSummaryStore(connection_).TablesExist();
+  std::shared_ptr<TSummaryAggregator> sums;
+  std::optional<TImportSummaryScope> sumsScope;
+  if (summarize && syntax == ssSQLite) {
+    sums = std::make_shared<TSummaryAggregator>();
+    sums->keyLimit = kImportSummaryKeys;
+    sumsScope.emplace(connection_, sums);
+  }
   bool summarized = false;
-  const auto summarizeStored = [&] {
-    if (summarize && !summarized) TSummaryStore(connection_).SummarizeImport(firstAI, maxKey(logType));
+  const auto summarizeStored = [&](bool completed) {
+    if (summarize && !summarized)
+      TSummaryStore(connection_).SummarizeImport(firstAI, maxKey(logType), completed ? sums.get() : nullptr);
     summarized = true;
   };
   long long rows = 0;
@@ -192,7 +207,8 @@ long long TImportLedger::Record(const TImportSource& source,
       locked = true;
     }
     import(rows);
-    summarizeStored();
+    sumsScope.reset();
+    summarizeStored(true);
   } catch (...) {
     // The import's own error is the one to report; the record keeps what was stored.
     std::optional<qint64> lastAI;
@@ -201,7 +217,7 @@ long long TImportLedger::Record(const TImportSource& source,
       // The rows stored before the error stay, and so do their summaries. Without them the rows
       // stay above the mark, which readers see as days not summarized.
       try {
-        if (locked) summarizeStored();
+        if (locked) summarizeStored(false);
       } catch (const std::exception&) {
       }
       if (locked) UnlockLogTables(connection_);

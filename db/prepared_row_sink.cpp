@@ -1,5 +1,6 @@
 #include "db/prepared_row_sink.h"
 
+#include "db/summary_aggregator.h"
 #include "db/table_statements.h"
 
 namespace kvt {
@@ -31,7 +32,11 @@ void TPreparedRowSink::begin(const TTableSpec& spec) {
   block_.reset();
   connection_.Execute(latin1(spec.columnQuery));
   insertSql_ = InsertStatement(spec);
-  inserter_ = std::make_unique<TBackgroundInserter>(connection_, insertSql_);
+  seen_ = {};
+  if (spec.logType == ltSMTP)
+    if (std::shared_ptr<TSummaryAggregator> summaries = TImportSummaryScope::Current(connection_))
+      seen_ = [summaries, columns = spec.columns](const TRowBlock& block) { summaries->AddBlock(block, columns); };
+  inserter_ = std::make_unique<TBackgroundInserter>(connection_, insertSql_, seen_);
   widths_ = TextColumnWidths(spec.logType, spec.columns);
 }
 
@@ -51,7 +56,7 @@ void TPreparedRowSink::finish() {
 
 void TPreparedRowSink::sendBlock() {
   if (!block_ || block_->Empty()) return;
-  if (!inserter_) inserter_ = std::make_unique<TBackgroundInserter>(connection_, insertSql_);
+  if (!inserter_) inserter_ = std::make_unique<TBackgroundInserter>(connection_, insertSql_, seen_);
   auto next = std::make_unique<TRowBlock>(syntax_);
   next->ReserveLike(*block_);
   inserter_->Submit(std::move(block_));

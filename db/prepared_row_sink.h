@@ -16,6 +16,8 @@ namespace kvt {
 // SQLite). Rows go in blocks to a background stage that compresses their log texts and hands
 // them to the connection's thread, while the analyzer decodes the next lines; with SQLite the
 // caller's transaction ("BEGIN IMMEDIATE" ... "COMMIT") makes one import one transaction.
+// SMTP rows of an import that keeps summaries in memory (TImportSummaryScope) are added up on the
+// way, each block before it is stored.
 class TPreparedRowSink : public TRowSink {
  public:
   explicit TPreparedRowSink(Connection& connection, std::size_t blockRows = 2000);
@@ -37,6 +39,7 @@ class TPreparedRowSink : public TRowSink {
   std::size_t blockRows_;
   QString insertSql_;
   std::vector<int> widths_;
+  TBackgroundInserter::TBlockSeen seen_;
   std::unique_ptr<TRowBlock> block_;
   std::unique_ptr<TBackgroundInserter> inserter_;
   std::int64_t rowsStored_ = 0;

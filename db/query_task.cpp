@@ -170,14 +170,14 @@ void TQueryTask::readChunk(int rows) {
       }
       QSqlQuery& query = *cursor.query;
       const int columns = query.record().count();
-      while (int(chunk->rows.size()) < rows && query.next()) {
-        QVariantList row;
-        row.reserve(columns);
-        for (int i = 0; i < columns; ++i) row.append(query.value(i));
-        chunk->rows.push_back(std::move(row));
+      TResultRowsBuilder read;
+      while (read.rowCount() < rows && query.next()) {
+        for (int i = 0; i < columns; ++i) read.add(query.value(i));
+        read.endRow();
       }
-      cursor.offset += qint64(chunk->rows.size());
-      if (int(chunk->rows.size()) < rows) {
+      chunk->rows = read.take();
+      cursor.offset += qint64(chunk->rows.rowCount());
+      if (chunk->rows.rowCount() < rows) {
         if (query.lastError().isValid()) chunk->error = StatementErrorText(query.lastError(), statement_);
         chunk->atEnd = true;
         cursor.exhausted = true;

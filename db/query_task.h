@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/connection.h"
+#include "db/result_rows.h"
 
 class QSqlQuery;
 
@@ -19,7 +20,7 @@ namespace kvt {
 // A piece of a result read by TQueryTask::Open.
 struct TQueryChunk {
   QStringList columns;  // the first chunk only (one empty name for a statement without rows)
-  std::vector<QVariantList> rows;
+  TResultRows rows;     // read into compact blocks on the connection's thread
   bool first = false;
   bool atEnd = false;  // no row follows
   QString error;       // the database's message; nothing follows

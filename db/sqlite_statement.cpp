@@ -34,11 +34,15 @@ bool isSqlNull(const QVariant& value) {
 
 }  // namespace
 
-std::unique_ptr<TSqliteStatement> TSqliteStatement::Create(QSqlDatabase& db) {
+sqlite3* TSqliteStatement::Handle(QSqlDatabase& db) {
   if (db.driverName() != QLatin1String("QSQLITE") || !db.isOpen()) return nullptr;
   const QVariant handle = db.driver()->handle();
   if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return nullptr;
-  auto* sqlite = *static_cast<sqlite3* const*>(handle.constData());
+  return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+std::unique_ptr<TSqliteStatement> TSqliteStatement::Create(QSqlDatabase& db) {
+  sqlite3* sqlite = Handle(db);
   if (!sqlite) return nullptr;
   return std::unique_ptr<TSqliteStatement>(new TSqliteStatement(sqlite));
 }

@@ -20,6 +20,8 @@ class TSqliteStatement {
  public:
   // nullptr when db is not an open QSQLITE connection; the caller then uses Qt's own binding.
   static std::unique_ptr<TSqliteStatement> Create(QSqlDatabase& db);
+  // The handle of an open QSQLITE connection, nullptr for any other.
+  static sqlite3* Handle(QSqlDatabase& db);
   ~TSqliteStatement();
   TSqliteStatement(const TSqliteStatement&) = delete;
   TSqliteStatement& operator=(const TSqliteStatement&) = delete;

@@ -2,12 +2,18 @@
 
 #include <QDate>
 
+#include <QSqlDatabase>
+
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "core/kvt_error.h"
 #include "core/value_encoders.h"
 #include "db/connection.h"
+#include "db/summary_months.h"
+#include "db/summary_scan.h"
 #include "db/summary_store.h"
 #include "db/summary_tables.h"
 
@@ -47,9 +53,16 @@ int TSummaryRebuild::Run() {
   store.EnsureTables();
 
   // The days to rebuild: those with rows, and those whose summaries or state are left from rows
-  // that are gone.
-  std::vector<TDay> days = Days(
-      connection_, QStringLiteral("SELECT DISTINCT lg_Date FROM smtp WHERE %1").arg(Range(syntax, "lg_Date", first_, last_)));
+  // that are gone. SQLite reads with them the first and last key of each day's rows.
+  std::map<TDay, TKeySpan> spans;
+  std::vector<TDay> days;
+  if (syntax == ssSQLite) {
+    spans = daySpans();
+    for (const auto& [day, span] : spans) days.push_back(day);
+  } else {
+    days = Days(connection_,
+                QStringLiteral("SELECT DISTINCT lg_Date FROM smtp WHERE %1").arg(Range(syntax, "lg_Date", first_, last_)));
+  }
   for (const char* table : {summary::kHourTable, summary::kDaysTable})
     for (const TDay day : Days(connection_, QStringLiteral("SELECT DISTINCT sm_Date FROM %1 WHERE %2")
                                                 .arg(QLatin1String(table), Range(syntax, "sm_Date", first_, last_))))
@@ -81,18 +94,157 @@ int TSummaryRebuild::Run() {
     start.Commit();
   }
 
+  const int done = syntax == ssSQLite && worthOnePass(spans) ? runScan(days, spans) : runByStatements(days);
+  if (done > 0)
+    for (const QString& sql : SummaryStatisticsStatements(syntax)) connection_.Execute(sql);
+  if (!cancelled_) TSummaryMonths(connection_).SealPast(true);
+  return done;
+}
+
+// One pass reads every row between the range's first and last key, its days' or not: worth it
+// unless rows of other days are most of them (a range whose days were imported far apart).
+bool TSummaryRebuild::worthOnePass(const std::map<TDay, TKeySpan>& spans) {
+  qint64 first = 0, last = 0, rows = 0;
+  for (const auto& [day, span] : spans) {
+    first = rows == 0 ? span.firstAI : std::min(first, span.firstAI);
+    last = std::max(last, span.lastAI);
+    rows += span.rows;
+  }
+  return rows == 0 || last - first + 1 <= 2 * rows;
+}
+
+int TSummaryRebuild::runByStatements(const std::vector<TDay>& days) {
   int done = 0;
   for (const TDay day : days) {
     if (cancelled_) break;
     TSummaryTransaction transaction(connection_);
-    for (const QString& sql : RebuildSummaryStatements(syntax, day, day)) connection_.Execute(sql);
+    for (const QString& sql : RebuildSummaryStatements(connection_.Syntax(), day, day)) connection_.Execute(sql);
     transaction.Commit();
     ++done;
     if (OnProgress) OnProgress({done, int(days.size()), day});
   }
-  if (done > 0)
-    for (const QString& sql : SummaryStatisticsStatements(syntax)) connection_.Execute(sql);
   return done;
+}
+
+std::map<TDay, TSummaryRebuild::TKeySpan> TSummaryRebuild::daySpans() {
+  // Through the day index, which holds the keys: no row is read.
+  std::map<TDay, TKeySpan> spans;
+  const TQueryResult result = connection_.Query(
+      QStringLiteral("SELECT lg_Date,MIN(lg_AI),MAX(lg_AI),COUNT(*) FROM smtp WHERE %1 GROUP BY lg_Date")
+          .arg(Range(ssSQLite, "lg_Date", first_, last_)));
+  for (const QVariantList& row : result.rows) {
+    const QDate date = row.value(0).toDate();
+    if (!date.isValid()) continue;
+    spans[EncodeDate(date.year(), date.month(), date.day())] = {row.value(1).toLongLong(), row.value(2).toLongLong(),
+                                                                row.value(3).toLongLong()};
+  }
+  return spans;
+}
+
+// SQLite: one pass over the rows of the range in key order, on a reading connection of its own,
+// each day added up in memory and written here as soon as the reading is beyond its last row,
+// while the next stretch of rows is read; the days each stretch finished are one transaction.
+//
+// A full rebuild first empties the sum tables, marks every day dirty (answered from the rows until
+// it is written again; so also after a Cancel) and drops their indexes: rows are then appended
+// at the end of their tables, and each index is one sort at the end. Days it cannot add up itself
+// are rebuilt by statements after that, through the indexes again.
+int TSummaryRebuild::runScan(const std::vector<TDay>& days, const std::map<TDay, TKeySpan>& spans) {
+  std::vector<std::pair<qint64, TDay>> withRows;  // by their last key
+  qint64 afterAI = 0, lastAI = 0;
+  for (const auto& [day, span] : spans) {
+    withRows.emplace_back(span.lastAI, day);
+    afterAI = withRows.size() == 1 ? span.firstAI - 1 : std::min(afterAI, span.firstAI - 1);
+    lastAI = std::max(lastAI, span.lastAI);
+  }
+  std::sort(withRows.begin(), withRows.end());
+
+  const bool full = !first_ && !last_;
+  int done = 0;
+  std::vector<TDay> byStatements;  // full rebuild: after the indexes are back
+  const auto progress = [&](TDay day) {
+    ++done;
+    if (OnProgress) OnProgress({done, int(days.size()), day});
+  };
+  const auto finish = [&](std::vector<TFinishedDay>& finished) {
+    TSummaryTransaction transaction(connection_);
+    for (TFinishedDay& day : finished) {
+      if (cancelled_) break;
+      if (full && !written(day.sums.get())) {
+        byStatements.push_back(day.day);
+        continue;
+      }
+      finishDay(day.day, std::move(day.sums), full);
+      progress(day.day);
+    }
+    transaction.Commit();
+  };
+  // Days without rows: only what is left of them goes.
+  std::vector<TFinishedDay> empty;
+  for (const TDay day : days)
+    if (!spans.count(day)) empty.push_back({day, nullptr});
+  finish(empty);
+  if (withRows.empty() || cancelled_) return done;
+
+  if (full) {
+    TSummaryTransaction start(connection_);
+    for (const char* table : {summary::kHourTable, summary::kDomainTable, summary::kAccountTable, summary::kIpTable})
+      connection_.Execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    connection_.Execute(QStringLiteral("UPDATE smtp_sum_days SET sm_State='dirty'"));
+    for (const auto& [day, span] : spans)
+      connection_.Execute(QStringLiteral("INSERT INTO smtp_sum_days(sm_Date,sm_State) VALUES(%1,'dirty') ON "
+                                         "CONFLICT(sm_Date) DO NOTHING")
+                              .arg(DayLiteral(day, ssSQLite)));
+    for (const QString& sql : DropSummaryIndexStatements(ssSQLite)) connection_.Execute(sql);
+    start.Commit();
+  }
+  const auto indexesBack = [this, full] {
+    if (full)
+      for (const QString& sql : CreateSummaryIndexStatements(ssSQLite)) connection_.Execute(sql);
+  };
+  try {
+    TSummaryReader reader(connection_.ConnectionString(), withRows, afterAI, lastAI, kKeysPerPass, kKeysInMemory);
+    std::vector<TFinishedDay> finished;
+    while (!cancelled_ && reader.Next(finished)) finish(finished);
+  } catch (...) {
+    try {
+      indexesBack();
+    } catch (const std::exception&) {
+      // The first error is the one to report; the next import or rebuild makes them.
+    }
+    throw;
+  }
+  indexesBack();
+  for (const TDay day : byStatements) {
+    if (cancelled_) break;
+    TSummaryTransaction transaction(connection_);
+    finishDay(day, nullptr, false);
+    transaction.Commit();
+    progress(day);
+  }
+  return done;
+}
+
+bool TSummaryRebuild::written(const TSummaryAggregator* sums) {
+  return sums && !sums->Inexact() && sums->InexactDays().empty();
+}
+
+// A day's summaries from its sums, or by statements from its rows when there are none it can
+// write. emptied: a full rebuild has taken every summary row already, and the day is dirty.
+void TSummaryRebuild::finishDay(TDay day, std::unique_ptr<TSummaryAggregator> sums, bool emptied) {
+  if (!written(sums.get())) {
+    for (const QString& sql : RebuildSummaryStatements(ssSQLite, day, day)) connection_.Execute(sql);
+    return;
+  }
+  const QString literal = DayLiteral(day, ssSQLite);
+  if (!emptied)
+    for (const char* table : {summary::kHourTable, summary::kDomainTable, summary::kAccountTable, summary::kIpTable})
+      connection_.Execute(QStringLiteral("DELETE FROM %1 WHERE sm_Date=%2").arg(QLatin1String(table), literal));
+  // Without indexes there is no order worth a sort.
+  sums->StoreInto(connection_, {}, !emptied);
+  connection_.Execute(QStringLiteral("DELETE FROM smtp_sum_days WHERE sm_Date=%1").arg(literal));
+  connection_.Execute(QStringLiteral("INSERT INTO smtp_sum_days(sm_Date,sm_State) VALUES(%1,'%2')")
+                          .arg(literal, QLatin1String(summary::kClean)));
 }
 
 }  // namespace kvt

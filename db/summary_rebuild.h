@@ -2,17 +2,24 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <vector>
+
+#include <QtGlobal>
 
 #include "core/date_time.h"
 
 namespace kvt {
 
 class Connection;
+class TSummaryAggregator;
 
 // Builds or rebuilds the SMTP summaries of a day range (every day without one) from the raw rows,
-// one transaction per day: a cancelled or failed rebuild leaves whole days, each clean or as it
-// was. On a database without summaries it first creates the tables and sets the mark; days
+// whole days per transaction: a cancelled or failed rebuild leaves whole days, each clean or as it
+// was. SQLite reads the range's rows once, in key order, and adds them up in memory
+// (TSummaryAggregator); the other engines group each day with their own statements. On a database without summaries it first creates the tables and sets the mark; days
 // outside the range keep what they hold (days never summarized stay marked as such). Runs on the
 // calling thread; Cancel may come from any thread.
 class TSummaryRebuild {
@@ -25,7 +32,8 @@ class TSummaryRebuild {
 
   TSummaryRebuild(Connection& connection, std::optional<TDay> first, std::optional<TDay> last);
 
-  // Called after each day, on the calling thread.
+  // Called after each day, on the calling thread (SQLite: before the commit that ends the days
+  // finished by the same stretch of rows).
   std::function<void(const TProgress&)> OnProgress;
 
   // Returns the days rebuilt; stops after the day in progress once Cancel was called.
@@ -34,6 +42,23 @@ class TSummaryRebuild {
   bool Cancelled() const { return cancelled_; }
 
  private:
+  struct TKeySpan {
+    qint64 firstAI = 0;
+    qint64 lastAI = 0;
+    qint64 rows = 0;
+  };
+  // Keys read per stretch of rows (the days each finishes are one commit) and the keys held in
+  // memory at most for days not finished yet (some 150 bytes each).
+  static constexpr qint64 kKeysPerPass = 500000;
+  static constexpr std::size_t kKeysInMemory = 2000000;
+
+  std::map<TDay, TKeySpan> daySpans();
+  static bool worthOnePass(const std::map<TDay, TKeySpan>& spans);
+  int runByStatements(const std::vector<TDay>& days);
+  int runScan(const std::vector<TDay>& days, const std::map<TDay, TKeySpan>& spans);
+  void finishDay(TDay day, std::unique_ptr<TSummaryAggregator> sums, bool emptied);
+  static bool written(const TSummaryAggregator* sums);
+
   Connection& connection_;
   std::optional<TDay> first_;
   std::optional<TDay> last_;

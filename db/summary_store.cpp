@@ -4,10 +4,13 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <set>
 
 #include "core/value_encoders.h"
 #include "db/connection.h"
 #include "db/sql_dialect.h"
+#include "db/summary_aggregator.h"
+#include "db/summary_months.h"
 #include "db/summary_tables.h"
 
 namespace kvt {
@@ -63,7 +66,7 @@ void TSummaryStore::EnsureTables() {
   if (!tables.contains(QStringLiteral("smtp"), Qt::CaseInsensitive)) return;
   if (tables.contains(QLatin1String(summary::kMarkTable), Qt::CaseInsensitive)) {
     // Tables made before the readers' key indexes get them once (10 s for 10 million log rows).
-    for (const QString& sql : CreateSummaryKeyIndexStatements(syntax)) {
+    for (const QString& sql : CreateSummaryKeyIndexStatements(syntax) + CreateMonthRollupStatements(syntax)) {
       try {
         connection_.Execute(sql);
       } catch (const std::exception&) {
@@ -103,7 +106,9 @@ std::optional<qint64> TSummaryStore::Mark() {
 
 void TSummaryStore::SetMark() { run(RebuildMarkStatements(connection_.Syntax())); }
 
-void TSummaryStore::SummarizeImport(qint64 firstAI, qint64 lastAI) {
+void TSummaryStore::SummarizeImport(qint64 firstAI, qint64 lastAI) { SummarizeImport(firstAI, lastAI, nullptr); }
+
+void TSummaryStore::SummarizeImport(qint64 firstAI, qint64 lastAI, const TSummaryAggregator* rows) {
   const TSQLSyntax syntax = connection_.Syntax();
   const std::optional<qint64> mark = Mark();
   const QString dirty = QStringLiteral("'") + QLatin1String(summary::kDirty) + QLatin1Char('\'');
@@ -126,17 +131,44 @@ void TSummaryStore::SummarizeImport(qint64 firstAI, qint64 lastAI) {
         QStringLiteral("INSERT INTO smtp_sum_days(sm_Date,sm_State) VALUES(%1,%2)").arg(literal, dirty));
   }
   if (lastAI >= firstAI) {
+    const bool added = rows && holdsExactly(*rows, firstAI, lastAI);
+    const std::vector<TDay> stored =
+        added ? std::vector<TDay>(rows->Days().begin(), rows->Days().end())
+              : days(QStringLiteral("SELECT DISTINCT lg_Date FROM smtp WHERE lg_AI>=%1 AND lg_AI<=%2")
+                         .arg(firstAI)
+                         .arg(lastAI));
     std::vector<TDay> rebuilt;
-    const std::vector<TDay> stored = days(
-        QStringLiteral("SELECT DISTINCT lg_Date FROM smtp WHERE lg_AI>=%1 AND lg_AI<=%2").arg(firstAI).arg(lastAI));
+    std::set<TDay> left;  // days whose summaries the import's sums must not touch
     for (const TDay day : stored) {
       const bool wasDirty = std::binary_search(dirtyBefore.begin(), dirtyBefore.end(), day) ||
                             std::binary_search(unheld.begin(), unheld.end(), day);
-      if (!wasDirty) rebuilt.push_back(day);
+      if (wasDirty) left.insert(day);
+      if (!wasDirty && (!added || rows->InexactDays().count(day))) rebuilt.push_back(day);
+    }
+    if (added) {
+      left.insert(rebuilt.begin(), rebuilt.end());
+      rows->StoreInto(connection_, left);
+      for (const TDay day : stored)
+        if (!left.count(day)) markClean(day);
     }
     for (const auto& [first, last] : Runs(rebuilt)) run(RebuildSummaryStatements(syntax, first, last));
   }
   run(RebuildMarkStatements(syntax));
+  TSummaryMonths(connection_).SealPast();
+}
+
+bool TSummaryStore::holdsExactly(const TSummaryAggregator& rows, qint64 firstAI, qint64 lastAI) {
+  if (rows.Inexact() || connection_.Syntax() != ssSQLite) return false;
+  const TQueryResult count = connection_.Query(
+      QStringLiteral("SELECT COUNT(*) FROM smtp WHERE lg_AI>=%1 AND lg_AI<=%2").arg(firstAI).arg(lastAI));
+  return !count.rows.empty() && count.rows.front().value(0).toLongLong() == rows.RowsTaken();
+}
+
+void TSummaryStore::markClean(TDay day) {
+  // A day summarized before keeps its state (clean: dirty days take no sums).
+  connection_.Execute(QStringLiteral("INSERT INTO smtp_sum_days(sm_Date,sm_State) SELECT %1,'%2' WHERE NOT EXISTS "
+                                     "(SELECT 1 FROM smtp_sum_days WHERE sm_Date=%1)")
+                          .arg(DayLiteral(day, connection_.Syntax()), QLatin1String(summary::kClean)));
 }
 
 std::vector<TDay> TSummaryStore::DaysOfKeys(qint64 firstAI, std::optional<qint64> lastAI, const QString& server) {
@@ -149,11 +181,13 @@ std::vector<TDay> TSummaryStore::DaysOfKeys(qint64 firstAI, std::optional<qint64
 void TSummaryStore::RebuildDays(const std::vector<TDay>& days) {
   if (!TablesExist() || !Mark()) return;
   for (const auto& [first, last] : Runs(days)) run(RebuildSummaryStatements(connection_.Syntax(), first, last));
+  TSummaryMonths(connection_).SealPast();
 }
 
 void TSummaryStore::RebuildRange(std::optional<TDay> first, std::optional<TDay> last) {
   if (!TablesExist() || !Mark()) return;
   run(RebuildSummaryStatements(connection_.Syntax(), first, last));
+  TSummaryMonths(connection_).SealPast();
 }
 
 void TSummaryStore::Empty() {

@@ -10,6 +10,7 @@
 namespace kvt {
 
 class Connection;
+class TSummaryAggregator;
 
 // What a reader needs to know before answering from the summaries (db/summary_tables.h).
 struct TSummaryFreshness {
@@ -44,6 +45,11 @@ class TSummaryStore {
   // mark, every day that had rows before becomes dirty: the import builds only its own days
   // (a full rebuild of a long history is "kvtreport summarize", not part of an import).
   void SummarizeImport(qint64 firstAI, qint64 lastAI);
+  // The same with the import's rows added up in memory on their way in (SQLite): their sums are
+  // appended to the summaries of their days (readers add up the rows of a key). Days the
+  // aggregator cannot reproduce exactly, and every day when it does not hold exactly the rows
+  // firstAI to lastAI, are rebuilt from the stored rows as above.
+  void SummarizeImport(qint64 firstAI, qint64 lastAI, const TSummaryAggregator* rows);
 
   // The days of the smtp rows with keys firstAI to lastAI (to the end without one) of the server.
   std::vector<TDay> DaysOfKeys(qint64 firstAI, std::optional<qint64> lastAI, const QString& server);
@@ -58,6 +64,8 @@ class TSummaryStore {
  private:
   void run(const QStringList& statements);
   std::vector<TDay> days(const QString& sql);
+  bool holdsExactly(const TSummaryAggregator& rows, qint64 firstAI, qint64 lastAI);
+  void markClean(TDay day);
 
   Connection& connection_;
 };

@@ -83,6 +83,13 @@ const TColumn* const kIpColumns[] = {&kDateColumn,  &kIpColumn,   &kServerColumn
 const TColumn* const kDaysColumns[] = {&kDateColumn, &kStateColumn};
 const TColumn* const kMarkColumns[] = {&kLastAIColumn};
 
+// The month rollups: the hour table without the hour, the domain and IP tables per month.
+const TColumn* const kDailyColumns[] = {&kDateColumn,          &kServerColumn,     &kClientSessionColumn,
+                                        &kErrorColumn,         &kCountColumn,      &kSizeColumn,
+                                        &kDurationColumn,      &kDurationCountColumn, &kMinDurationColumn,
+                                        &kMaxDurationColumn};
+const TColumn* const kSealedColumns[] = {&kDateColumn};
+
 const TSummaryTable kTables[] = {
     {summary::kHourTable, "idxSmtpSumHour", kHourColumns, false},
     {summary::kDomainTable, "idxSmtpSumDomain", kDomainColumns, false},
@@ -94,9 +101,18 @@ const TSummaryTable kTables[] = {
     {summary::kMarkTable, nullptr, kMarkColumns, false},
 };
 
+const TSummaryTable kRollupTables[] = {
+    {summary::kDailyTable, "idxSmtpSumDaily", kDailyColumns, false},
+    {summary::kDomainMonthTable, "idxSmtpSumDomainMonth", kDomainColumns, false},
+    {summary::kIpMonthTable, "idxSmtpSumIPMonth", kIpColumns, false},
+    {summary::kAccountMonthTable, "idxSmtpSumAccountMonth", kAccountColumns, false, "idxSmtpSumAccountMonthDomain",
+     "sm_Direction,sm_Domain,sm_Date"},
+    {summary::kSealedTable, "idxSmtpSumSealed", kSealedColumns, true},
+};
+
 QString Latin1(const char* text) { return QString::fromLatin1(text); }
 
-QString CreateTableText(TSQLSyntax syntax, const TSummaryTable& table) {
+QString CreateTableText(TSQLSyntax syntax, const TSummaryTable& table, bool ifNotExists = false) {
   QStringList parts;
   for (const TColumn* column : table.columns)
     parts << Latin1(column->name) + QLatin1Char(' ') + Latin1(column->definition[syntax]);
@@ -105,7 +121,10 @@ QString CreateTableText(TSQLSyntax syntax, const TSummaryTable& table) {
     parts << QStringLiteral("KEY %1 (sm_Date)").arg(Latin1(table.indexName));
   if (syntax == ssMySQL && table.keyIndexName)
     parts << QStringLiteral("KEY %1 (%2)").arg(Latin1(table.keyIndexName), Latin1(table.keyIndexColumns));
-  return QStringLiteral("CREATE TABLE %1 (%2)").arg(Latin1(table.name), parts.join(QLatin1Char(',')));
+  const QString create = ifNotExists && (syntax == ssSQLite || syntax == ssMySQL)
+                             ? QStringLiteral("CREATE TABLE IF NOT EXISTS ")
+                             : QStringLiteral("CREATE TABLE ");
+  return create + QStringLiteral("%1 (%2)").arg(Latin1(table.name), parts.join(QLatin1Char(',')));
 }
 
 QString KeyIndexText(TSQLSyntax syntax, const TSummaryTable& table, bool ifNotExists) {
@@ -115,20 +134,59 @@ QString KeyIndexText(TSQLSyntax syntax, const TSummaryTable& table, bool ifNotEx
            Latin1(table.keyIndexColumns));
 }
 
-QStringList KeyIndexTexts(TSQLSyntax syntax, const TSummaryTable& table) {
+QStringList KeyIndexTexts(TSQLSyntax syntax, const TSummaryTable& table, bool ifNotExists = false) {
   if (syntax == ssMySQL) return {};  // inside CREATE TABLE
-  const QString text = KeyIndexText(syntax, table, false);
+  const QString text = KeyIndexText(syntax, table, ifNotExists && syntax == ssSQLite);
   return text.isEmpty() ? QStringList{} : QStringList{text};
 }
 
-QStringList IndexTexts(TSQLSyntax syntax, const TSummaryTable& table) {
+QStringList IndexTexts(TSQLSyntax syntax, const TSummaryTable& table, bool ifNotExists = false) {
   if (syntax == ssMySQL || !table.indexName) return {};
   if (table.uniqueDate) {
     if (syntax != ssMSAccess) return {};
     return {QStringLiteral("CREATE UNIQUE INDEX PRIMARYKEY ON %1(sm_Date ASC)").arg(Latin1(table.name))};
   }
-  return QStringList{QStringLiteral("CREATE INDEX %1 ON %2(sm_Date)").arg(Latin1(table.indexName), Latin1(table.name))} +
-         KeyIndexTexts(syntax, table);
+  const QString create = ifNotExists && syntax == ssSQLite ? QStringLiteral("CREATE INDEX IF NOT EXISTS ")
+                                                           : QStringLiteral("CREATE INDEX ");
+  return QStringList{create + QStringLiteral("%1 ON %2(sm_Date)").arg(Latin1(table.indexName), Latin1(table.name))} +
+         KeyIndexTexts(syntax, table, ifNotExists);
+}
+
+// Any change of a day's hour rows takes its month out of the sealed ones: every writer of a day
+// writes its hour rows, so no writer needs to know about the months.
+QStringList UnsealTriggerTexts(TSQLSyntax syntax, bool ifNotExists) {
+  switch (syntax) {
+    case ssSQLite: {
+      const QString create =
+          ifNotExists ? QStringLiteral("CREATE TRIGGER IF NOT EXISTS ") : QStringLiteral("CREATE TRIGGER ");
+      const QString unseal =
+          QStringLiteral("DELETE FROM smtp_sum_sealed WHERE sm_Date=date(%1.sm_Date,'start of month'); ");
+      return {create + QStringLiteral("smtp_sum_hour_inserted AFTER INSERT ON smtp_sum_hour BEGIN ") +
+                  unseal.arg(QStringLiteral("NEW")) + QStringLiteral("END"),
+              create + QStringLiteral("smtp_sum_hour_updated AFTER UPDATE ON smtp_sum_hour BEGIN ") +
+                  unseal.arg(QStringLiteral("OLD")) + unseal.arg(QStringLiteral("NEW")) + QStringLiteral("END"),
+              create + QStringLiteral("smtp_sum_hour_deleted AFTER DELETE ON smtp_sum_hour BEGIN ") +
+                  unseal.arg(QStringLiteral("OLD")) + QStringLiteral("END")};
+    }
+    case ssMySQL: {
+      const QString unseal =
+          QStringLiteral("DELETE FROM smtp_sum_sealed WHERE sm_Date=%1.sm_Date-INTERVAL DAYOFMONTH(%1.sm_Date)-1 DAY");
+      return {QStringLiteral("CREATE TRIGGER smtp_sum_hour_inserted AFTER INSERT ON smtp_sum_hour FOR EACH ROW ") +
+                  unseal.arg(QStringLiteral("NEW")),
+              QStringLiteral("CREATE TRIGGER smtp_sum_hour_updated AFTER UPDATE ON smtp_sum_hour FOR EACH ROW BEGIN ") +
+                  unseal.arg(QStringLiteral("OLD")) + QStringLiteral("; ") + unseal.arg(QStringLiteral("NEW")) +
+                  QStringLiteral("; END"),
+              QStringLiteral("CREATE TRIGGER smtp_sum_hour_deleted AFTER DELETE ON smtp_sum_hour FOR EACH ROW ") +
+                  unseal.arg(QStringLiteral("OLD"))};
+    }
+    case ssMSSQLServer:
+      return {QStringLiteral(
+          "CREATE TRIGGER smtp_sum_hour_changed ON smtp_sum_hour AFTER INSERT,UPDATE,DELETE AS BEGIN SET NOCOUNT ON; "
+          "DELETE FROM smtp_sum_sealed WHERE sm_Date IN (SELECT DATEADD(day,1-DAY(sm_Date),sm_Date) FROM inserted "
+          "UNION SELECT DATEADD(day,1-DAY(sm_Date),sm_Date) FROM deleted); END")};
+    default:
+      return {};
+  }
 }
 
 QString DeleteFrom(TSQLSyntax syntax, const char* table) {
@@ -186,7 +244,17 @@ QStringList CreateSummaryTablesStatements(TSQLSyntax syntax) {
   if (!HasStatements(syntax)) return {};
   QStringList statements;
   for (const TSummaryTable& table : kTables) statements << CreateTableText(syntax, table) << IndexTexts(syntax, table);
-  return statements;
+  for (const TSummaryTable& table : kRollupTables)
+    statements << CreateTableText(syntax, table) << IndexTexts(syntax, table);
+  return statements + UnsealTriggerTexts(syntax, false);
+}
+
+QStringList CreateMonthRollupStatements(TSQLSyntax syntax) {
+  if (!HasStatements(syntax)) return {};
+  QStringList statements;
+  for (const TSummaryTable& table : kRollupTables)
+    statements << CreateTableText(syntax, table, true) << IndexTexts(syntax, table, true);
+  return statements + UnsealTriggerTexts(syntax, true);
 }
 
 QStringList CreateSummaryKeyIndexStatements(TSQLSyntax syntax) {
@@ -195,6 +263,29 @@ QStringList CreateSummaryKeyIndexStatements(TSQLSyntax syntax) {
   for (const TSummaryTable& table : kTables) {
     const QString text = KeyIndexText(syntax, table, syntax == ssSQLite);
     if (!text.isEmpty()) statements << text;
+  }
+  return statements;
+}
+
+QStringList DropSummaryIndexStatements(TSQLSyntax syntax) {
+  if (syntax != ssSQLite) return {};
+  QStringList statements;
+  for (const TSummaryTable& table : kTables) {
+    if (table.uniqueDate) continue;
+    for (const char* index : {table.indexName, table.keyIndexName})
+      if (index) statements << QStringLiteral("DROP INDEX IF EXISTS %1").arg(Latin1(index));
+  }
+  return statements;
+}
+
+QStringList CreateSummaryIndexStatements(TSQLSyntax syntax) {
+  if (syntax != ssSQLite) return {};
+  QStringList statements;
+  for (const TSummaryTable& table : kTables) {
+    if (table.uniqueDate || !table.indexName) continue;
+    statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(sm_Date)").arg(Latin1(table.indexName), Latin1(table.name));
+    const QString key = KeyIndexText(syntax, table, true);
+    if (!key.isEmpty()) statements << key;
   }
   return statements;
 }
@@ -268,6 +359,7 @@ QStringList DropSummaryTablesStatements(TSQLSyntax syntax) {
   QStringList statements;
   const QString drop = syntax == ssMSAccess ? QStringLiteral("DROP TABLE ") : QStringLiteral("DROP TABLE IF EXISTS ");
   for (const TSummaryTable& table : kTables) statements << drop + Latin1(table.name);
+  for (const TSummaryTable& table : kRollupTables) statements << drop + Latin1(table.name);
   return statements;
 }
 
@@ -282,6 +374,7 @@ QStringList EmptySummariesStatements(TSQLSyntax syntax) {
   QStringList statements;
   for (const TSummaryTable& table : kTables)
     if (table.name != summary::kMarkTable) statements << DeleteFrom(syntax, table.name);
+  for (const TSummaryTable& table : kRollupTables) statements << DeleteFrom(syntax, table.name);
   return statements << QStringLiteral("UPDATE smtp_sum_mark SET sm_LastAI=0");
 }
 

@@ -20,9 +20,9 @@ namespace kvt {
 // and comparing behave as on the raw rows.
 //
 // NULL keys: a key column holds the raw value itself, NULL included (a NULL lg_FromDomain is a
-// NULL sm_Domain). There is no unique key: writers never update a row, they replace whole days
-// (DELETE of the days, INSERT ... SELECT ... GROUP BY of their rows), so every key appears once
-// per day. Every table has an index on sm_Date; the account and IP tables one more each for their
+// NULL sm_Domain). There is no unique key: writers never update a row. Rebuilds replace whole
+// days (DELETE of the days, rows grouped anew); an SQLite import appends the sums of its own rows
+// (TSummaryAggregator), so a key may have several rows in a day and readers add them up. Every table has an index on sm_Date; the account and IP tables one more each for their
 // readers over all days (CreateSummaryKeyIndexStatements). A reader groups and filters the stored
 // keys exactly as it would the raw columns: nothing to turn back. Re-grouping over days (SUM(sm_Count) ... GROUP BY
 // sm_Domain) gives the raw grouping's one NULL group.
@@ -46,6 +46,14 @@ namespace kvt {
 // later would otherwise hide below the mark. MSAccess has no triggers: a change there outside KVT
 // is not detected (rows added outside are, by their keys); "kvtreport summarize" repairs it.
 // Rows inserted outside KVT with an explicit key below the mark are not detected either.
+//
+// Rollups of whole months (db/summary_months.h), for readers over long histories: the hour table
+// without the hour (per day), the domain, account and IP tables per month (sm_Date holds the
+// month's first day; the account rollup has the account table's key on direction and domain).
+// A month's rollup rows count only while smtp_sum_sealed lists the month: a trigger on
+// smtp_sum_hour takes the month out on any change of its days (every writer changes the hour
+// rows of the days it writes), and the rows left behind are replaced when it is sealed again.
+// MSAccess has no triggers: its months are never sealed.
 namespace summary {
 
 constexpr const char* kHourTable = "smtp_sum_hour";
@@ -54,6 +62,11 @@ constexpr const char* kAccountTable = "smtp_sum_account";
 constexpr const char* kIpTable = "smtp_sum_ip";
 constexpr const char* kDaysTable = "smtp_sum_days";
 constexpr const char* kMarkTable = "smtp_sum_mark";
+constexpr const char* kDailyTable = "smtp_sum_daily";           // smtp_sum_hour's columns but sm_Hour
+constexpr const char* kDomainMonthTable = "smtp_sum_domain_month";  // smtp_sum_domain's, sm_Date the month
+constexpr const char* kIpMonthTable = "smtp_sum_ip_month";          // smtp_sum_ip's, sm_Date the month
+constexpr const char* kAccountMonthTable = "smtp_sum_account_month";  // smtp_sum_account's, sm_Date the month
+constexpr const char* kSealedTable = "smtp_sum_sealed";             // sm_Date: the first day of a sealed month
 
 // Key columns.
 constexpr const char* kDate = "sm_Date";                    // lg_Date
@@ -84,11 +97,18 @@ constexpr const char* kRecipient = "R";
 
 }  // namespace summary
 
-// The six tables in the order above, with their indexes.
+// The tables in the order above, with their indexes (and the trigger that unseals months).
 QStringList CreateSummaryTablesStatements(TSQLSyntax syntax);
+// The month rollups alone, for summary tables made before them: "IF NOT EXISTS" where the dialect
+// has it, elsewhere an existing table or trigger makes its statement fail.
+QStringList CreateMonthRollupStatements(TSQLSyntax syntax);
 // The readers' key indexes alone, for tables made before them ("IF NOT EXISTS" on SQLite; elsewhere
 // an existing index makes its statement fail). None on MSAccess.
 QStringList CreateSummaryKeyIndexStatements(TSQLSyntax syntax);
+// The indexes of the four sum tables, dropped ("IF EXISTS") and made again ("IF NOT EXISTS"), for
+// a full rebuild: one sort each at its end instead of an entry for every row written (SQLite only).
+QStringList DropSummaryIndexStatements(TSQLSyntax syntax);
+QStringList CreateSummaryIndexStatements(TSQLSyntax syntax);
 // What the planner needs after a rebuild: SQLite reads a day range of the IP summary through its
 // covering key (skipping over the IPs) only when it knows how few IPs there are; without it the day
 // index and a sort of every row in the range.

@@ -404,7 +404,9 @@ QStringList LockLogTableStatement(TSQLSyntax syntax, TLogType logType, bool with
     QString tables = Latin1(table->name) + QStringLiteral(" WRITE");
     if (withSummaries && logType == ltSMTP)
       for (const char* summary : {summary::kHourTable, summary::kDomainTable, summary::kAccountTable,
-                                  summary::kIpTable, summary::kDaysTable, summary::kMarkTable})
+                                  summary::kIpTable, summary::kDaysTable, summary::kMarkTable, summary::kDailyTable,
+                                  summary::kDomainMonthTable, summary::kAccountMonthTable, summary::kIpMonthTable,
+                                  summary::kSealedTable})
         tables += QStringLiteral(",%1 WRITE").arg(Latin1(summary));
     return {QStringLiteral("LOCK TABLES ") + tables};
   }

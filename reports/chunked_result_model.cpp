@@ -94,10 +94,10 @@ void TChunkedResultModel::receive(TQueryChunk& chunk) {
     rows_ = std::move(chunk.rows);
     open_ = true;
     endResetModel();
-  } else if (!chunk.rows.empty()) {
-    const int from = int(rows_.size());
-    beginInsertRows({}, from, from + int(chunk.rows.size()) - 1);
-    for (QVariantList& row : chunk.rows) rows_.push_back(std::move(row));
+  } else if (!chunk.rows.isEmpty()) {
+    const int from = rowCount();
+    beginInsertRows({}, from, from + int(chunk.rows.rowCount()) - 1);
+    rows_.append(chunk.rows);
     endInsertRows();
   }
   running_ = false;
@@ -121,10 +121,7 @@ int TChunkedResultModel::columnIndex(const QString& name) const {
   return -1;
 }
 
-QVariant TChunkedResultModel::value(int row, int column) const {
-  if (row < 0 || row >= int(rows_.size()) || column < 0 || column >= rows_[row].size()) return {};
-  return rows_[row][column];
-}
+QVariant TChunkedResultModel::value(int row, int column) const { return rows_.value(row, column); }
 
 QVariant TChunkedResultModel::value(int row, const QString& name) const { return value(row, columnIndex(name)); }
 
@@ -145,7 +142,7 @@ QString TChunkedResultModel::fieldOf(int column) const {
 }
 
 int TChunkedResultModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(rows_.size());
+  return parent.isValid() ? 0 : int(rows_.rowCount());
 }
 
 int TChunkedResultModel::columnCount(const QModelIndex& parent) const {
@@ -165,7 +162,7 @@ void TChunkedResultModel::setRoleProvider(const QString& field, TRoleProvider pr
 }
 
 QVariant TChunkedResultModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= int(rows_.size()) || index.column() >= columns_.size()) return {};
+  if (!index.isValid() || index.row() >= rows_.rowCount() || index.column() >= columns_.size()) return {};
   switch (role) {
     case Qt::DisplayRole:
       return displayText(index.row(), index.column());

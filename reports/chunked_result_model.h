@@ -7,7 +7,8 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
-#include <vector>
+
+#include "db/result_rows.h"
 
 namespace kvt {
 
@@ -17,7 +18,8 @@ struct TQueryChunk;
 
 // The rows of one report statement, fetched in chunks as a view scrolls: a TQueryTask keeps the
 // cursor open on the connection's worker thread and reads each chunk there, so the
-// user-interface thread never waits; only the rows fetched so far are kept. open() runs a
+// user-interface thread never waits; only the rows fetched so far are kept, compactly (see
+// TResultRows: a QVariant is made when a view or caller reads a value). open() runs a
 // statement again (sorting appends ORDER BY), cancel() interrupts a running one; neither, nor the
 // destructor, waits for the database. On MySQL each chunk is a page of its own (see TQueryTask).
 // All member functions are to be called from the user-interface thread only.
@@ -66,8 +68,9 @@ class TChunkedResultModel : public QAbstractTableModel {
   int columnIndex(const QString& name) const;
   QVariant value(int row, int column) const;
   QVariant value(int row, const QString& name) const;
-  // The rows fetched so far (implicitly shared: a copy for another thread is cheap).
-  const std::vector<QVariantList>& rows() const { return rows_; }
+  // The rows fetched so far. A copy shares them: cheap, and readable on another thread while
+  // the model reads on.
+  const TResultRows& rows() const { return rows_; }
 
   // Shown texts: a title per field name and a formatter per field name (display role).
   void setHeaderLabel(const QString& field, const QString& label);
@@ -113,7 +116,7 @@ class TChunkedResultModel : public QAbstractTableModel {
   bool atEnd_ = true;
   bool fetchingAll_ = false;
   QStringList columns_;
-  std::vector<QVariantList> rows_;
+  TResultRows rows_;
   QHash<QString, QString> labels_;          // upper-cased field -> title
   QHash<QString, TFormatter> formatters_;   // upper-cased field
   QHash<QString, Qt::Alignment> alignments_;

@@ -9,14 +9,15 @@ namespace {
 
 // The rows in slot order. Numeric slotTotal (day numbers, yyyyww and yyyymm keys) sort as numbers;
 // date and text slotTotal by their shown text, which is written largest unit first.
-std::vector<int> slotOrder(TGroupBy groupBy, const std::vector<QVariantList>& rows, int tempo) {
-  std::vector<int> order(rows.size());
+std::vector<int> slotOrder(TGroupBy groupBy, const TResultRows& rows, int tempo) {
+  const auto count = std::size_t(rows.rowCount());
+  std::vector<int> order(count);
   std::iota(order.begin(), order.end(), 0);
-  const auto slot = [&](int row) { return tempo >= 0 && tempo < rows[row].size() ? rows[row][tempo] : QVariant(); };
+  const auto slot = [&](int row) { return rows.value(row, tempo); };
 
-  std::vector<double> numbers(rows.size());
+  std::vector<double> numbers(count);
   bool numeric = true;
-  for (std::size_t r = 0; r < rows.size() && numeric; ++r) {
+  for (std::size_t r = 0; r < count && numeric; ++r) {
     const QVariant value = slot(int(r));
     if (value.isNull()) {
       numbers[r] = -1e300;  // NULL slotTotal first, as their empty text would sort
@@ -30,15 +31,15 @@ std::vector<int> slotOrder(TGroupBy groupBy, const std::vector<QVariantList>& ro
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return numbers[a] < numbers[b]; });
     return order;
   }
-  std::vector<QString> texts(rows.size());
-  for (std::size_t r = 0; r < rows.size(); ++r) texts[r] = SlotText(groupBy, slot(int(r)));
+  std::vector<QString> texts(count);
+  for (std::size_t r = 0; r < count; ++r) texts[r] = SlotText(groupBy, slot(int(r)));
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return texts[a] < texts[b]; });
   return order;
 }
 
 }  // namespace
 
-TGlobalChartData BuildGlobalChartData(TGroupBy groupBy, const std::vector<QVariantList>& rows,
+TGlobalChartData BuildGlobalChartData(TGroupBy groupBy, const TResultRows& rows,
                                       const QStringList& columns, const QStringList& measures,
                                       std::size_t maxSlots, double floor) {
   const auto columnOf = [&](const QString& name) {
@@ -54,8 +55,7 @@ TGlobalChartData BuildGlobalChartData(TGroupBy groupBy, const std::vector<QVaria
   chart.slotCount = slotTotal;
   const int step = std::max(1, slotTotal / 8);
   for (int i = 0; i < slotTotal; i += step) {
-    const QVariantList& row = rows[std::size_t(order[std::size_t(i)])];
-    chart.labels.append({SlotText(groupBy, tempo >= 0 && tempo < row.size() ? row[tempo] : QVariant()), i});
+    chart.labels.append({SlotText(groupBy, rows.value(order[std::size_t(i)], tempo)), i});
   }
 
   const int group = std::max(1, int((order.size() + std::max<std::size_t>(maxSlots, 1) - 1) /
@@ -64,8 +64,8 @@ TGlobalChartData BuildGlobalChartData(TGroupBy groupBy, const std::vector<QVaria
     TGlobalChartData::TSeries series{measure, {}};
     const int column = columnOf(measure);
     const auto valueAt = [&](int slot) {
-      const QVariantList& row = rows[std::size_t(order[std::size_t(slot)])];
-      return column >= 0 && column < row.size() ? row[column].toString().toDouble() : 0.0;
+      const QVariant value = rows.value(order[std::size_t(slot)], column);
+      return value.isValid() ? value.toString().toDouble() : 0.0;
     };
     series.points.reserve(group > 1 ? 2 * (slotTotal / group + 1) : slotTotal);
     for (int first = 0; first < slotTotal; first += group) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "db/result_rows.h"
 #include "reports/statistics_texts.h"
 
 namespace kvt {
@@ -34,7 +35,7 @@ struct TGlobalChartData {
 // slots than `maxSlots` are reduced to the lowest and highest value of each group of neighbouring
 // slots, which draws the same line with a fraction of the points. Values below `floor` (a
 // logarithmic axis cannot show 0) are drawn on it. Any thread.
-TGlobalChartData BuildGlobalChartData(TGroupBy groupBy, const std::vector<QVariantList>& rows,
+TGlobalChartData BuildGlobalChartData(TGroupBy groupBy, const TResultRows& rows,
                                       const QStringList& columns, const QStringList& measures,
                                       std::size_t maxSlots, double floor);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "db/summary_months.h"
 #include "db/summary_tables.h"
 
 namespace kvt {
@@ -38,11 +39,14 @@ QString TSummaryCheck::DaysStatement(const QVariant& lastAI) const {
   return days + QStringLiteral(" UNION SELECT lg_Date FROM smtp WHERE lg_Date IS NULL");
 }
 
+QString TSummaryCheck::SealedStatement() { return SealedMonthsSql(); }
+
 bool TSummaryCheck::InRange(const QDate& day) const {
   return (!dates_.fromChecked || day >= dates_.from) && (!dates_.toChecked || day <= dates_.to);
 }
 
-TSummaryState TSummaryCheck::State(const TQueryResult& mark, const TQueryResult& days) const {
+TSummaryState TSummaryCheck::State(const TQueryResult& mark, const TQueryResult& days,
+                                   const TQueryResult& sealed) const {
   TSummaryState state;
   state.built = !mark.rows.empty() && !mark.rows.front().value(0).isNull();
   for (const QVariantList& row : days.rows) {
@@ -53,6 +57,11 @@ TSummaryState TSummaryCheck::State(const TQueryResult& mark, const TQueryResult&
       state.unsummarized << day;
   }
   std::sort(state.unsummarized.begin(), state.unsummarized.end());
+  for (const QVariantList& row : sealed.rows) {
+    const QDate month = dayOf(row.value(0));
+    if (month.isValid() && InRange(month) && InRange(month.addMonths(1).addDays(-1))) state.sealed << month;
+  }
+  std::sort(state.sealed.begin(), state.sealed.end());
   return state;
 }
 
@@ -77,9 +86,11 @@ QString SummariesNotUsedText(const TSummaryState& state) {
          rebuild;
 }
 
-TStatisticsRoute ChooseRoute(const QString& raw, const QString& summary, const TSummaryState& state) {
+TStatisticsRoute ChooseRoute(const QString& raw, const QString& summary, const TSummaryState& state,
+                             const TSummaryStatementBuilder& withMonths) {
   if (summary.isEmpty()) return {raw, QString(), false};
-  if (state.Complete()) return {summary, QString(), true};
+  if (state.Complete())
+    return {state.sealed.isEmpty() || !withMonths ? summary : withMonths(state.sealed), QString(), true};
   return {raw, SummariesNotUsedText(state), false};
 }
 
@@ -95,8 +106,16 @@ TStatisticsRoute RouteOn(Connection& db, const TReportQuery& query, const QStrin
     return ChooseRoute(raw, summary, TSummaryState{});
   }
   TQueryResult days;
-  if (!mark.rows.empty()) days = db.Query(check.DaysStatement(mark.rows.front().value(0)));
-  return ChooseRoute(raw, summary, check.State(mark, days));
+  TQueryResult sealed;
+  if (!mark.rows.empty()) {
+    days = db.Query(check.DaysStatement(mark.rows.front().value(0)));
+    try {
+      sealed = db.Query(TSummaryCheck::SealedStatement());
+    } catch (const std::exception&) {
+      // Summaries made before the month rollups: the day rows answer.
+    }
+  }
+  return ChooseRoute(raw, summary, check.State(mark, days, sealed), SummaryStatementBuilder(query));
 }
 
 }  // namespace kvt

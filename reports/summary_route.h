@@ -7,6 +7,7 @@
 
 #include "db/connection.h"
 #include "reports/report_query.h"
+#include "reports/summary_statements.h"
 
 namespace kvt {
 
@@ -16,6 +17,7 @@ struct TSummaryState {
   bool built = false;
   QList<QDate> unsummarized;  // ascending
   int undated = 0;            // rows above the mark without a day
+  QList<QDate> sealed;        // first days of the sealed months wholly inside the range, ascending
   bool Complete() const { return built && unsummarized.isEmpty() && undated == 0; }
 };
 
@@ -37,8 +39,11 @@ class TSummaryCheck {
   static QString MarkStatement();
   // The days not summarized: rows above lastAI and dirty days (State keeps the range's).
   QString DaysStatement(const QVariant& lastAI) const;
-  // The state of the range from the two results (mark without a row: not built).
-  TSummaryState State(const TQueryResult& mark, const TQueryResult& days) const;
+  // The sealed months (db/summary_months.h); fails on tables made before the month rollups: then
+  // none is sealed.
+  static QString SealedStatement();
+  // The state of the range from the results (mark without a row: not built).
+  TSummaryState State(const TQueryResult& mark, const TQueryResult& days, const TQueryResult& sealed = {}) const;
   bool InRange(const QDate& day) const;
 
  private:
@@ -48,7 +53,9 @@ class TSummaryCheck {
 
 // The summary statement when the state allows it, else the raw one with a text that names the
 // days (or counts them) and how to rebuild. summary "" (a filter needs the rows): raw, no text.
-TStatisticsRoute ChooseRoute(const QString& raw, const QString& summary, const TSummaryState& state);
+// withMonths: the summary statement over the state's sealed months (summary without any).
+TStatisticsRoute ChooseRoute(const QString& raw, const QString& summary, const TSummaryState& state,
+                             const TSummaryStatementBuilder& withMonths = {});
 QString SummariesNotUsedText(const TSummaryState& state);
 
 // The whole decision on an open connection, waiting for it (kvtreport). forceRaw: the raw

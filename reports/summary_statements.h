@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QDate>
+#include <QList>
 #include <QString>
+#include <functional>
 
 #include "reports/duration_query.h"
 #include "reports/global_statistics_query.h"
@@ -14,8 +17,17 @@ namespace kvt {
 // log rows: a sender IP (or pattern) everywhere but in the IP statistics, whose summary keeps the
 // sender IP. Whether the summaries hold every day of the range is asked separately
 // (TSummaryFreshness). Plain functions: any thread.
-QString SummaryStatement(const TGlobalStatisticsQuery& query);
-QString SummaryStatement(const TDurationQuery& query);
-QString SummaryStatement(const TKeyStatisticsQuery& query);
+//
+// sealedMonths (first days; those wholly inside the range count): read from the month rollups
+// (db/summary_months.h) instead of the day rows, where the report has a rollup: every global
+// slot but the hour, the duration, the domain, user and IP statistics.
+QString SummaryStatement(const TGlobalStatisticsQuery& query, const QList<QDate>& sealedMonths = {});
+QString SummaryStatement(const TDurationQuery& query, const QList<QDate>& sealedMonths = {});
+QString SummaryStatement(const TKeyStatisticsQuery& query, const QList<QDate>& sealedMonths = {});
+
+// The summary statement of a copy of query (one of the three above) for the sealed months a check
+// finds later; "" for any other report.
+using TSummaryStatementBuilder = std::function<QString(const QList<QDate>& sealedMonths)>;
+TSummaryStatementBuilder SummaryStatementBuilder(const TReportQuery& query);
 
 }  // namespace kvt

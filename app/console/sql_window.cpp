@@ -49,6 +49,7 @@
 #include "reports/chunked_result_model.h"
 #include "reports/list_file_text.h"
 #include "reports/result_copy_text.h"
+#include "reports/utf8_text_mime_data.h"
 #include "reports/value_texts.h"
 
 namespace kvt {
@@ -698,11 +699,11 @@ void Tfrm_SQL::copyResult() {
     return log ? DecodedLogText(value) : formatted(column, value);
   };
   const unsigned copy = copyRun_;
-  BuildResultCopyText(std::move(source), this, [this, copy](const QString& text) {
+  BuildResultCopyText(std::move(source), this, [this, copy](const QByteArray& utf8) {
     if (copy != copyRun_) return;  // cancelled, failed or closed meanwhile
     finishCopy();
     QApplication::clipboard()->clear();
-    QApplication::clipboard()->setText(text);
+    QApplication::clipboard()->setMimeData(new TUtf8TextMimeData(utf8));
     qAfterScroll();
   });
 }

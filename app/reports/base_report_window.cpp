@@ -37,6 +37,7 @@
 #include "app/shell/localizer.h"
 #include "reports/chunked_result_model.h"
 #include "reports/result_copy_text.h"
+#include "reports/utf8_text_mime_data.h"
 #include "reports/value_texts.h"
 
 namespace kvt {
@@ -446,11 +447,13 @@ void Tfrm_Base::copyText(int column) {
     if ((column < 0 || c == column) && !(grid_ && grid_->isColumnHidden(c))) columns << c;
   }
   const unsigned copy = copyRun_;
-  BuildResultCopyText(ResultCopySource(*q, columns), this, [this, copy](const QString& text) {
+  BuildResultCopyText(ResultCopySource(*q, columns), this, [this, copy](const QByteArray& utf8) {
     if (copy != copyRun_) return;  // cancelled, failed or closed meanwhile
     finishCopy();
     setStatusText(QString());
-    CopyText(text);
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->clear();
+    clipboard->setMimeData(new TUtf8TextMimeData(utf8));
   });
 }
 

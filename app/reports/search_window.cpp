@@ -79,7 +79,7 @@ void TSearchWindow::runTotals(TTotalDBGrid& grid) {
 void TSearchWindow::showTotals() {
   TQueryResult result;
   result.columns = totals_->columnNames();
-  result.rows = totals_->rows();
+  result.rows = totals_->rows().toVector();
   totals_->close();
   btCancel->setEnabled(isRunning());
   Totals = ReadSearchTotals(result);

@@ -40,8 +40,9 @@ void TSummaryRouter::Run(const TReportQuery& query, const QString& raw, const QS
   cancelButton_->setEnabled(true);
   auto check = std::make_shared<TSummaryCheck>(query);
   // A database without the summary tables answers from the rows, as one never summarized.
-  const auto fromState = [this, run, raw, summary](const TSummaryState& state) {
-    const TStatisticsRoute route = ChooseRoute(raw, summary, state);
+  const auto fromState = [this, run, raw, summary, withMonths = SummaryStatementBuilder(query)](
+                             const TSummaryState& state) {
+    const TStatisticsRoute route = ChooseRoute(raw, summary, state, withMonths);
     finish(run, route.statement, route.statusText);
   };
   QueryInBackground(
@@ -55,7 +56,16 @@ void TSummaryRouter::Run(const TReportQuery& query, const QString& raw, const QS
         QueryInBackground(
             window_, check->DaysStatement(mark.rows.front().value(0)),
             [this, run, mark, check, fromState](const TQueryResult& days) {
-              if (run == run_) fromState(check->State(mark, days));
+              if (run != run_) return;
+              QueryInBackground(
+                  window_, TSummaryCheck::SealedStatement(),
+                  [this, run, mark, days, check, fromState](const TQueryResult& sealed) {
+                    if (run == run_) fromState(check->State(mark, days, sealed));
+                  },
+                  // Summaries made before the month rollups: the day rows answer.
+                  [this, run, mark, days, check, fromState](const QString&) {
+                    if (run == run_) fromState(check->State(mark, days));
+                  });
             },
             // The rows answer; their statement reports what went wrong.
             [this, run, raw](const QString&) { finish(run, raw, QString()); });

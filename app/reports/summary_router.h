@@ -14,7 +14,7 @@ class QWidget;
 namespace kvt {
 
 // A statistics window's choice between the summary tables and the log rows: the freshness check
-// read in the background (two short statements), then the chosen statement handed to start on
+// read in the background (three short statements), then the chosen statement handed to start on
 // the window's thread, and the note about unused summaries in its own field of the status bar
 // (it stays while the grid's row position changes the status text). User-interface thread only.
 class TSummaryRouter : public QObject {

@@ -73,11 +73,7 @@ void Tfrm_Tuning::qAfterOpen() {
   Tfrm_Base::qAfterOpen();
   TQueryResult result;
   result.columns = q->columnNames();
-  for (int r = 0; r < q->rowCount(); ++r) {
-    QVariantList row;
-    for (int c = 0; c < q->columnCount(); ++c) row << q->value(r, c);
-    result.rows.push_back(row);
-  }
+  result.rows = q->rows().toVector();
   WarningList = TuningAdvice(result);
   lstv->clear();
   for (const TWarning& w : WarningList) new QTreeWidgetItem(lstv, {w.Warning, w.Solution});

@@ -75,7 +75,8 @@ TChunkedResultModel* Tfrm_UserStatistics::loadDomains(const QString& statement,
   auto* model = new TChunkedResultModel(WindowConnection(this), this);
   model->setChunkSize(1000000);  // the whole list in one chunk
   connect(model, &TChunkedResultModel::opened, this, [this, model, list, direction] {
-    for (const QVariantList& row : model->rows()) (this->*list) << row.value(0).toString();
+    const TResultRows& rows = model->rows();
+    for (qsizetype row = 0; row < rows.rowCount(); ++row) (this->*list) << rows.value(row, 0).toString();
     model->close();
     if (cmbDirection->currentIndex() == direction) cmbDirectionChange();
   });

@@ -87,8 +87,8 @@ QString TSummaryRebuildDialog::Run(Connection& connection) {
   worker->wait();
   if (!error.empty()) throw TError(error);
   if (rebuild.Cancelled())
-    return QStringLiteral("Cancelled after %1 of %2 days: the others are as before, and those not summarized "
-                          "are answered from the raw rows.")
+    return QStringLiteral("Cancelled after %1 of %2 days. Every figure stays exact: days left without summaries "
+                          "are answered from the raw rows until the next rebuild.")
         .arg(days)
         .arg(dayCount.load());
   return QStringLiteral("Summaries rebuilt: %1 days.").arg(days);

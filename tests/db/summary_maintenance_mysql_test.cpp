@@ -11,6 +11,7 @@
 #include "db/summary_tables.h"
 #include "db/table_statements.h"
 #include "tests/support/mariadb_server.h"
+#include "tests/support/summary_contents.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvt {
@@ -58,19 +59,7 @@ class SummaryMaintenanceMySqlTest : public testing::TMariaDbTest {
         .arg(duration, i % 3 ? "N" : "Y", errors[i % 4]);
   }
 
-  QStringList Contents() {
-    QStringList lines;
-    for (const char* table : {summary::kHourTable, summary::kDomainTable, summary::kAccountTable, summary::kIpTable,
-                              summary::kDaysTable}) {
-      for (const QVariantList& row : connection->Query(QStringLiteral("SELECT * FROM %1").arg(table)).rows) {
-        QStringList values;
-        for (const QVariant& v : row) values << (v.isNull() ? QStringLiteral("<null>") : v.toString());
-        lines << QLatin1String(table) + ": " + values.join('|');
-      }
-    }
-    lines.sort(Qt::CaseInsensitive);
-    return lines;
-  }
+  QStringList Contents() { return testing::GroupedSummaryContents(*connection); }
 
   void ExpectExact(const char* where) {
     SCOPED_TRACE(where);

@@ -15,6 +15,7 @@
 #include "db/summary_store.h"
 #include "db/summary_tables.h"
 #include "db/table_statements.h"
+#include "tests/support/summary_contents.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvt {
@@ -75,22 +76,7 @@ class SummaryMaintenanceTest : public ::testing::Test {
   }
 
   // The summary tables' contents, ordered, as text.
-  QStringList Contents() {
-    QStringList lines;
-    for (const char* table : {summary::kHourTable, summary::kDomainTable, summary::kAccountTable, summary::kIpTable,
-                              summary::kDaysTable}) {
-      const TQueryResult result = db.Query(QStringLiteral("SELECT * FROM %1").arg(table));
-      QStringList rows;
-      for (const QVariantList& row : result.rows) {
-        QStringList values;
-        for (const QVariant& v : row) values << (v.isNull() ? QStringLiteral("<null>") : v.toString());
-        rows << QLatin1String(table) + ": " + values.join('|');
-      }
-      rows.sort();
-      lines << rows;
-    }
-    return lines;
-  }
+  QStringList Contents() { return testing::GroupedSummaryContents(db); }
 
   // Equal to a fresh rebuild (rolled back afterwards), and every day summarized.
   void ExpectExact(const char* where) {

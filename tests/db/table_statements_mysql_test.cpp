@@ -64,7 +64,9 @@ TEST_F(TableStatementsMySqlTest, CreatesEveryTableWithItsColumnsAndDefaults) {
   QStringList tables = connection->Tables();
   tables.sort();
   EXPECT_EQ(tables, QStringList({"antispam", "antivirus", "imports", "pop3", "smtp", "smtp_sum_account",
-                                 "smtp_sum_days", "smtp_sum_domain", "smtp_sum_hour", "smtp_sum_ip", "smtp_sum_mark"}));
+                          "smtp_sum_account_month", "smtp_sum_daily", "smtp_sum_days",
+                          "smtp_sum_domain", "smtp_sum_domain_month", "smtp_sum_hour", "smtp_sum_ip",
+                          "smtp_sum_ip_month", "smtp_sum_mark", "smtp_sum_sealed"}));
   // Summary keys compare and group as the columns they hold.
   const auto type = [this](const char* table, const char* column) {
     const TQueryResult r = connection->Query(
@@ -78,6 +80,9 @@ TEST_F(TableStatementsMySqlTest, CreatesEveryTableWithItsColumnsAndDefaults) {
   EXPECT_EQ(type("smtp_sum_ip", "sm_IP"), type("smtp", "lg_FromIP"));
   EXPECT_EQ(type("smtp_sum_hour", "sm_Error"), type("smtp", "lg_Error"));
   EXPECT_EQ(type("smtp_sum_hour", "sm_Server"), type("smtp", "lg_Server"));
+  EXPECT_EQ(type("smtp_sum_domain_month", "sm_Domain"), type("smtp", "lg_FromDomain"));
+  EXPECT_EQ(type("smtp_sum_ip_month", "sm_IP"), type("smtp", "lg_FromIP"));
+  EXPECT_EQ(type("smtp_sum_daily", "sm_Error"), type("smtp", "lg_Error"));
   EXPECT_EQ(connection->Query("SHOW COLUMNS FROM smtp").rows.size(), 33u);
   EXPECT_EQ(connection->Query("SHOW INDEX FROM smtp").rows.size(), 7u);
 

@@ -9,6 +9,7 @@
 #include "db/summary_tables.h"
 #include "tests/kvtreport/kvtreport_runner.h"
 #include "tests/support/fixture_day.h"
+#include "tests/support/summary_contents.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvt {
@@ -33,19 +34,7 @@ class KvtReportSummarize : public ::testing::Test {
     return {run.exitCode, run.out + run.err};
   }
 
-  QStringList Contents() {
-    QStringList lines;
-    for (const char* table : {summary::kHourTable, summary::kDomainTable, summary::kAccountTable, summary::kIpTable,
-                              summary::kDaysTable, summary::kMarkTable}) {
-      for (const QVariantList& row : db.Query(QStringLiteral("SELECT * FROM %1").arg(table)).rows) {
-        QStringList values;
-        for (const QVariant& v : row) values << (v.isNull() ? QStringLiteral("<null>") : v.toString());
-        lines << QLatin1String(table) + ": " + values.join('|');
-      }
-    }
-    lines.sort();
-    return lines;
-  }
+  QStringList Contents() { return testing::GroupedSummaryContents(db, true); }
 
   testing::TTempDir dir;
   testing::TTempDir home;

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <string>
 
 #include "reports/chunked_result_model.h"
 #include "tests/support/fixture_day.h"
@@ -88,6 +89,44 @@ TEST_F(ChunkedResultModelMariaDb, StatementsThatCannotBePagedRunOnce) {
     EXPECT_EQ(model.rowCount(), c.rows);
   }
   EXPECT_EQ(connection->Query("SELECT COUNT(*) FROM t").rows.at(0).at(0).toLongLong(), 5);
+}
+
+
+// Every kind of value the MySQL driver gives comes out of the model's compact rows as the
+// connection gives it: integers of each width and sign, doubles, decimals (read as text), texts
+// beyond Latin-1, days, times, date-times, blobs, and their NULLs.
+TEST_F(ChunkedResultModelMariaDb, ValuesReadInChunksAreTheConnectionsOwn) {
+  connection->Execute(
+      "CREATE TABLE kinds(i INT, u INT UNSIGNED, b BIGINT, ub BIGINT UNSIGNED, s SMALLINT, d DOUBLE,"
+      " m DECIMAL(12,4), t VARCHAR(40) CHARACTER SET utf8mb4, c CHAR(1), dt DATE, tm TIME, ts DATETIME,"
+      " bl BLOB, tx TEXT CHARACTER SET utf8mb4)");
+  connection->Execute(
+      "INSERT INTO kinds VALUES"
+      " (-2147483648, 4294967295, -9223372036854775808, 18446744073709551615, -3, 2.5, 4392.6700,"
+      "  'Zürich – 日本 😀', 'Y', '2007-01-31', '23:59:58', '2007-01-31 12:34:56', x'00ff41', ''),"
+      " (0, 0, 1000001, 0, 0, -0.125, 0, '', '', '1000-01-01', '00:00:00', '1970-01-01 00:00:00', '', 'x'),"
+      " (NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)");
+  const QString statement = "SELECT * FROM kinds";
+  TChunkedResultModel model(*connection);
+  model.setChunkSize(1);
+  QSignalSpy all(&model, &TChunkedResultModel::allFetched);
+  model.open(statement);
+  ASSERT_TRUE(waitFor([&] { return model.isOpen(); }));
+  model.fetchAll();
+  ASSERT_TRUE(waitFor([&] { return all.count() == 1; }));
+  const TQueryResult direct = connection->Query(statement);
+  ASSERT_EQ(model.rowCount(), 3);
+  ASSERT_EQ(direct.rows.size(), 3u);
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < model.columnCount(); ++c) {
+      SCOPED_TRACE(model.columnNames().value(c).toStdString() + " of row " + std::to_string(r));
+      const QVariant got = model.value(r, c), want = direct.rows[r].value(c);
+      EXPECT_EQ(got.metaType(), want.metaType());
+      EXPECT_EQ(got.isNull(), want.isNull());
+      EXPECT_EQ(got, want);
+      EXPECT_EQ(got.toString(), want.toString());
+    }
+  }
 }
 
 }  // namespace

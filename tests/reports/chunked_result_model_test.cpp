@@ -119,24 +119,69 @@ TEST_F(ChunkedResultModel, FormattersAndLabelsShapeTheDisplay) {
             QString("<%1>").arg(model.value(0, 0).toInt()));
 }
 
-// A copy's text is built on another thread from what was taken of the model: the same text as
-// the model's own, whatever becomes of the model afterwards.
-TEST_F(ChunkedResultModel, ACopySourceGivesTheModelsTextWithoutIt) {
-  auto model = std::make_unique<TChunkedResultModel>(db->connection);
-  model->setHeaderLabel("lg_duration", "Duration");
-  model->setFormatter("LG_DURATION", [](const QVariant& v) { return QString("<%1>").arg(v.toInt()); });
-  model->open("SELECT lg_Error, lg_Duration FROM smtp ORDER BY lg_AI LIMIT 3");
-  ASSERT_TRUE(waitFor([&] { return model->isOpen(); }));
-  const QString expected = ResultCopyText(*model, model->rows(), {1, 0});
-  ASSERT_TRUE(expected.startsWith("Duration\tlg_Error\n<"));
-  ASSERT_EQ(expected.count('\n'), 3);
-  TResultCopySource source = ResultCopySource(*model, {1, 0});
-  model.reset();
-  QString built;
-  QObject receiver;
-  BuildResultCopyText(std::move(source), &receiver, [&built](const QString& text) { built = text; });
-  ASSERT_TRUE(waitFor([&] { return !built.isEmpty(); }));
-  EXPECT_EQ(built, expected);
+// Values read in chunks into the model's compact rows are the ones the connection gives.
+TEST_F(ChunkedResultModel, ValuesReadInChunksAreTheConnectionsOwn) {
+  const char* statements[] = {
+      "SELECT * FROM smtp ORDER BY lg_AI",
+      "SELECT 9223372036854775807, -1, 2.5, 'Zürich – 日本', '', NULL, x'00ff', CAST(NULL AS BLOB), 'x'",
+  };
+  for (const char* statement : statements) {
+    SCOPED_TRACE(statement);
+    TChunkedResultModel model(db->connection);
+    model.setChunkSize(7);
+    QSignalSpy all(&model, &TChunkedResultModel::allFetched);
+    model.open(statement);
+    ASSERT_TRUE(waitFor([&] { return model.isOpen(); }));
+    model.fetchAll();
+    ASSERT_TRUE(waitFor([&] { return all.count() == 1; }));
+    const TQueryResult direct = db->connection.Query(statement);
+    ASSERT_EQ(model.rowCount(), int(direct.rows.size()));
+    ASSERT_EQ(model.rows().rowCount(), qsizetype(direct.rows.size()));
+    for (int r = 0; r < model.rowCount(); ++r) {
+      ASSERT_EQ(model.columnCount(), direct.rows[r].size());
+      for (int c = 0; c < model.columnCount(); ++c) {
+        const QVariant got = model.value(r, c), want = direct.rows[r][c];
+        ASSERT_EQ(got.metaType(), want.metaType()) << "row " << r << " column " << c;
+        ASSERT_EQ(got.isNull(), want.isNull()) << "row " << r << " column " << c;
+        ASSERT_EQ(got, want) << "row " << r << " column " << c;
+      }
+    }
+  }
+}
+
+// A copy's text is built on another thread from what was taken of the model: the titles and the
+// grid's texts, tab-separated, one line a row, as UTF-8; the same whatever becomes of the model.
+TEST_F(ChunkedResultModel, ACopyIsTheGridsTextWithoutTheModel) {
+  const char* statements[] = {
+      "SELECT * FROM (SELECT lg_Error, lg_Duration FROM smtp ORDER BY lg_AI LIMIT 3) "
+      "UNION ALL SELECT 'Zürich – 日本', NULL UNION ALL SELECT '', 7",
+      // More lines than the text's room is measured on.
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<1000) "
+      "SELECT 'Zeile ' || i || ' ü', i FROM n",
+  };
+  for (const char* statement : statements) {
+    SCOPED_TRACE(statement);
+    auto model = std::make_unique<TChunkedResultModel>(db->connection);
+    model->setChunkSize(100000);
+    model->setHeaderLabel("lg_duration", "Duration");
+    model->setFormatter("LG_DURATION", [](const QVariant& v) { return QString("<%1>").arg(v.toInt()); });
+    model->open(statement);
+    ASSERT_TRUE(waitFor([&] { return model->isOpen(); }));
+    QStringList lines{model->headerData(1, Qt::Horizontal).toString() + '\t' +
+                      model->headerData(0, Qt::Horizontal).toString()};
+    for (int r = 0; r < model->rowCount(); ++r)
+      lines << model->data(model->index(r, 1)).toString() + '\t' + model->data(model->index(r, 0)).toString();
+    const QByteArray expected = lines.join('\n').toUtf8();
+    ASSERT_GT(expected.count('\n'), 2);
+    EXPECT_EQ(ResultCopyText(ResultCopySource(*model, {1, 0})), expected);
+    TResultCopySource source = ResultCopySource(*model, {1, 0});
+    model.reset();
+    QByteArray built;
+    QObject receiver;
+    BuildResultCopyText(std::move(source), &receiver, [&built](const QByteArray& text) { built = text; });
+    ASSERT_TRUE(waitFor([&] { return !built.isEmpty(); }));
+    EXPECT_EQ(built, expected);
+  }
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST(GlobalChartData, SlotsInTimeOrderWhateverTheSlotType) {
     SCOPED_TRACE(c.name);
     std::vector<QVariantList> rows;
     for (int i = 0; i < c.slotValues.size(); ++i) rows.push_back({c.slotValues[i], 10 * (i + 1), 0});
-    const TGlobalChartData chart = BuildGlobalChartData(c.groupBy, rows, kColumns, kMeasures, 1000, 0.5);
+    const TGlobalChartData chart = BuildGlobalChartData(c.groupBy, TResultRows(rows), kColumns, kMeasures, 1000, 0.5);
     ASSERT_EQ(chart.slotCount, 3);
     ASSERT_EQ(chart.labels.size(), 3);
     EXPECT_EQ(chart.labels[0].first, c.firstLabels[0]);
@@ -51,7 +51,7 @@ TEST(GlobalChartData, ManySlotsReducedToLowAndHighOfEachGroup) {
   std::vector<QVariantList> rows;
   const double values[] = {5, 9, 1, 4, 4, 4, 7, 2, 8, 3};
   for (int i = 0; i < 10; ++i) rows.push_back({39000 + i, values[i], "12"});  // text values too
-  const TGlobalChartData chart = BuildGlobalChartData(TGroupBy::Day, rows, kColumns, kMeasures, 4, 0.5);
+  const TGlobalChartData chart = BuildGlobalChartData(TGroupBy::Day, TResultRows(rows), kColumns, kMeasures, 4, 0.5);
   EXPECT_EQ(chart.slotCount, 10);
   const QList<QPointF> expected{{1, 9}, {2, 1}, {3, 4}, {7, 2}, {8, 8}, {9, 3}};
   EXPECT_EQ(chart.series[0].points, expected);
@@ -68,7 +68,7 @@ TEST(GlobalChartData, EmptyResultAndMissingColumn) {
   EXPECT_TRUE(chart.labels.isEmpty());
   EXPECT_TRUE(chart.series[0].points.isEmpty());
   EXPECT_EQ(chart.maximum, 1);
-  chart = BuildGlobalChartData(TGroupBy::Day, {{"2007-01-31", 3}}, {"Tempo", "Processed"}, kMeasures, 1000, 0.5);
+  chart = BuildGlobalChartData(TGroupBy::Day, TResultRows({{"2007-01-31", 3}}), {"Tempo", "Processed"}, kMeasures, 1000, 0.5);
   EXPECT_EQ(chart.series[1].points, (QList<QPointF>{{0, 0.5}}));
 }
 

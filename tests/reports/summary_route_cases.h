@@ -21,6 +21,7 @@
 #include "reports/duration_query.h"
 #include "reports/global_statistics_query.h"
 #include "reports/key_statistics_query.h"
+#include "reports/summary_route.h"
 #include "reports/summary_statements.h"
 #include "reports/tuning_advice.h"
 #include "tests/support/fixture_day.h"
@@ -28,8 +29,9 @@
 
 namespace kvt::testing {
 
-// Generated days of the server "mx2" beside the fixture day's "main".
-inline const QDate kGeneratedDays[] = {QDate(2007, 1, 30), QDate(2007, 2, 4)};
+// Generated days of the server "mx2" beside the fixture day's "main". Summarized, January and
+// February are sealed months (March is the newest).
+inline const QDate kGeneratedDays[] = {QDate(2007, 1, 30), QDate(2007, 2, 4), QDate(2007, 3, 5)};
 
 // Imports a day of bench's generator (SMTP only) the way the importers do.
 inline void ImportGeneratedDay(Connection& db, const QString& folder, const QDate& day, std::uint64_t seed) {
@@ -65,10 +67,17 @@ inline void FillRouteDatabase(Connection& db, const QString& folder) {
   Summarize(db);
 }
 
+// A case's statements on a database: over the log rows, over the day summaries ("" where a filter
+// needs rows), and the one the route chooses there (the sealed months from their rollups).
+struct TCaseStatements {
+  QString raw;
+  QString summary;
+  TStatisticsRoute route;
+};
+
 struct TRouteCase {
   std::string name;
-  // The raw and the summary statement of the dialect; the summary is "" where a filter needs rows.
-  std::function<std::pair<QString, QString>(TSQLSyntax)> statements;
+  std::function<TCaseStatements(Connection& db)> statements;
   bool summarized = true;  // whether the summaries answer this case
   bool ranked = false;     // ORDER BY the count: rows of equal counts come in no defined order
   bool tuning = false;     // the advice depends on the row order
@@ -81,9 +90,10 @@ inline std::vector<TRouteCase> RouteCases(const QString& receivedDomain, const Q
   std::vector<TRouteCase> cases;
   const auto add = [&](std::string name, auto make, bool summarized, bool ranked = false, bool tuning = false) {
     cases.push_back({std::move(name),
-                     [make](TSQLSyntax s) {
-                       const auto q = make(s);
-                       return std::pair{q.Statement(), SummaryStatement(q)};
+                     [make](Connection& db) {
+                       const auto q = make(db.Syntax());
+                       return TCaseStatements{q.Statement(), SummaryStatement(q),
+                                              RouteOn(db, q, q.Statement(), SummaryStatement(q))};
                      },
                      summarized, ranked, tuning});
   };
@@ -92,6 +102,13 @@ inline std::vector<TRouteCase> RouteCases(const QString& receivedDomain, const Q
     const char* name;
     std::function<void(TBaseFilter&)> set;
     bool needsRows;
+  };
+  const auto days = [](QDate from, QDate to) {
+    return [from, to](TBaseFilter& b) {
+      b.fromChecked = b.toChecked = true;
+      b.from = from;
+      b.to = to;
+    };
   };
   const TBase bases[] = {
       {"every day", [](TBaseFilter& b) { b.fromChecked = false; }, false},
@@ -102,6 +119,10 @@ inline std::vector<TRouteCase> RouteCases(const QString& receivedDomain, const Q
       {"client sessions", [](TBaseFilter& b) { b.fromChecked = false; b.sessionType = TSession::Client; }, false},
       {"server sessions", [](TBaseFilter& b) { b.fromChecked = false; b.sessionType = TSession::Server; }, false},
       {"IP pattern", [](TBaseFilter& b) { b.fromChecked = false; b.ip = "1*"; }, true},
+      // A sealed month alone, parts of two, one between days of others.
+      {"January", days(QDate(2007, 1, 1), QDate(2007, 1, 31)), false},
+      {"mid-January to mid-February", days(QDate(2007, 1, 15), QDate(2007, 2, 10)), false},
+      {"the fixture day to March", days(QDate(2007, 1, 31), QDate(2007, 3, 31)), false},
   };
   for (TGroupBy g : {TGroupBy::Hour, TGroupBy::Day, TGroupBy::Week, TGroupBy::Month})
     for (const TBase& b : bases)
@@ -203,8 +224,10 @@ inline void ExpectSameAnswer(const TRouteCase& c, const TQueryResult& raw, const
   EXPECT_EQ(a, b);
 }
 
-// Runs every case on db: both routes where the summaries answer, the raw route's rows otherwise.
-inline void ExpectEveryCaseTheSame(Connection& db) {
+// Runs every case on db: the raw statement against the one over the day summaries and the one
+// the route chooses (sealed months from their rollups) where the summaries answer, the raw
+// route's rows otherwise. Returns how many routes read a month rollup.
+inline int ExpectEveryCaseTheSame(Connection& db) {
   const auto busiest = [&](const char* domain, const char* account) {
     return db.Query(QString("SELECT %1 FROM smtp WHERE %1<>'' AND %2<>'' AND lg_ClientSession='N' GROUP BY %1 "
                             "ORDER BY COUNT(*) DESC,%1")
@@ -214,6 +237,7 @@ inline void ExpectEveryCaseTheSame(Connection& db) {
         .toString();
   };
   int nonEmpty = 0;
+  int fromMonths = 0;
   const QString someIP =
       db.Query("SELECT lg_FromIP FROM smtp WHERE lg_FromIP<>'' GROUP BY lg_FromIP ORDER BY COUNT(*) DESC,lg_FromIP")
           .rows.at(0)
@@ -222,15 +246,21 @@ inline void ExpectEveryCaseTheSame(Connection& db) {
   for (const TRouteCase& c :
        RouteCases(busiest("lg_ToDomain", "lg_ToAccount"), busiest("lg_FromDomain", "lg_FromAccount"), someIP)) {
     SCOPED_TRACE(c.name);
-    const auto [raw, summary] = c.statements(db.Syntax());
-    EXPECT_EQ(summary.isEmpty(), !c.summarized);
-    if (summary.isEmpty()) continue;
-    const TQueryResult rawResult = db.Query(raw);
+    const TCaseStatements statements = c.statements(db);
+    EXPECT_EQ(statements.summary.isEmpty(), !c.summarized);
+    if (statements.summary.isEmpty()) continue;
+    const TQueryResult rawResult = db.Query(statements.raw);
     nonEmpty += rawResult.rows.empty() ? 0 : 1;
-    ExpectSameAnswer(c, rawResult, db.Query(summary));
+    ExpectSameAnswer(c, rawResult, db.Query(statements.summary));
+    if (!statements.route.fromSummaries) continue;
+    if (statements.route.statement.contains("_month ") || statements.route.statement.contains(" smtp_sum_daily "))
+      ++fromMonths;
+    SCOPED_TRACE(statements.route.statement.toStdString());
+    ExpectSameAnswer(c, rawResult, db.Query(statements.route.statement));
   }
   // The fixture day has no TARP, DNSBL or UNK: a few combinations find no row.
   EXPECT_GT(nonEmpty, 150);
+  return fromMonths;
 }
 
 }  // namespace kvt::testing

@@ -1,6 +1,7 @@
 // The statistics answered from the summary tables equal those from the log rows on MariaDB.
 #include <gtest/gtest.h>
 
+#include "db/summary_months.h"
 #include "reports/summary_route.h"
 #include "tests/reports/summary_route_cases.h"
 #include "tests/support/mariadb_server.h"
@@ -14,7 +15,9 @@ class SummaryRouteMariaDb : public testing::TMariaDbTest {};
 TEST_F(SummaryRouteMariaDb, EveryStatisticsGivesTheSameAnswerFromRowsAndSummaries) {
   testing::TTempDir dir;
   testing::FillRouteDatabase(*connection, QString::fromStdString(dir.file("logs")));
-  testing::ExpectEveryCaseTheSame(*connection);
+  const std::vector<TDay> sealed = {EncodeDate(2007, 1, 1), EncodeDate(2007, 2, 1)};
+  EXPECT_EQ(TSummaryMonths(*connection).Sealed(), sealed);
+  EXPECT_GT(testing::ExpectEveryCaseTheSame(*connection), 50);
 
   // A deletion outside KVT (the triggers mark the day): the rows answer, and say so.
   TKeyStatisticsQuery query(ssMySQL, TKeyStatisticsQuery::TKey::Domain);
@@ -24,9 +27,13 @@ TEST_F(SummaryRouteMariaDb, EveryStatisticsGivesTheSameAnswerFromRowsAndSummarie
   const TStatisticsRoute route = RouteOn(*connection, query, query.Statement(), SummaryStatement(query));
   EXPECT_FALSE(route.fromSummaries);
   EXPECT_TRUE(route.statusText.startsWith("Summaries not used for 2007-01-31 ")) << route.statusText.toStdString();
+  // A writer of a day's summaries unseals its month (the trigger on the hour rows).
+  connection->Execute("UPDATE smtp_sum_hour SET sm_Size=sm_Size+1 WHERE sm_Date='2007-02-04'");
+  EXPECT_EQ(TSummaryMonths(*connection).Sealed(), std::vector<TDay>{sealed.front()});
   testing::Summarize(*connection);
   EXPECT_TRUE(RouteOn(*connection, query, query.Statement(), SummaryStatement(query)).fromSummaries);
-  testing::ExpectEveryCaseTheSame(*connection);
+  EXPECT_EQ(TSummaryMonths(*connection).Sealed(), sealed);
+  EXPECT_GT(testing::ExpectEveryCaseTheSame(*connection), 50);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QRegularExpression>
 
 #include "db/import_ledger.h"
+#include "db/summary_months.h"
 #include "reports/summary_route.h"
 #include "tests/reports/summary_route_cases.h"
 #include "tests/support/temp_dir.h"
@@ -36,7 +38,8 @@ class SummaryRouteSQLite : public ::testing::Test {
 };
 
 TEST_F(SummaryRouteSQLite, EveryStatisticsGivesTheSameAnswerFromRowsAndSummaries) {
-  testing::ExpectEveryCaseTheSame(*db);
+  EXPECT_EQ(TSummaryMonths(*db).Sealed(), (std::vector<TDay>{EncodeDate(2007, 1, 1), EncodeDate(2007, 2, 1)}));
+  EXPECT_GT(testing::ExpectEveryCaseTheSame(*db), 50);
 }
 
 TEST_F(SummaryRouteSQLite, ADayChangedOutsideIsAnsweredFromTheRowsUntilRebuilt) {
@@ -59,18 +62,111 @@ TEST_F(SummaryRouteSQLite, ADayChangedOutsideIsAnsweredFromTheRowsUntilRebuilt) 
   // The summaries would now be wrong: the route is what keeps the answer right.
   EXPECT_NE(testing::RowTexts(db->Query(SummaryStatement(query))), testing::RowTexts(db->Query(query.Statement())));
 
-  // A range without the changed days still reads the summaries.
+  // A range without the changed days still reads the summaries, a sealed month from its rollup.
   TDurationQuery other(ssSQLite);
   other.base.fromChecked = other.base.toChecked = true;
   other.base.from = other.base.to = testing::kGeneratedDays[0];
   EXPECT_TRUE(RouteOn(*db, other, other.Statement(), SummaryStatement(other)).fromSummaries);
+  other.base.from = QDate(2007, 2, 1);
+  other.base.to = QDate(2007, 2, 28);
+  const TStatisticsRoute february = RouteOn(*db, other, other.Statement(), SummaryStatement(other));
+  EXPECT_TRUE(february.fromSummaries);
+  EXPECT_TRUE(february.statement.contains(" smtp_sum_daily ")) << february.statement.toStdString();
+  EXPECT_EQ(testing::RowTexts(db->Query(february.statement)), testing::RowTexts(db->Query(other.Statement())));
+  other.base.from = testing::kGeneratedDays[0];
   // --raw.
   EXPECT_FALSE(RouteOn(*db, other, other.Statement(), SummaryStatement(other), true).fromSummaries);
 
-  // Rebuilt: the summaries answer again, and alike.
+  // Rebuilt: the summaries answer again, and alike; January (rebuilt) is sealed again.
   testing::Summarize(*db);
   EXPECT_TRUE(route().fromSummaries);
+  EXPECT_EQ(TSummaryMonths(*db).Sealed(), (std::vector<TDay>{EncodeDate(2007, 1, 1), EncodeDate(2007, 2, 1)}));
+  EXPECT_GT(testing::ExpectEveryCaseTheSame(*db), 50);
+}
+
+// Any writer that changes a day's summaries takes its month out of the sealed ones (a trigger on
+// the hour rows): the day rows answer for it, alike, until the month is sealed again.
+TEST_F(SummaryRouteSQLite, AWriterOfADayUnsealsItsMonth) {
+  const auto sealed = [] { return TSummaryMonths(*db).Sealed(); };
+  const TDay january = EncodeDate(2007, 1, 1), february = EncodeDate(2007, 2, 1);
+  ASSERT_EQ(sealed(), (std::vector<TDay>{january, february}));
+  const TDay day = EncodeDate(2007, 1, 30);
+  for (const QString& sql : RebuildSummaryStatements(ssSQLite, day, day)) db->Execute(sql);
+  EXPECT_EQ(sealed(), std::vector<TDay>{february});
+  TKeyStatisticsQuery query(ssSQLite, TKeyStatisticsQuery::TKey::IP);
+  query.base.fromChecked = false;
+  const TStatisticsRoute route = RouteOn(*db, query, query.Statement(), SummaryStatement(query));
+  EXPECT_TRUE(route.fromSummaries);
+  EXPECT_EQ(route.statement, SummaryStatement(query, {QDate(2007, 2, 1)}));
   testing::ExpectEveryCaseTheSame(*db);
+
+  // Rows added to a day's summaries (an import appending to them) unseal as well.
+  EXPECT_EQ(TSummaryMonths(*db).SealPast(), 1);
+  db->Execute("UPDATE smtp_sum_hour SET sm_Count=sm_Count WHERE sm_Date='2007-02-04'");
+  EXPECT_EQ(sealed(), std::vector<TDay>{january});
+  EXPECT_EQ(TSummaryMonths(*db).SealPast(), 1);
+  EXPECT_EQ(sealed(), (std::vector<TDay>{january, february}));
+  // The newest month and a month with a dirty day stay unsealed.
+  db->Execute("UPDATE smtp_sum_days SET sm_State='dirty' WHERE sm_Date='2007-02-04'");
+  db->Execute("DELETE FROM smtp_sum_sealed WHERE sm_Date='2007-02-01'");
+  EXPECT_EQ(TSummaryMonths(*db).SealPast(), 0);
+  db->Execute("UPDATE smtp_sum_days SET sm_State='clean' WHERE sm_Date='2007-02-04'");
+  EXPECT_EQ(TSummaryMonths(*db).SealPast(), 1);
+  EXPECT_EQ(sealed(), (std::vector<TDay>{january, february}));
+}
+
+// The month rollups split a range where the sealed months lie: days before, between and after
+// from the day rows, each part of the range once.
+TEST(SummaryRoute, ARangeIsSplitAtTheSealedMonths) {
+  TKeyStatisticsQuery query(ssSQLite, TKeyStatisticsQuery::TKey::Domain);
+  query.base.fromChecked = query.base.toChecked = true;
+  query.base.from = QDate(2007, 1, 15);
+  query.base.to = QDate(2007, 5, 31);
+  const QString statement =
+      SummaryStatement(query, {QDate(2006, 12, 1), QDate(2007, 2, 1), QDate(2007, 3, 1), QDate(2007, 5, 1)});
+  EXPECT_TRUE(statement.contains("FROM smtp_sum_domain WHERE (sm_Date>='2007-01-15') AND (sm_Date<'2007-02-01')"))
+      << statement.toStdString();
+  EXPECT_TRUE(
+      statement.contains("FROM smtp_sum_domain_month WHERE (sm_Date>='2007-02-01') AND (sm_Date<'2007-04-01')"));
+  EXPECT_TRUE(statement.contains("FROM smtp_sum_domain WHERE (sm_Date>='2007-04-01') AND (sm_Date<'2007-05-01')"));
+  EXPECT_TRUE(
+      statement.contains("FROM smtp_sum_domain_month WHERE (sm_Date>='2007-05-01') AND (sm_Date<'2007-06-01')"));
+  EXPECT_EQ(statement.count("UNION ALL"), 3);
+  // December lies outside the range; no sealed month inside: the day rows alone, as before.
+  EXPECT_EQ(SummaryStatement(query, {QDate(2006, 12, 1)}), SummaryStatement(query));
+  // The hour slot has no rollup.
+  TGlobalStatisticsQuery hours(ssSQLite);
+  hours.base = query.base;
+  EXPECT_EQ(SummaryStatement(hours, {QDate(2007, 2, 1)}), SummaryStatement(hours));
+}
+
+// With sealed months the statements read every part through its day index (the plan of a
+// range over a long history must not scan the whole day table).
+TEST_F(SummaryRouteSQLite, TheMonthPartsAreReadThroughTheDayIndex) {
+  TKeyStatisticsQuery ips(ssSQLite, TKeyStatisticsQuery::TKey::IP);
+  ips.base.fromChecked = false;
+  TKeyStatisticsQuery domains(ssSQLite, TKeyStatisticsQuery::TKey::Domain);
+  domains.base.fromChecked = false;
+  TGlobalStatisticsQuery days(ssSQLite);
+  days.base.fromChecked = false;
+  days.groupBy = TGroupBy::Day;
+  TKeyStatisticsQuery users(ssSQLite, TKeyStatisticsQuery::TKey::User);
+  users.base.fromChecked = false;
+  users.domain = "example.com";
+  const QList<QDate> sealed = {QDate(2007, 1, 1), QDate(2007, 2, 1)};
+  const std::pair<QString, const char*> cases[] = {{SummaryStatement(ips, sealed), "idxSmtpSumIPMonth"},
+                                                   {SummaryStatement(domains, sealed), "idxSmtpSumDomainMonth"},
+                                                   {SummaryStatement(days, sealed), "idxSmtpSumDaily"},
+                                                   {SummaryStatement(users, sealed), "idxSmtpSumAccountMonthDomain"}};
+  for (const auto& [statement, rollupIndex] : cases) {
+    QStringList plan;
+    for (const QVariantList& row : db->Query("EXPLAIN QUERY PLAN " + statement).rows) plan << row.last().toString();
+    const std::string text = plan.join('\n').toStdString();
+    // Each of the three parts (before, the sealed months, after) searched by its day index.
+    EXPECT_EQ(plan.filter(QRegularExpression("^SEARCH smtp_sum_\\w+ USING (COVERING )?INDEX")).size(), 3)
+        << statement.toStdString() << "\n" << text;
+    EXPECT_NE(text.find(rollupIndex), std::string::npos) << text;
+  }
 }
 
 TEST(SummaryRoute, ADatabaseWithoutSummariesIsAnsweredFromTheRows) {
@@ -210,11 +306,16 @@ TEST(SummaryRoute, AfterDeletionsAndAReimportTheSummariesAnswerAlike) {
   const QDate day = testing::kGeneratedDays[1];
   const TDay logDay = EncodeDate(day.year(), day.month(), day.day());
 
+  // Each writer seals again the months it changed, but a month left without days.
+  const auto sealed = [&] { return TSummaryMonths(db).Sealed(); };
+  const TDay january = EncodeDate(2007, 1, 1), february = EncodeDate(2007, 2, 1);
   ledger.DeleteLogDay(kTableMaskSMTP, testing::FixtureDay());
   ASSERT_TRUE(fromSummaries());
-  testing::ExpectEveryCaseTheSame(db);
+  EXPECT_EQ(sealed(), (std::vector<TDay>{january, february}));
+  EXPECT_GT(testing::ExpectEveryCaseTheSame(db), 50);
   ledger.DeleteLogDay(kTableMaskSMTP, logDay, QString("mx2"));
   ASSERT_TRUE(fromSummaries());
+  EXPECT_EQ(sealed(), std::vector<TDay>{january});
 
   // The day again, through the ledger as the importers store it.
   TGeneratorOptions options;
@@ -232,7 +333,8 @@ TEST(SummaryRoute, AfterDeletionsAndAReimportTheSummariesAnswerAlike) {
                 });
   EXPECT_GT(db.Query("SELECT COUNT(*) FROM smtp WHERE lg_Date='2007-02-04'").rows.at(0).at(0).toInt(), 100);
   ASSERT_TRUE(fromSummaries());
-  testing::ExpectEveryCaseTheSame(db);
+  EXPECT_EQ(sealed(), (std::vector<TDay>{january, february}));
+  EXPECT_GT(testing::ExpectEveryCaseTheSame(db), 50);
 }
 
 }  // namespace

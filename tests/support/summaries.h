@@ -3,11 +3,13 @@
 #include <exception>
 
 #include "db/connection.h"
+#include "db/summary_months.h"
 #include "db/summary_tables.h"
 
 namespace kvt::testing {
 
-// The summary tables (when the log tables did not bring them) rebuilt from every row.
+// The summary tables (when the log tables did not bring them) rebuilt from every row, and the
+// months before the newest sealed, as "kvtreport summarize" leaves them.
 inline void Summarize(Connection& db) {
   const TSQLSyntax s = db.Syntax();
   bool exist = true;
@@ -22,6 +24,7 @@ inline void Summarize(Connection& db) {
   }
   for (const QString& sql : RebuildSummaryStatements(s, std::nullopt, std::nullopt)) db.Execute(sql);
   for (const QString& sql : RebuildMarkStatements(s)) db.Execute(sql);
+  TSummaryMonths(db).SealPast();
 }
 
 }  // namespace kvt::testing

@@ -1,0 +1,450 @@
+#include "db/summary_aggregator.h"
+
+#include <sqlite3.h>
+
+#include <QSqlDatabase>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "core/row.h"
+#include "db/connection.h"
+#include "db/db_error.h"
+#include "db/row_block.h"
+#include "db/sqlite_statement.h"
+
+namespace kvt {
+
+namespace {
+
+void appendInteger(std::string& key, std::int64_t value) {
+  key.push_back('I');
+  char bytes[sizeof value];
+  std::memcpy(bytes, &value, sizeof value);
+  key.append(bytes, sizeof value);
+}
+
+void appendText(std::string& key, std::string_view text) {
+  key.push_back('T');
+  const auto size = static_cast<std::uint32_t>(text.size());
+  char bytes[sizeof size];
+  std::memcpy(bytes, &size, sizeof size);
+  key.append(bytes, sizeof size);
+  key.append(text);
+}
+
+// CAST(substr(time,1,2) AS INTEGER) for the times SQLite holds: "hh..." gives hh, "h..." h; any
+// other start (signs, blanks, letters) is left to SQLite itself.
+bool HourOf(const TSummaryValue& time, TSummaryValue& hour) {
+  if (time.kind == TSummaryValue::Kind::Null) {
+    hour = {};
+    return true;
+  }
+  if (time.kind != TSummaryValue::Kind::Text || time.text.empty()) return false;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const std::string_view t = time.text;
+  if (!digit(t[0])) return false;
+  hour.kind = TSummaryValue::Kind::Integer;
+  hour.integer = t[0] - '0';
+  if (t.size() > 1 && digit(t[1])) hour.integer = hour.integer * 10 + (t[1] - '0');
+  return true;
+}
+
+
+TSummaryValue ValueOfCell(const TRowBlock& block, std::size_t row, int column) {
+  TSummaryValue value;
+  if (column < 0) {
+    // Not inserted: the column's default, which the caller's rebuild knows better.
+    value.kind = TSummaryValue::Kind::Other;
+    return value;
+  }
+  const TRowBlock::TCell& cell = block.Cell(row, std::size_t(column));
+  switch (cell.kind) {
+    case TRowValue::Kind::Null:
+    case TRowValue::Kind::Unassigned:
+      break;
+    case TRowValue::Kind::Text:
+      value.kind = TSummaryValue::Kind::Text;
+      value.text = block.Text(cell);
+      break;
+    case TRowValue::Kind::Integer:
+    case TRowValue::Kind::QuotedInteger:
+      value.kind = TSummaryValue::Kind::Integer;
+      value.integer = cell.integer;
+      break;
+    default:
+      value.kind = TSummaryValue::Kind::Other;
+      break;
+  }
+  return value;
+}
+
+// The smtp columns a summary reads, in TSummaryRow's order.
+constexpr const char* kColumns[] = {"lg_Date",       "lg_Time",        "lg_Server",     "lg_ClientSession",
+                                    "lg_Error",      "lg_Size",        "lg_Duration",   "lg_FromDomain",
+                                    "lg_FromAccount", "lg_ToDomain",   "lg_ToAccount",  "lg_FromIP"};
+
+bool SameName(const std::string& a, const char* b) {
+  return a.size() == std::strlen(b) &&
+         std::equal(a.begin(), a.end(), b, [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+}  // namespace
+
+bool SummaryDayOfText(std::string_view text, TDay& day) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  int parts[3] = {0, 0, 0};
+  const int starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
+  for (int p = 0; p < 3; ++p)
+    for (int i = 0; i < lengths[p]; ++i) {
+      const char c = text[starts[p] + i];
+      if (c < '0' || c > '9') return false;
+      parts[p] = parts[p] * 10 + (c - '0');
+    }
+  return TryEncodeDate(parts[0], parts[1], parts[2], day) && FormatDay(day) == text;
+}
+
+bool TSummaryAggregator::keyOf(const TSummaryValue& value, std::string& key) {
+  switch (value.kind) {
+    case TSummaryValue::Kind::Null:
+      key.push_back('N');
+      return true;
+    case TSummaryValue::Kind::Integer:
+      appendInteger(key, value.integer);
+      return true;
+    case TSummaryValue::Kind::Text:
+      appendText(key, value.text);
+      return true;
+    case TSummaryValue::Kind::Other:
+      break;
+  }
+  return false;
+}
+
+void TSummaryAggregator::addTo(TMap& map, const std::string& key, const TSummaryRow& row, bool withDurations) {
+  TSums& sums = map[key];
+  ++sums.count;
+  sums.size += row.size.integer;
+  if (row.duration.kind != TSummaryValue::Kind::Integer) return;
+  const std::int64_t duration = row.duration.integer;
+  sums.duration += duration;
+  if (withDurations) {
+    if (sums.durationCount == 0 || duration < sums.minDuration) sums.minDuration = duration;
+    if (sums.durationCount == 0 || duration > sums.maxDuration) sums.maxDuration = duration;
+  }
+  ++sums.durationCount;
+}
+
+void TSummaryAggregator::Add(const TSummaryRow& row) {
+  ++rowsTaken_;
+  if (inexact_) return;  // every day is rebuilt from the stored rows anyway
+  if (keyLimit && KeyCount() > keyLimit) {
+    inexact_ = true;
+    TMap().swap(hours_);
+    TMap().swap(accounts_);
+    TMap().swap(ips_);
+    return;
+  }
+  if (row.date.kind == TSummaryValue::Kind::Null) return;  // never summarized
+  if (row.date.kind != TSummaryValue::Kind::Text) {
+    inexact_ = true;
+    return;
+  }
+  if (row.date.text != dayText_) {
+    TDay day = 0;
+    if (!SummaryDayOfText(row.date.text, day)) {
+      inexact_ = true;
+      return;
+    }
+    dayText_.assign(row.date.text);
+    day_ = day;
+    days_.insert(day);
+  }
+  if (inexactDays_.count(day_)) return;
+
+  TSummaryValue hour;
+  const bool exact = HourOf(row.time, hour) && row.size.kind == TSummaryValue::Kind::Integer &&
+                     (row.duration.kind == TSummaryValue::Kind::Integer ||
+                      row.duration.kind == TSummaryValue::Kind::Null);
+  // The keys are built in buffers kept from row to row: a row costs no allocation unless it
+  // brings a new key.
+  common_.clear();  // server, session type, result code: the end of every key
+  if (!exact || !keyOf(row.server, common_) || !keyOf(row.clientSession, common_) || !keyOf(row.error, common_)) {
+    inexactDays_.insert(day_);
+    return;
+  }
+  hour_.clear();
+  appendText(hour_, row.date.text);
+  ip_ = sender_ = recipient_ = hour_;
+  sender_.push_back('S');
+  recipient_.push_back('R');
+  if (!keyOf(hour, hour_) || !keyOf(row.fromIP, ip_) || !keyOf(row.fromDomain, sender_) ||
+      !keyOf(row.fromAccount, sender_) || !keyOf(row.toDomain, recipient_) || !keyOf(row.toAccount, recipient_)) {
+    inexactDays_.insert(day_);
+    return;
+  }
+  for (std::string* key : {&hour_, &ip_, &sender_, &recipient_}) *key += common_;
+  addTo(hours_, hour_, row, true);
+  addTo(ips_, ip_, row, false);
+  addTo(accounts_, sender_, row, false);
+  addTo(accounts_, recipient_, row, false);
+}
+
+void TSummaryAggregator::AddBlock(const TRowBlock& block, const std::vector<std::string>& columns) {
+  int positions[std::size(kColumns)];
+  for (std::size_t c = 0; c < std::size(kColumns); ++c) {
+    positions[c] = -1;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      if (SameName(columns[i], kColumns[c])) positions[c] = int(i);
+  }
+  TSummaryRow row;
+  TSummaryValue* fields[] = {&row.date,       &row.time,        &row.server,     &row.clientSession,
+                             &row.error,      &row.size,        &row.duration,   &row.fromDomain,
+                             &row.fromAccount, &row.toDomain,   &row.toAccount,  &row.fromIP};
+  for (std::size_t r = 0; r < block.RowCount(); ++r) {
+    for (std::size_t c = 0; c < std::size(kColumns); ++c) *fields[c] = ValueOfCell(block, r, positions[c]);
+    Add(row);
+  }
+}
+
+void TSummaryAggregator::Clear() {
+  TMap().swap(hours_);
+  TMap().swap(accounts_);
+  TMap().swap(ips_);
+  days_.clear();
+  inexactDays_.clear();
+  inexact_ = false;
+  rowsTaken_ = 0;
+  dayText_.clear();
+}
+
+TSummaryAggregator::TMap TSummaryAggregator::Domains() const {
+  TMap domains;
+  std::string key;
+  for (const auto& [accountKey, sums] : accounts_) {
+    // date, direction, domain, account, server, session, code: the domain key leaves out the account.
+    std::array<TSummaryValue, kMaxKeyFields> fields;
+    const std::size_t count = DecodeSummaryKey(accountKey, fields);
+    key.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i == 3) continue;
+      if (i == 1) {
+        key.push_back(fields[i].text.front());
+        continue;
+      }
+      keyOf(fields[i], key);
+    }
+    TSums& total = domains[key];
+    total.count += sums.count;
+    total.size += sums.size;
+    total.duration += sums.duration;
+    total.durationCount += sums.durationCount;
+  }
+  return domains;
+}
+
+std::size_t DecodeSummaryKey(std::string_view key, std::array<TSummaryValue, kMaxKeyFields>& fields) {
+  std::size_t count = 0;
+  std::size_t at = 0;
+  while (at < key.size() && count < fields.size()) {
+    TSummaryValue& value = fields[count++];
+    value = {};
+    const char tag = key[at++];
+    switch (tag) {
+      case 'N':
+        break;
+      case 'I':
+        value.kind = TSummaryValue::Kind::Integer;
+        std::memcpy(&value.integer, key.data() + at, sizeof value.integer);
+        at += sizeof value.integer;
+        break;
+      case 'T': {
+        std::uint32_t size = 0;
+        std::memcpy(&size, key.data() + at, sizeof size);
+        at += sizeof size;
+        value.kind = TSummaryValue::Kind::Text;
+        value.text = key.substr(at, size);
+        at += size;
+        break;
+      }
+      default:  // the direction letter of the account and domain keys, untagged
+        value.kind = TSummaryValue::Kind::Text;
+        value.text = key.substr(at - 1, 1);
+        break;
+    }
+  }
+  return count;
+}
+
+namespace {
+
+sqlite3* HandleOf(QSqlDatabase& db) {
+  sqlite3* handle = TSqliteStatement::Handle(db);
+  if (!handle) throw TDbError("The summaries are added up only on SQLite.");
+  return handle;
+}
+
+// One prepared INSERT through SQLite's C interface.
+class TSummaryInsert {
+ public:
+  TSummaryInsert(sqlite3* handle, const char* sql) : handle_(handle) {
+    if (sqlite3_prepare_v2(handle, sql, -1, &statement_, nullptr) != SQLITE_OK) fail();
+  }
+  ~TSummaryInsert() { sqlite3_finalize(statement_); }
+
+  void Bind(int position, const TSummaryValue& value) {
+    int result = SQLITE_OK;
+    if (value.kind == TSummaryValue::Kind::Integer)
+      result = sqlite3_bind_int64(statement_, position, value.integer);
+    else if (value.kind == TSummaryValue::Kind::Text)
+      result = sqlite3_bind_text(statement_, position, value.text.data(), int(value.text.size()), SQLITE_STATIC);
+    else
+      result = sqlite3_bind_null(statement_, position);
+    if (result != SQLITE_OK) fail();
+  }
+  void Bind(int position, std::int64_t value) {
+    if (sqlite3_bind_int64(statement_, position, value) != SQLITE_OK) fail();
+  }
+  void BindNull(int position) {
+    if (sqlite3_bind_null(statement_, position) != SQLITE_OK) fail();
+  }
+  void Run() {
+    if (sqlite3_step(statement_) != SQLITE_DONE) fail();
+    sqlite3_reset(statement_);
+  }
+
+ private:
+  [[noreturn]] void fail() {
+    const std::string message = sqlite3_errmsg(handle_);
+    if (statement_) sqlite3_reset(statement_);
+    throw TDbError(message);
+  }
+  sqlite3* handle_;
+  sqlite3_stmt* statement_ = nullptr;
+};
+
+// Inserts a table's rows: the key fields, then count, size, duration (NULL without one) and, for
+// the hour table, the duration count, minimum and maximum.
+// SQLite's order of the values: NULL, then integers, then texts byte by byte.
+int Compare(const TSummaryValue& a, const TSummaryValue& b) {
+  if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
+  if (a.kind == TSummaryValue::Kind::Integer) return a.integer < b.integer ? -1 : a.integer > b.integer;
+  return a.text.compare(b.text);
+}
+
+// Inserts a table's rows: the key fields, then count, size, duration (NULL without one) and, for
+// the hour table, the duration count, minimum and maximum. Rows go in the order of the fields
+// order names (the table's readers' index): a B-tree filled in its own order touches each page
+// once instead of jumping about (a third of the time).
+void InsertRows(sqlite3* handle, const char* sql, const TSummaryAggregator::TMap& rows, bool withDurations,
+                const std::set<TDay>& skip, bool sorted, std::initializer_list<int> order) {
+  struct TEntry {
+    std::array<TSummaryValue, kMaxKeyFields> fields;
+    std::size_t fieldCount;
+    const TSummaryAggregator::TSums* sums;
+  };
+  std::vector<TEntry> entries;
+  entries.reserve(rows.size());
+  std::string lastDay;
+  bool skipped = false;
+  for (const auto& [key, sums] : rows) {
+    TEntry entry;
+    entry.fieldCount = DecodeSummaryKey(key, entry.fields);
+    entry.sums = &sums;
+    if (!skip.empty() && entry.fields.front().text != lastDay) {
+      lastDay.assign(entry.fields.front().text);
+      TDay day = 0;
+      skipped = SummaryDayOfText(lastDay, day) && skip.count(day);
+    }
+    if (!skipped) entries.push_back(entry);
+  }
+  if (sorted) {
+    std::sort(entries.begin(), entries.end(), [&](const TEntry& a, const TEntry& b) {
+      for (const int field : order)
+        if (const int c = Compare(a.fields[field], b.fields[field])) return c < 0;
+      return false;
+    });
+  }
+  TSummaryInsert insert(handle, sql);
+  for (const TEntry& entry : entries) {
+    const TSummaryAggregator::TSums& sums = *entry.sums;
+    int position = 1;
+    for (std::size_t f = 0; f < entry.fieldCount; ++f) insert.Bind(position++, entry.fields[f]);
+    insert.Bind(position++, sums.count);
+    insert.Bind(position++, sums.size);
+    if (sums.durationCount > 0)
+      insert.Bind(position++, sums.duration);
+    else
+      insert.BindNull(position++);
+    if (withDurations) {
+      insert.Bind(position++, sums.durationCount);
+      if (sums.durationCount > 0) {
+        insert.Bind(position++, sums.minDuration);
+        insert.Bind(position++, sums.maxDuration);
+      } else {
+        insert.BindNull(position++);
+        insert.BindNull(position++);
+      }
+    }
+    insert.Run();
+  }
+}
+
+}  // namespace
+
+void TSummaryAggregator::StoreInto(Connection& connection, const std::set<TDay>& skip, bool sorted) const {
+  std::set<TDay> left = skip;
+  left.insert(inexactDays_.begin(), inexactDays_.end());
+  const TMap domains = Domains();
+  connection.Run([&](QSqlDatabase& db) {
+    sqlite3* handle = HandleOf(db);
+    InsertRows(handle,
+               "INSERT INTO smtp_sum_hour(sm_Date,sm_Hour,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,"
+               "sm_Duration,sm_DurationCount,sm_MinDuration,sm_MaxDuration) VALUES(?,?,?,?,?,?,?,?,?,?,?)",
+               hours_, true, left, sorted, {0, 1, 2, 3, 4});
+    InsertRows(handle,
+               "INSERT INTO smtp_sum_account(sm_Date,sm_Direction,sm_Domain,sm_Account,sm_Server,sm_ClientSession,"
+               "sm_Error,sm_Count,sm_Size,sm_Duration) VALUES(?,?,?,?,?,?,?,?,?,?)",
+               accounts_, false, left, sorted, {1, 2, 0, 3, 4, 5, 6});
+    InsertRows(handle,
+               "INSERT INTO smtp_sum_domain(sm_Date,sm_Direction,sm_Domain,sm_Server,sm_ClientSession,sm_Error,"
+               "sm_Count,sm_Size,sm_Duration) VALUES(?,?,?,?,?,?,?,?,?)",
+               domains, false, left, sorted, {0, 1, 2, 3, 4, 5});
+    InsertRows(handle,
+               "INSERT INTO smtp_sum_ip(sm_Date,sm_IP,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,"
+               "sm_Duration) VALUES(?,?,?,?,?,?,?,?)",
+               ips_, false, left, sorted, {1, 0, 2, 3, 4});
+  });
+}
+
+namespace {
+
+std::mutex scopesLock;
+std::map<const Connection*, std::shared_ptr<TSummaryAggregator>>& Scopes() {
+  static std::map<const Connection*, std::shared_ptr<TSummaryAggregator>> scopes;
+  return scopes;
+}
+
+}  // namespace
+
+TImportSummaryScope::TImportSummaryScope(const Connection& connection, std::shared_ptr<TSummaryAggregator> aggregator)
+    : connection_(connection) {
+  std::lock_guard guard(scopesLock);
+  Scopes()[&connection] = std::move(aggregator);
+}
+
+TImportSummaryScope::~TImportSummaryScope() {
+  std::lock_guard guard(scopesLock);
+  Scopes().erase(&connection_);
+}
+
+std::shared_ptr<TSummaryAggregator> TImportSummaryScope::Current(const Connection& connection) {
+  std::lock_guard guard(scopesLock);
+  const auto found = Scopes().find(&connection);
+  return found == Scopes().end() ? nullptr : found->second;
+}
+
+}  // namespace kvt

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/date_time.h"
+
+namespace kvt {
+
+class Connection;
+class TRowBlock;
+
+// One value as SQLite holds it in a summarized smtp column.
+struct TSummaryValue {
+  enum class Kind : std::uint8_t { Null, Integer, Text, Other };
+  Kind kind = Kind::Null;
+  std::int64_t integer = 0;
+  std::string_view text;  // UTF-8, valid for the call that hands it over
+};
+
+// The summarized columns of one smtp row.
+struct TSummaryRow {
+  TSummaryValue date, time, server, clientSession, error, size, duration, fromDomain, fromAccount, toDomain,
+      toAccount, fromIP;
+};
+
+// Adds up SMTP rows in memory under the keys of the four day summary tables (db/summary_tables.h)
+// with exactly the values SQLite stores and groups: keys compared byte for byte, NULL its own
+// key, the hour as CAST(substr(lg_Time,1,2) AS INTEGER), rows without a day left out, SUM and
+// MIN/MAX of the durations over the non-NULL ones. Its rows equal what RebuildSummaryStatements
+// makes of the same rows, key for key. A row holding a value it cannot reproduce exactly (a blob,
+// a size that is no integer, an odd time) makes its day "inexact": that day must be rebuilt from
+// the stored rows instead. One thread at a time.
+class TSummaryAggregator {
+ public:
+  // The sums of one key.
+  struct TSums {
+    std::int64_t count = 0;
+    std::int64_t size = 0;
+    std::int64_t duration = 0;
+    std::int64_t durationCount = 0;  // sm_Duration, sm_MinDuration and sm_MaxDuration are NULL at 0
+    std::int64_t minDuration = 0;
+    std::int64_t maxDuration = 0;
+  };
+  using TMap = std::unordered_map<std::string, TSums>;
+
+  // When not 0: past this many keys the aggregator gives up (Inexact) and frees what it holds,
+  // so a huge import costs no more memory than this.
+  std::size_t keyLimit = 0;
+
+  void Add(const TSummaryRow& row);
+  // The rows of a block as the prepared-insert sink stores them into SQLite (UTF-8 texts, days and
+  // times as texts); columns are the block's column names, smtp's.
+  void AddBlock(const TRowBlock& block, const std::vector<std::string>& columns);
+
+  std::int64_t RowsTaken() const { return rowsTaken_; }
+  std::size_t KeyCount() const { return hours_.size() + accounts_.size() + ips_.size(); }
+  // Days with summarized rows (with a day text that is a date), and those among them, or the
+  // whole aggregation when a day text is not one, that must be rebuilt from the stored rows.
+  const std::set<TDay>& Days() const { return days_; }
+  const std::set<TDay>& InexactDays() const { return inexactDays_; }
+  bool Inexact() const { return inexact_; }
+  void Clear();
+
+  // Appends the summary rows of every day but those of skip through the SQLite connection's own
+  // C interface (inside the caller's transaction). sorted: in the order of the readers' key
+  // indexes, which costs a sort and saves jumping about in them (without them: no use). Throws
+  // TDbError.
+  void StoreInto(Connection& connection, const std::set<TDay>& skip, bool sorted = true) const;
+
+  // For tests and the writer: each table's rows as (key fields, sums).
+  const TMap& Hours() const { return hours_; }
+  const TMap& Accounts() const { return accounts_; }
+  const TMap& Ips() const { return ips_; }
+  // The domain groups, added up from the account groups as the rebuild does.
+  TMap Domains() const;
+
+ private:
+  static bool keyOf(const TSummaryValue& value, std::string& key);
+  void addTo(TMap& map, const std::string& key, const TSummaryRow& row, bool withDurations);
+
+  TMap hours_, accounts_, ips_;
+  std::set<TDay> days_, inexactDays_;
+  bool inexact_ = false;
+  std::int64_t rowsTaken_ = 0;
+  std::string dayText_;  // the last day seen, and its number
+  TDay day_ = 0;
+  std::string common_, hour_, ip_, sender_, recipient_;
+};
+
+// The day of a day text as SQLite holds it, when it is one written the way KVT writes days.
+bool SummaryDayOfText(std::string_view text, TDay& day);
+
+// Key texts as TSummaryAggregator builds them: each field a tag ('N' NULL, 'I' 8-byte integer,
+// 'T' 4-byte length and bytes; the direction of the account and domain keys is its letter alone)
+// in the table's key column order. Returns the number of fields; texts point into key.
+constexpr std::size_t kMaxKeyFields = 7;
+std::size_t DecodeSummaryKey(std::string_view key, std::array<TSummaryValue, kMaxKeyFields>& fields);
+
+// The aggregator of the SMTP import running on a connection, registered by TImportLedger for the
+// import's duration so that the row sink storing its rows finds it (the sink is made by the caller,
+// the ledger only wraps the import). Any thread.
+class TImportSummaryScope {
+ public:
+  TImportSummaryScope(const Connection& connection, std::shared_ptr<TSummaryAggregator> aggregator);
+  ~TImportSummaryScope();
+  TImportSummaryScope(const TImportSummaryScope&) = delete;
+  TImportSummaryScope& operator=(const TImportSummaryScope&) = delete;
+
+  static std::shared_ptr<TSummaryAggregator> Current(const Connection& connection);
+
+ private:
+  const Connection& connection_;
+};
+
+}  // namespace kvt

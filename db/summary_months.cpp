@@ -1,0 +1,119 @@
+#include "db/summary_months.h"
+
+#include <QDate>
+
+#include <algorithm>
+#include <set>
+
+#include "core/value_encoders.h"
+#include "db/connection.h"
+#include "db/sql_dialect.h"
+#include "db/summary_store.h"
+#include "db/summary_tables.h"
+
+namespace kvt {
+
+namespace {
+
+QString DayLiteral(TDay day, TSQLSyntax syntax) { return QString::fromStdString(DateLiteral(day, syntax)); }
+
+TDay DayOfValue(const QVariant& value) {
+  const QDate date = value.toDate();
+  return EncodeDate(date.year(), date.month(), date.day());
+}
+
+}  // namespace
+
+TDay FirstDayOfMonth(TDay day) {
+  const TYearMonthDay ymd = DecodeDate(day);
+  return EncodeDate(ymd.year, ymd.month, 1);
+}
+
+TDay LastDayOfMonth(TDay day) {
+  const TYearMonthDay ymd = DecodeDate(day);
+  return EncodeDate(ymd.year, ymd.month, DaysInMonth(ymd.year, ymd.month));
+}
+
+QString SealedMonthsSql() { return QStringLiteral("SELECT sm_Date FROM smtp_sum_sealed"); }
+
+QStringList SealMonthStatements(TSQLSyntax syntax, TDay monthStart) {
+  const QString first = DayLiteral(monthStart, syntax);
+  const QString days =
+      QStringLiteral("sm_Date>=%1 AND sm_Date<=%2").arg(first, DayLiteral(LastDayOfMonth(monthStart), syntax));
+  const QString deleteFrom = syntax == ssMSAccess ? QStringLiteral("DELETE * FROM ") : QStringLiteral("DELETE FROM ");
+  QStringList statements;
+  for (const char* table : {summary::kDailyTable, summary::kDomainMonthTable, summary::kAccountMonthTable,
+                            summary::kIpMonthTable, summary::kSealedTable})
+    statements << deleteFrom + QLatin1String(table) + QStringLiteral(" WHERE ") + days;
+  statements << QStringLiteral(
+                    "INSERT INTO smtp_sum_daily(sm_Date,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,"
+                    "sm_Duration,sm_DurationCount,sm_MinDuration,sm_MaxDuration) SELECT sm_Date,sm_Server,"
+                    "sm_ClientSession,sm_Error,SUM(sm_Count),SUM(sm_Size),SUM(sm_Duration),SUM(sm_DurationCount),"
+                    "MIN(sm_MinDuration),MAX(sm_MaxDuration) FROM smtp_sum_hour WHERE %1 GROUP BY sm_Date,sm_Server,"
+                    "sm_ClientSession,sm_Error")
+                    .arg(days)
+             << QStringLiteral(
+                    "INSERT INTO smtp_sum_domain_month(sm_Date,sm_Direction,sm_Domain,sm_Server,sm_ClientSession,"
+                    "sm_Error,sm_Count,sm_Size,sm_Duration) SELECT %1,sm_Direction,sm_Domain,sm_Server,"
+                    "sm_ClientSession,sm_Error,SUM(sm_Count),SUM(sm_Size),SUM(sm_Duration) FROM smtp_sum_domain WHERE "
+                    "%2 GROUP BY sm_Direction,sm_Domain,sm_Server,sm_ClientSession,sm_Error")
+                    .arg(first, days)
+             << QStringLiteral(
+                    "INSERT INTO smtp_sum_account_month(sm_Date,sm_Direction,sm_Domain,sm_Account,sm_Server,"
+                    "sm_ClientSession,sm_Error,sm_Count,sm_Size,sm_Duration) SELECT %1,sm_Direction,sm_Domain,"
+                    "sm_Account,sm_Server,sm_ClientSession,sm_Error,SUM(sm_Count),SUM(sm_Size),SUM(sm_Duration) FROM "
+                    "smtp_sum_account WHERE %2 GROUP BY sm_Direction,sm_Domain,sm_Account,sm_Server,sm_ClientSession,"
+                    "sm_Error")
+                    .arg(first, days)
+             << QStringLiteral(
+                    "INSERT INTO smtp_sum_ip_month(sm_Date,sm_IP,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,"
+                    "sm_Duration) SELECT %1,sm_IP,sm_Server,sm_ClientSession,sm_Error,SUM(sm_Count),SUM(sm_Size),"
+                    "SUM(sm_Duration) FROM smtp_sum_ip WHERE %2 GROUP BY sm_IP,sm_Server,sm_ClientSession,sm_Error")
+                    .arg(first, days)
+             << QStringLiteral("INSERT INTO smtp_sum_sealed(sm_Date) VALUES(%1)").arg(first);
+  return statements;
+}
+
+TSummaryMonths::TSummaryMonths(Connection& connection) : connection_(connection) {}
+
+std::vector<TDay> TSummaryMonths::Sealed() {
+  std::vector<TDay> months;
+  for (const QVariantList& row : connection_.Query(SealedMonthsSql()).rows)
+    if (!row.value(0).isNull()) months.push_back(DayOfValue(row.value(0)));
+  std::sort(months.begin(), months.end());
+  return months;
+}
+
+int TSummaryMonths::SealPast(bool ownTransactions) {
+  const TSQLSyntax syntax = connection_.Syntax();
+  if (!HasStatements(syntax) || syntax == ssMSAccess) return 0;
+  if (!connection_.Tables().contains(QLatin1String(summary::kSealedTable), Qt::CaseInsensitive)) return 0;
+  std::set<TDay> months;
+  std::set<TDay> dirty;
+  TDay newest = 0;
+  bool any = false;
+  for (const QVariantList& row : connection_.Query(QStringLiteral("SELECT sm_Date,sm_State FROM smtp_sum_days")).rows) {
+    if (row.value(0).isNull()) continue;
+    const TDay month = FirstDayOfMonth(DayOfValue(row.value(0)));
+    months.insert(month);
+    if (row.value(1).toString() != QLatin1String(summary::kClean)) dirty.insert(month);
+    newest = any ? std::max(newest, month) : month;
+    any = true;
+  }
+  const std::vector<TDay> sealed = Sealed();
+  int count = 0;
+  for (const TDay month : months) {
+    if (month >= newest || dirty.count(month) || std::binary_search(sealed.begin(), sealed.end(), month)) continue;
+    if (ownTransactions) {
+      TSummaryTransaction transaction(connection_);
+      for (const QString& sql : SealMonthStatements(syntax, month)) connection_.Execute(sql);
+      transaction.Commit();
+    } else {
+      for (const QString& sql : SealMonthStatements(syntax, month)) connection_.Execute(sql);
+    }
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace kvt

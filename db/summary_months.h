@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+#include "core/date_time.h"
+#include "core/log_types.h"
+
+namespace kvt {
+
+class Connection;
+
+// Seals the months of the SMTP summaries (db/summary_tables.h): a sealed month's rollup rows (per
+// day without the hour, per month for domains, accounts and IPs) are built from its day rows in one
+// INSERT ... SELECT ... GROUP BY each, and stay valid until a writer changes one of its days (the
+// trigger on smtp_sum_hour unseals it). Only months before the newest summarized one are sealed:
+// imports keep adding days to the newest, and each would unseal it again.
+class TSummaryMonths {
+ public:
+  explicit TSummaryMonths(Connection& connection);
+
+  // Seals every month before the newest summarized month that is not sealed and has no dirty
+  // day; returns how many. Inside the caller's transaction or lock, or each month in one of its
+  // own (ownTransactions). Nothing on MSAccess (no trigger would unseal a month) or without the
+  // rollup tables.
+  int SealPast(bool ownTransactions = false);
+  // The first days of the sealed months, ascending.
+  std::vector<TDay> Sealed();
+
+ private:
+  Connection& connection_;
+};
+
+// Replaces the rollup rows of the month starting at monthStart and marks it sealed.
+QStringList SealMonthStatements(TSQLSyntax syntax, TDay monthStart);
+// SELECT of the sealed months' first days.
+QString SealedMonthsSql();
+// The first and the last day of the month of day.
+TDay FirstDayOfMonth(TDay day);
+TDay LastDayOfMonth(TDay day);
+
+}  // namespace kvt
