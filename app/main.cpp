@@ -1,7 +1,6 @@
 // KVT: the desktop application of the Orlix Log Analyzer.
 #include <QApplication>
 #include <QMessageBox>
-#include <QStyleFactory>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -9,6 +8,7 @@
 #include "app/console/sql_history.h"
 #include "app/reports/groups_dialog.h"
 #include "app/shell/application_quit.h"
+#include "app/shell/application_style.h"
 #include "app/shell/data_module.h"
 #include "app/shell/error_box.h"
 #include "app/shell/localizer.h"
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
-  QApplication::setStyle(QStyleFactory::create("Fusion"));
+  QApplication::setStyle(new TApplicationStyle);
   QApplication::setApplicationName("KVT");
   QApplication::setApplicationDisplayName(kTitle);
   QApplication::setApplicationVersion(KVT_VERSION);

@@ -9,6 +9,8 @@
 //   --window NAME   the long statistics window: "global by day" (default), "IP statistics",
 //                   "domain statistics"
 //   --copy-only     only the copy of 1,000,000 rows from the console
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -17,6 +19,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
@@ -31,6 +34,7 @@
 #include "app/reports/ip_statistics_window.h"
 #include "app/reports/progress_window.h"
 #include "app/reports/smtp_search_window.h"
+#include "app/shell/application_style.h"
 #include "app/shell/data_module.h"
 #include "bench/mariadb_report_database.h"
 #include "bench/peak_memory.h"
@@ -50,17 +54,132 @@ using namespace kvt;
 
 namespace {
 
-// The event loop, turned until cond holds, with the longest gap between two turns noted.
+// A stretch of the GUI thread's work: its time, its CPU time and what it was.
+// Waits inside it: voluntary switches (a lock, a read from disk), major page faults (code or data
+// read from disk), involuntary switches (other threads ran).
+struct TBlock {
+  qint64 ms = 0;
+  qint64 cpuMs = 0;
+  QString what;
+  long waits = 0;
+  long majorFaults = 0;
+  long preempted = 0;
+};
+
+QString blockText(const TBlock& block) {
+  return QStringLiteral("%1 ms (CPU %2 ms; %4 waits, %5 page reads, %6 preemptions): %3")
+      .arg(block.ms)
+      .arg(block.cpuMs)
+      .arg(block.what)
+      .arg(block.waits)
+      .arg(block.majorFaults)
+      .arg(block.preempted);
+}
+
+rusage threadUsage() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage;
+}
+
+qint64 cpuMs(const rusage& u) {
+  return (qint64(u.ru_utime.tv_sec) + u.ru_stime.tv_sec) * 1000 +
+         (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000;
+}
+
+TBlock usedBetween(qint64 ns, const rusage& before, const rusage& after, const QString& what) {
+  return {ns / 1000000,
+          cpuMs(after) - cpuMs(before),
+          what,
+          after.ru_nvcsw - before.ru_nvcsw,
+          after.ru_majflt - before.ru_majflt,
+          after.ru_nivcsw - before.ru_nivcsw};
+}
+
+// The application, timing each event that the event loop delivers on the GUI thread: the
+// longest one is named in the figures, with the thread's CPU time in it (on a loaded machine the
+// two differ).
+class TTimedApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (depth_ > 0 && trace_ > 1 && event->type() == QEvent::Paint) return tracedPaint(receiver, event);
+    if (depth_ > 0 || QThread::currentThread() != thread()) return QApplication::notify(receiver, event);
+    // Named before the event: it may delete its receiver.
+    const char* kind = receiver->metaObject()->className();
+    const QString name = receiver->objectName();
+    const int type = event->type();
+    const rusage before = threadUsage();
+    QElapsedTimer clock;
+    clock.start();
+    ++depth_;
+    const bool handled = QApplication::notify(receiver, event);
+    --depth_;
+    note(clock.nsecsElapsed(), before,
+         [&] { return QStringLiteral("event %1 to %2 \"%3\"").arg(type).arg(QLatin1String(kind), name); });
+    return handled;
+  }
+  // Work the bench itself does on the GUI thread between two turns of the loop.
+  template <typename F>
+  void timed(const QString& what, F&& work) {
+    const rusage before = threadUsage();
+    QElapsedTimer clock;
+    clock.start();
+    ++depth_;
+    work();
+    --depth_;
+    note(clock.nsecsElapsed(), before, [&] { return what; });
+  }
+  // The longest block since the last call.
+  TBlock takeLongest() { return std::exchange(longest_, TBlock{}); }
+
+ private:
+  // A widget's paint inside a block, printed when it took 1 ms or more or waited.
+  bool tracedPaint(QObject* receiver, QEvent* event) {
+    const QString what = QStringLiteral("paint of %1 \"%2\" in \"%3\"")
+                             .arg(QLatin1String(receiver->metaObject()->className()), receiver->objectName(),
+                                  receiver->parent() ? receiver->parent()->objectName() : QString());
+    const rusage before = threadUsage();
+    QElapsedTimer clock;
+    clock.start();
+    const bool handled = QApplication::notify(receiver, event);
+    const rusage after = threadUsage();
+    if (clock.nsecsElapsed() >= 1000000 || after.ru_nvcsw > before.ru_nvcsw)
+      std::fprintf(stderr, "    %s\n",
+                   qPrintable(blockText(usedBetween(clock.nsecsElapsed(), before, after, what))));
+    return handled;
+  }
+  template <typename F>
+  void note(qint64 ns, const rusage& before, F&& what) {
+    const qint64 ms = ns / 1000000;
+    if (!(trace_ && ms >= 5) && !(ms > longest_.ms || longest_.what.isEmpty())) return;
+    const TBlock block = usedBetween(ns, before, threadUsage(), what());
+    if (trace_ && ms >= 5) std::fprintf(stderr, "  block %s\n", qPrintable(blockText(block)));
+    if (ms > longest_.ms || longest_.what.isEmpty()) longest_ = block;
+  }
+  // KVT_BENCH_TRACE=1 prints every block of 5 ms or more as it happens; 2 also the widgets'
+  // paints in them.
+  const int trace_ = qEnvironmentVariableIntValue("KVT_BENCH_TRACE");
+  int depth_ = 0;
+  TBlock longest_;
+};
+
+TTimedApplication* timedApp() { return static_cast<TTimedApplication*>(QCoreApplication::instance()); }
+
+// The event loop, turned until cond holds, with the longest gap between two turns noted: the
+// bench's own calls between two waits count as part of the gap, as an event handler would.
 class TLoop {
  public:
-  TLoop() { tick_.start(2); }
+  TLoop() {
+    tick_.start(2);
+    startGap();
+  }
   void until(const std::function<bool()>& cond, qint64 timeoutMs = 1800000) {
     QElapsedTimer clock;
     clock.start();
-    gap_.start();
     while (!cond() && clock.elapsed() < timeoutMs) {
       QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-      stall_ = std::max(stall_, gap_.restart());
+      endGap();
     }
   }
   void forMs(qint64 ms) {
@@ -68,15 +187,38 @@ class TLoop {
     clock.start();
     until([&] { return clock.elapsed() >= ms; });
   }
-  // The longest gap since the last call.
-  qint64 takeStall() { return std::exchange(stall_, 0); }
+  // The longest gap since the last call, from now on.
+  qint64 takeStall() { return takeLongestGap().ms; }
+  // The same with what the thread did in it.
+  TBlock takeLongestGap() {
+    endGap();
+    return std::exchange(longest_, TBlock{});
+  }
   // A call on the GUI thread counts as a gap of its own.
-  void noteStall(qint64 ms) { stall_ = std::max(stall_, ms); }
+  void noteStall(qint64 ms) { longest_.ms = std::max(longest_.ms, ms); }
+  // Starts the next gap now: what came before is not measured.
+  void restart() {
+    startGap();
+    longest_ = {};
+    timedApp()->takeLongest();
+  }
 
  private:
+  void startGap() {
+    gapUsage_ = threadUsage();
+    gap_.restart();
+  }
+  void endGap() {
+    const qint64 ns = gap_.nsecsElapsed();
+    if (ns / 1000000 > longest_.ms)
+      longest_ = usedBetween(ns, gapUsage_, threadUsage(), QStringLiteral("the longest gap"));
+    startGap();
+  }
+
   QTimer tick_;
   QElapsedTimer gap_;
-  qint64 stall_ = 0;
+  rusage gapUsage_{};
+  TBlock longest_;
 };
 
 // Whether the statements of window still occupy its connection (before: the shared one).
@@ -168,25 +310,30 @@ int measure(bool mysql, const QString& database, long long mysqlRows, const QStr
     run.start();
     std::unique_ptr<Tfrm_Base> first = startStatistics(loop, statistics);
     loop.forMs(1000);
-    loop.takeStall();
+    loop.restart();
+    // Opened as the main window opens a report window: made, its date range asked for, shown.
     QElapsedTimer opening;
     opening.start();
-    auto second = std::make_unique<Tfrm_SMTPSearch>();
-    loop.noteStall(opening.elapsed());
-    second->InitDateRange();
-    second->resize(1200, 800);
-    second->show();
+    std::unique_ptr<Tfrm_SMTPSearch> second;
+    timedApp()->timed(QStringLiteral("opening the search window"), [&] {
+      second = std::make_unique<Tfrm_SMTPSearch>();
+      second->InitDateRange();
+      second->resize(1200, 800);
+      second->show();
+    });
     loop.until([&] { return second->DateRangeRead(); });
     const qint64 openMs = opening.elapsed();
     QElapsedTimer search;
     search.start();
-    second->findChild<QToolButton*>("btRun")->click();
+    timedApp()->timed(QStringLiteral("Run"), [&] { second->findChild<QToolButton*>("btRun")->click(); });
     loop.until([&] { return second->result()->rowCount() > 0 || !second->isRunning(); });
     const qint64 firstRowsMs = search.elapsed();
     const bool stillRunning = first->isRunning();
     // While the statistics run on; then the stall of showing their result (grid and chart).
     loop.until([&] { return !first->isRunning() || run.elapsed() > 8000; });
-    const qint64 stallBeside = loop.takeStall();
+    const TBlock gapBeside = loop.takeLongestGap();
+    const qint64 stallBeside = gapBeside.ms;
+    const TBlock longestBeside = timedApp()->takeLongest();
     loop.until([&] { return !first->isRunning() && !busy(second.get()); });
     const qint64 statisticsMs = run.elapsed();
     std::printf("second window: opened in %lld ms, first rows of its search in %lld ms (the statistics %s),"
@@ -195,6 +342,13 @@ int measure(bool mysql, const QString& database, long long mysqlRows, const QStr
                 static_cast<long long>(openMs), static_cast<long long>(firstRowsMs),
                 stillRunning ? "still running" : "had ended", static_cast<long long>(statisticsMs),
                 static_cast<long long>(stallBeside), static_cast<long long>(loop.takeStall()));
+    std::printf("  the longest stall beside the statement: %s\n", qPrintable(blockText(gapBeside)));
+    std::printf("  longest single GUI block beside the statement: %s\n",
+                qPrintable(blockText(longestBeside)));
+    std::printf("  longest single GUI block until the result shown: %s\n",
+                qPrintable(blockText(timedApp()->takeLongest())));
+    // KVT_BENCH_SHOT=FILE.png keeps a picture of the search window as it ended.
+    if (const QString shot = qEnvironmentVariable("KVT_BENCH_SHOT"); !shot.isEmpty()) second->grab().save(shot);
     HideProgress();
   }
 
@@ -319,7 +473,8 @@ int main(int argc, char** argv) {
   QTemporaryDir home;
   qputenv("KVT_HOME", home.filePath("data").toLocal8Bit());
   qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
-  QApplication app(argc, argv);
+  TTimedApplication app(argc, argv);
+  QApplication::setStyle(new TApplicationStyle);  // as KVT's main
   TLogFile::Configure("windows_bench", home.path().toStdString() + "/");
   try {
     return measure(mysql, database, mysqlRows, statistics, copyOnly);

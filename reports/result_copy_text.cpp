@@ -4,6 +4,7 @@
 #include <QStringEncoder>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "reports/background_pool.h"
 #include "reports/chunked_result_model.h"
 
 namespace kvt {
@@ -69,7 +70,8 @@ void BuildResultCopyText(TResultCopySource source, QObject* receiver,
                      watcher->deleteLater();
                      done(text);
                    });
-  watcher->setFuture(QtConcurrent::run([source = std::move(source)] { return ResultCopyText(source); }));
+  watcher->setFuture(
+      QtConcurrent::run(BackgroundPool(), [source = std::move(source)] { return ResultCopyText(source); }));
 }
 
 }  // namespace kvt

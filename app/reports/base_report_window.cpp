@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
@@ -42,6 +44,13 @@ namespace kvt {
 
 namespace {
 
+// The icons made so far; it goes with the application (icons must not outlive it).
+class TIconCache : public QObject {
+ public:
+  using QObject::QObject;
+  QHash<int, QIcon> icons;
+};
+
 QLabel* toolbarLabel(const QString& name, const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(name);
@@ -63,13 +72,13 @@ Tfrm_Base::Tfrm_Base(QWidget* parent) : QWidget(parent) {
   btRun->setObjectName(QStringLiteral("btRun"));
   btRun->setText(QStringLiteral("Run"));
   btRun->setToolTip(QStringLiteral("Run the search (Enter in a filter field)"));
-  btRun->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+  btRun->setIcon(ReportIcon(QStyle::SP_MediaPlay));
   btRun->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   btCancel = new QToolButton(pnlRun);
   btCancel->setObjectName(QStringLiteral("btCancel"));
   btCancel->setText(QStringLiteral("Cancel"));
   btCancel->setToolTip(QStringLiteral("Stop the running query"));
-  btCancel->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
+  btCancel->setIcon(ReportIcon(QStyle::SP_BrowserStop));
   btCancel->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   btCancel->setEnabled(false);
   auto* runLayout = new QHBoxLayout(pnlRun);
@@ -96,7 +105,7 @@ Tfrm_Base::Tfrm_Base(QWidget* parent) : QWidget(parent) {
   tlbIPList = new QToolButton(tlb);
   tlbIPList->setObjectName(QStringLiteral("tlbIPList"));
   tlbIPList->setToolTip(QStringLiteral("IP list"));
-  tlbIPList->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+  tlbIPList->setIcon(ReportIcon(QStyle::SP_FileDialogDetailedView));
   lbServer = toolbarLabel(QStringLiteral("lbServer"), QStringLiteral(" Server : "), tlb);
   cmbServer = new QComboBox(tlb);
   cmbServer->setObjectName(QStringLiteral("cmbServer"));
@@ -511,6 +520,15 @@ void Tfrm_Base::WhoIsMenuClick(QAction* item, const QString& value) {
     ShowTextWindow(this, DM().QueryWhoIs(index, value));
   else
     DM().OpenIPWhoIsPage(index, value);
+}
+
+QIcon ReportIcon(QStyle::StandardPixmap icon) {
+  static QPointer<TIconCache> cache;
+  if (!cache) cache = new TIconCache(qApp);
+  auto found = cache->icons.constFind(icon);
+  if (found == cache->icons.constEnd())
+    found = cache->icons.insert(icon, QApplication::style()->standardIcon(icon));
+  return *found;
 }
 
 QWidget* OpenReportWindow(const std::function<Tfrm_Base*()>& create, const QString& caption) {

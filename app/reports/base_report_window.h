@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QStringList>
+#include <QStyle>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -177,5 +179,9 @@ class Tfrm_Base : public QWidget {
 // box with the error text (caption "Error", or caption for the windows that use another) and
 // null.
 QWidget* OpenReportWindow(const std::function<Tfrm_Base*()>& create, const QString& caption = QStringLiteral("Error"));
+
+// The application style's standard icon, made once: the style reads several image files for
+// each one it makes, which a window opening beside a running statement should not repeat.
+QIcon ReportIcon(QStyle::StandardPixmap icon);
 
 }  // namespace kvt

@@ -35,6 +35,7 @@
 #include "app/shell/help_system.h"
 #include "app/shell/localizer.h"
 #include "app/shell/window_factory.h"
+#include "reports/background_pool.h"
 #include "reports/chunked_result_model.h"
 #include "reports/global_chart_data.h"
 #include "reports/statistics_texts.h"
@@ -311,8 +312,9 @@ void Tfrm_Globale::startChart() {
         },
         Qt::QueuedConnection);
   });
-  watcher->setFuture(QtConcurrent::run(BuildGlobalChartData, shownGroupBy_, q->rows(), q->columnNames(),
-                                       TGlobalStatisticsQuery::SeriesColumns(), kMaxChartSlots, kLogFloor));
+  watcher->setFuture(QtConcurrent::run(BackgroundPool(), BuildGlobalChartData, shownGroupBy_, q->rows(),
+                                       q->columnNames(), TGlobalStatisticsQuery::SeriesColumns(),
+                                       kMaxChartSlots, kLogFloor));
 }
 
 void Tfrm_Globale::drawChart(const TGlobalChartData& data) {

@@ -53,12 +53,12 @@ Tfrm_POP3Search::Tfrm_POP3Search(QWidget* parent) : TSearchWindow(parent) {
   btAccount = new QToolButton(pnlTop);
   btAccount->setObjectName(QStringLiteral("btAccount"));
   btAccount->setToolTip(QStringLiteral("Accounts"));
-  btAccount->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+  btAccount->setIcon(ReportIcon(QStyle::SP_FileDialogDetailedView));
   btAccount->setAutoRaise(true);
   btGroupsAccount = new QToolButton(pnlTop);
   btGroupsAccount->setObjectName(QStringLiteral("btGroupsAccount"));
   btGroupsAccount->setToolTip(QStringLiteral("Groups"));
-  btGroupsAccount->setIcon(style()->standardIcon(QStyle::SP_DirIcon));
+  btGroupsAccount->setIcon(ReportIcon(QStyle::SP_DirIcon));
   btGroupsAccount->setAutoRaise(true);
   auto* top = new QHBoxLayout(pnlTop);
   top->setContentsMargins(8, 6, 8, 6);

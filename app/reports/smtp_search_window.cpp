@@ -38,7 +38,7 @@ QToolButton* smallButton(const char* name, const QString& hint, QStyle::Standard
   auto* button = new QToolButton(parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setToolTip(hint);
-  button->setIcon(parent->style()->standardIcon(icon));
+  button->setIcon(ReportIcon(icon));
   button->setAutoRaise(true);
   return button;
 }

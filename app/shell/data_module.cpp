@@ -12,6 +12,7 @@
 
 #include "app/shell/error_box.h"
 #include "app/shell/localizer.h"
+#include "app/shell/settings_writer.h"
 #include "core/default_files.h"
 #include "core/kvt_error.h"
 #include "core/log_file.h"
@@ -57,7 +58,9 @@ constexpr TServerColumn kServerColumns[kLogTypeCount] = {
 
 }  // namespace
 
-TDM::TDM(QObject* parent) : QObject(parent) { instance = this; }
+TDM::TDM(QObject* parent) : QObject(parent), settingsWriter_(std::make_unique<TSettingsWriter>()) {
+  instance = this;
+}
 
 TDM::~TDM() {
   if (instance == this) instance = nullptr;
@@ -226,11 +229,10 @@ void TDM::WriteSetting(const QString& name, const QString& text) {
 QString TDM::ReadSetting(const QString& name) { return OpenUserSettings()->value(name).toString(); }
 
 void TDM::SaveDateRange(const QDate& from, const QDate& to) {
-  const auto settings = OpenUserSettings();
+  auto settings = OpenUserSettings();
   settings->setValue(kDateFrom, DayNumberOf(from));
   settings->setValue(kDateTo, DayNumberOf(to));
-  settings->sync();
-  ProtectUserSettingsFile(*settings);
+  settingsWriter_->Write(std::move(settings));
 }
 
 void TDM::LoadDateRange(QDate& from, QDate& to) {

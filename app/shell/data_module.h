@@ -19,6 +19,8 @@ class QAbstractItemModel;
 
 namespace kvt {
 
+class TSettingsWriter;
+
 // The desktop application's data module: the one database connection every window shares, the
 // user's settings, the local domains and the WhoIs services. One instance, created at start-up
 // before the main window and destroyed last; windows reach it through DM(). GUI thread only.
@@ -91,6 +93,8 @@ class TDM : public QObject {
   void SaveSettings();
   void WriteSetting(const QString& name, const QString& text);
   QString ReadSetting(const QString& name);
+  // Returns at once: the file is written in the background (see TSettingsWriter); a load sees
+  // the range at once.
   void SaveDateRange(const QDate& from, const QDate& to);
   // Sets each output only when a value is stored and is a day after 30 December 1899.
   void LoadDateRange(QDate& from, QDate& to);
@@ -116,6 +120,7 @@ class TDM : public QObject {
   QString dsn_;
   TSQLSyntax syntax_ = ssSQLite;
   bool startedWithoutStoredDSN_ = false;
+  std::unique_ptr<TSettingsWriter> settingsWriter_;
 };
 
 // The data module, as windows call it.

@@ -220,6 +220,21 @@ TEST_F(DataModuleTest, TheDateRangeIsStoredAsDayNumbersAndOnlyPositiveDaysAreLoa
   EXPECT_EQ(to, QDate(2001, 1, 1));
 }
 
+// The range is written on a thread of its own; it is in the file once the data module is gone.
+TEST_F(DataModuleTest, TheDateRangeIsInTheFileWhenTheDataModuleIsGone) {
+  const QString fileName = OpenUserSettings()->fileName();
+  {
+    TDM dm;
+    dm.SaveDateRange(QDate(2007, 1, 31), QDate(2007, 2, 28));
+    dm.SaveDateRange(QDate(2008, 3, 1), QDate(2008, 3, 2));
+  }
+  QFile file(fileName);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(file.readAll());
+  EXPECT_TRUE(text.contains("DateFrom=" + QString::number(DayNumberOf(QDate(2008, 3, 1))))) << text.toStdString();
+  EXPECT_TRUE(text.contains("DateTo=" + QString::number(DayNumberOf(QDate(2008, 3, 2))))) << text.toStdString();
+}
+
 TEST_F(DataModuleTest, ServerNamesAreListedOnceWhateverTheirCase) {
   TDM dm;
   dm.SetConnectionString(sqliteString(dir));
