@@ -72,10 +72,9 @@ class TPartEncoder {
   std::thread thread_;
 };
 
-TBackgroundInserter::TBackgroundInserter(Connection& connection, QString insertSql, TBlockSeen seen)
+TBackgroundInserter::TBackgroundInserter(Connection& connection, QString insertSql)
     : connection_(connection),
       insertSql_(std::move(insertSql)),
-      seen_(std::move(seen)),
       partEncoder_(std::make_unique<TPartEncoder>()),
       thread_([this] { run(); }) {}
 
@@ -133,7 +132,6 @@ void TBackgroundInserter::run() {
         partEncoder_->Wait();
         block->DropRawLogs();
       }
-      if (seen_) seen_(*block);
       if (inFlight.valid()) inFlight.get();
       inFlight = connection_.InsertBlockAsync(insertSql_, std::move(block));
     } catch (...) {

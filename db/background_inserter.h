@@ -3,7 +3,6 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -27,13 +26,9 @@ class TPartEncoder;
 //
 // Submit and Finish are called from one thread (the analyzer's). The first failure is kept and
 // thrown by the next Submit or Finish; blocks after it are dropped.
-//
-// seen, when given, takes each block on the inserter's thread before it goes to the database
-// (the import's summaries add it up there, beside the analyzer and the insert before it).
 class TBackgroundInserter {
  public:
-  using TBlockSeen = std::function<void(const TRowBlock& block)>;
-  TBackgroundInserter(Connection& connection, QString insertSql, TBlockSeen seen = {});
+  TBackgroundInserter(Connection& connection, QString insertSql);
   ~TBackgroundInserter();
   TBackgroundInserter(const TBackgroundInserter&) = delete;
   TBackgroundInserter& operator=(const TBackgroundInserter&) = delete;
@@ -49,7 +44,6 @@ class TBackgroundInserter {
 
   Connection& connection_;
   const QString insertSql_;
-  const TBlockSeen seen_;
   std::mutex lock_;
   std::condition_variable changed_;
   std::deque<std::unique_ptr<TRowBlock>> queue_;

@@ -36,7 +36,7 @@ void TPreparedRowSink::begin(const TTableSpec& spec) {
   if (spec.logType == ltSMTP)
     if (std::shared_ptr<TSummaryAggregator> summaries = TImportSummaryScope::Current(connection_))
       seen_ = [summaries, columns = spec.columns](const TRowBlock& block) { summaries->AddBlock(block, columns); };
-  inserter_ = std::make_unique<TBackgroundInserter>(connection_, insertSql_, seen_);
+  inserter_ = std::make_unique<TBackgroundInserter>(connection_, insertSql_);
   widths_ = TextColumnWidths(spec.logType, spec.columns);
 }
 
@@ -56,7 +56,8 @@ void TPreparedRowSink::finish() {
 
 void TPreparedRowSink::sendBlock() {
   if (!block_ || block_->Empty()) return;
-  if (!inserter_) inserter_ = std::make_unique<TBackgroundInserter>(connection_, insertSql_, seen_);
+  if (!inserter_) inserter_ = std::make_unique<TBackgroundInserter>(connection_, insertSql_);
+  if (seen_) seen_(*block_);
   auto next = std::make_unique<TRowBlock>(syntax_);
   next->ReserveLike(*block_);
   inserter_->Submit(std::move(block_));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,7 +40,9 @@ class TPreparedRowSink : public TRowSink {
   std::size_t blockRows_;
   QString insertSql_;
   std::vector<int> widths_;
-  TBackgroundInserter::TBlockSeen seen_;
+  // The import's summaries, when it keeps them: each block is added up on the analyzer's thread
+  // before it is handed on (the database's thread is the import's busiest).
+  std::function<void(const TRowBlock& block)> seen_;
   std::unique_ptr<TRowBlock> block_;
   std::unique_ptr<TBackgroundInserter> inserter_;
   std::int64_t rowsStored_ = 0;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "core/row.h"
 #include "db/connection.h"
@@ -143,9 +144,7 @@ void TSummaryAggregator::Add(const TSummaryRow& row) {
   if (inexact_) return;  // every day is rebuilt from the stored rows anyway
   if (keyLimit && KeyCount() > keyLimit) {
     inexact_ = true;
-    TMap().swap(hours_);
-    TMap().swap(accounts_);
-    TMap().swap(ips_);
+    for (TMap* map : {&hours_, &accounts_, &domains_, &ips_}) TMap().swap(*map);
     return;
   }
   if (row.date.kind == TSummaryValue::Kind::Null) return;  // never summarized
@@ -162,6 +161,8 @@ void TSummaryAggregator::Add(const TSummaryRow& row) {
     dayText_.assign(row.date.text);
     day_ = day;
     days_.insert(day);
+    dateKey_.clear();
+    appendText(dateKey_, dayText_);
   }
   if (inexactDays_.count(day_)) return;
 
@@ -176,8 +177,7 @@ void TSummaryAggregator::Add(const TSummaryRow& row) {
     inexactDays_.insert(day_);
     return;
   }
-  hour_.clear();
-  appendText(hour_, row.date.text);
+  hour_ = dateKey_;
   ip_ = sender_ = recipient_ = hour_;
   sender_.push_back('S');
   recipient_.push_back('R');
@@ -191,6 +191,17 @@ void TSummaryAggregator::Add(const TSummaryRow& row) {
   addTo(ips_, ip_, row, false);
   addTo(accounts_, sender_, row, false);
   addTo(accounts_, recipient_, row, false);
+  // The domain keys: the account keys without the account, added up here on the aggregating
+  // thread rather than at the end, when the import waits for them.
+  senderDomain_ = recipientDomain_ = dateKey_;
+  senderDomain_.push_back('S');
+  recipientDomain_.push_back('R');
+  keyOf(row.fromDomain, senderDomain_);
+  keyOf(row.toDomain, recipientDomain_);
+  senderDomain_ += common_;
+  recipientDomain_ += common_;
+  addTo(domains_, senderDomain_, row, false);
+  addTo(domains_, recipientDomain_, row, false);
 }
 
 void TSummaryAggregator::AddBlock(const TRowBlock& block, const std::vector<std::string>& columns) {
@@ -211,39 +222,12 @@ void TSummaryAggregator::AddBlock(const TRowBlock& block, const std::vector<std:
 }
 
 void TSummaryAggregator::Clear() {
-  TMap().swap(hours_);
-  TMap().swap(accounts_);
-  TMap().swap(ips_);
+  for (TMap* map : {&hours_, &accounts_, &domains_, &ips_}) TMap().swap(*map);
   days_.clear();
   inexactDays_.clear();
   inexact_ = false;
   rowsTaken_ = 0;
   dayText_.clear();
-}
-
-TSummaryAggregator::TMap TSummaryAggregator::Domains() const {
-  TMap domains;
-  std::string key;
-  for (const auto& [accountKey, sums] : accounts_) {
-    // date, direction, domain, account, server, session, code: the domain key leaves out the account.
-    std::array<TSummaryValue, kMaxKeyFields> fields;
-    const std::size_t count = DecodeSummaryKey(accountKey, fields);
-    key.clear();
-    for (std::size_t i = 0; i < count; ++i) {
-      if (i == 3) continue;
-      if (i == 1) {
-        key.push_back(fields[i].text.front());
-        continue;
-      }
-      keyOf(fields[i], key);
-    }
-    TSums& total = domains[key];
-    total.count += sums.count;
-    total.size += sums.size;
-    total.duration += sums.duration;
-    total.durationCount += sums.durationCount;
-  }
-  return domains;
 }
 
 std::size_t DecodeSummaryKey(std::string_view key, std::array<TSummaryValue, kMaxKeyFields>& fields) {
@@ -287,13 +271,15 @@ sqlite3* HandleOf(QSqlDatabase& db) {
   return handle;
 }
 
-// One prepared INSERT through SQLite's C interface.
+// One prepared statement through SQLite's C interface.
 class TSummaryInsert {
  public:
-  TSummaryInsert(sqlite3* handle, const char* sql) : handle_(handle) {
-    if (sqlite3_prepare_v2(handle, sql, -1, &statement_, nullptr) != SQLITE_OK) fail();
+  TSummaryInsert(sqlite3* handle, const std::string& sql) : handle_(handle) {
+    if (sqlite3_prepare_v2(handle, sql.c_str(), int(sql.size()), &statement_, nullptr) != SQLITE_OK) fail();
   }
   ~TSummaryInsert() { sqlite3_finalize(statement_); }
+  TSummaryInsert(const TSummaryInsert&) = delete;
+  TSummaryInsert& operator=(const TSummaryInsert&) = delete;
 
   void Bind(int position, const TSummaryValue& value) {
     int result = SQLITE_OK;
@@ -326,52 +312,70 @@ class TSummaryInsert {
   sqlite3_stmt* statement_ = nullptr;
 };
 
-// Inserts a table's rows: the key fields, then count, size, duration (NULL without one) and, for
-// the hour table, the duration count, minimum and maximum.
-// SQLite's order of the values: NULL, then integers, then texts byte by byte.
-int Compare(const TSummaryValue& a, const TSummaryValue& b) {
-  if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
-  if (a.kind == TSummaryValue::Kind::Integer) return a.integer < b.integer ? -1 : a.integer > b.integer;
-  return a.text.compare(b.text);
+// "INSERT INTO table(columns) VALUES(?,...),(?,...)" for rows rows of fields values each.
+std::string InsertText(const char* table, const char* columns, int fields, int rows) {
+  std::string row = "(?";
+  for (int f = 1; f < fields; ++f) row += ",?";
+  row += ')';
+  std::string sql = std::string("INSERT INTO ") + table + '(' + columns + ") VALUES" + row;
+  for (int r = 1; r < rows; ++r) sql += ',' + row;
+  return sql;
 }
 
-// Inserts a table's rows: the key fields, then count, size, duration (NULL without one) and, for
-// the hour table, the duration count, minimum and maximum. Rows go in the order of the fields
-// order names (the table's readers' index): a B-tree filled in its own order touches each page
-// once instead of jumping about (a third of the time).
-void InsertRows(sqlite3* handle, const char* sql, const TSummaryAggregator::TMap& rows, bool withDurations,
-                const std::set<TDay>& skip, bool sorted, std::initializer_list<int> order) {
+// Rows go in batches of this many per statement: one step of the statement per batch instead of
+// one per row halves what writing the summaries costs an import.
+constexpr int kRowsPerInsert = 64;
+
+// Inserts a table's rows, day by day (the day index is filled in its own order): the key fields,
+// then count, size, duration (NULL without one) and, for the hour table, the duration count,
+// minimum and maximum.
+void InsertRows(sqlite3* handle, const char* table, const char* columns, const TSummaryAggregator::TMap& rows,
+                bool withDurations, const std::set<TDay>& skip, bool severalDays) {
+  using TRow = TSummaryAggregator::TMap::value_type;
+  std::vector<const TRow*> order;
+  order.reserve(rows.size());
+  for (const TRow& row : rows) order.push_back(&row);
+  // Every key starts with its day, so keys compare by day first.
+  if (severalDays) std::sort(order.begin(), order.end(), [](const TRow* a, const TRow* b) { return a->first < b->first; });
+
   struct TEntry {
     std::array<TSummaryValue, kMaxKeyFields> fields;
-    std::size_t fieldCount;
-    const TSummaryAggregator::TSums* sums;
+    std::size_t fieldCount = 0;
+    const TSummaryAggregator::TSums* sums = nullptr;
   };
-  std::vector<TEntry> entries;
-  entries.reserve(rows.size());
+  // Decodes the rows in order, leaving out the days of skip, a batch at a time.
+  std::size_t next = 0;
   std::string lastDay;
   bool skipped = false;
-  for (const auto& [key, sums] : rows) {
-    TEntry entry;
-    entry.fieldCount = DecodeSummaryKey(key, entry.fields);
-    entry.sums = &sums;
-    if (!skip.empty() && entry.fields.front().text != lastDay) {
-      lastDay.assign(entry.fields.front().text);
-      TDay day = 0;
-      skipped = SummaryDayOfText(lastDay, day) && skip.count(day);
+  const auto take = [&](TEntry& entry) {
+    for (; next < order.size(); ++next) {
+      const TRow& row = *order[next];
+      entry.fieldCount = DecodeSummaryKey(row.first, entry.fields);
+      entry.sums = &row.second;
+      if (!skip.empty() && entry.fields.front().text != lastDay) {
+        lastDay.assign(entry.fields.front().text);
+        TDay day = 0;
+        skipped = SummaryDayOfText(lastDay, day) && skip.count(day);
+      }
+      if (!skipped) {
+        ++next;
+        return true;
+      }
     }
-    if (!skipped) entries.push_back(entry);
-  }
-  if (sorted) {
-    std::sort(entries.begin(), entries.end(), [&](const TEntry& a, const TEntry& b) {
-      for (const int field : order)
-        if (const int c = Compare(a.fields[field], b.fields[field])) return c < 0;
-      return false;
-    });
-  }
-  TSummaryInsert insert(handle, sql);
-  for (const TEntry& entry : entries) {
+    return false;
+  };
+  std::array<TEntry, kRowsPerInsert> batch;
+  const auto fill = [&] {
+    std::size_t count = 0;
+    while (count < batch.size() && take(batch[count])) ++count;
+    return count;
+  };
+  std::size_t count = fill();
+  if (count == 0) return;
+
+  const int fields = int(batch.front().fieldCount) + (withDurations ? 6 : 3);
+  const auto bindRow = [withDurations](TSummaryInsert& insert, const TEntry& entry, int position) {
     const TSummaryAggregator::TSums& sums = *entry.sums;
-    int position = 1;
     for (std::size_t f = 0; f < entry.fieldCount; ++f) insert.Bind(position++, entry.fields[f]);
     insert.Bind(position++, sums.count);
     insert.Bind(position++, sums.size);
@@ -379,44 +383,51 @@ void InsertRows(sqlite3* handle, const char* sql, const TSummaryAggregator::TMap
       insert.Bind(position++, sums.duration);
     else
       insert.BindNull(position++);
-    if (withDurations) {
-      insert.Bind(position++, sums.durationCount);
-      if (sums.durationCount > 0) {
-        insert.Bind(position++, sums.minDuration);
-        insert.Bind(position++, sums.maxDuration);
-      } else {
-        insert.BindNull(position++);
-        insert.BindNull(position++);
-      }
+    if (!withDurations) return;
+    insert.Bind(position++, sums.durationCount);
+    if (sums.durationCount > 0) {
+      insert.Bind(position++, sums.minDuration);
+      insert.Bind(position++, sums.maxDuration);
+    } else {
+      insert.BindNull(position++);
+      insert.BindNull(position++);
     }
-    insert.Run();
+  };
+  std::optional<TSummaryInsert> full;
+  for (; count == batch.size(); count = fill()) {
+    if (!full) full.emplace(handle, InsertText(table, columns, fields, kRowsPerInsert));
+    for (std::size_t r = 0; r < count; ++r) bindRow(*full, batch[r], 1 + int(r) * fields);
+    full->Run();
+  }
+  if (count == 0) return;
+  TSummaryInsert single(handle, InsertText(table, columns, fields, 1));
+  for (std::size_t r = 0; r < count; ++r) {
+    bindRow(single, batch[r], 1);
+    single.Run();
   }
 }
 
 }  // namespace
 
-void TSummaryAggregator::StoreInto(Connection& connection, const std::set<TDay>& skip, bool sorted) const {
+void TSummaryAggregator::StoreInto(Connection& connection, const std::set<TDay>& skip) const {
   std::set<TDay> left = skip;
   left.insert(inexactDays_.begin(), inexactDays_.end());
-  const TMap domains = Domains();
+  const bool severalDays = days_.size() > 1;
   connection.Run([&](QSqlDatabase& db) {
     sqlite3* handle = HandleOf(db);
-    InsertRows(handle,
-               "INSERT INTO smtp_sum_hour(sm_Date,sm_Hour,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,"
-               "sm_Duration,sm_DurationCount,sm_MinDuration,sm_MaxDuration) VALUES(?,?,?,?,?,?,?,?,?,?,?)",
-               hours_, true, left, sorted, {0, 1, 2, 3, 4});
-    InsertRows(handle,
-               "INSERT INTO smtp_sum_account(sm_Date,sm_Direction,sm_Domain,sm_Account,sm_Server,sm_ClientSession,"
-               "sm_Error,sm_Count,sm_Size,sm_Duration) VALUES(?,?,?,?,?,?,?,?,?,?)",
-               accounts_, false, left, sorted, {1, 2, 0, 3, 4, 5, 6});
-    InsertRows(handle,
-               "INSERT INTO smtp_sum_domain(sm_Date,sm_Direction,sm_Domain,sm_Server,sm_ClientSession,sm_Error,"
-               "sm_Count,sm_Size,sm_Duration) VALUES(?,?,?,?,?,?,?,?,?)",
-               domains, false, left, sorted, {0, 1, 2, 3, 4, 5});
-    InsertRows(handle,
-               "INSERT INTO smtp_sum_ip(sm_Date,sm_IP,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,"
-               "sm_Duration) VALUES(?,?,?,?,?,?,?,?)",
-               ips_, false, left, sorted, {1, 0, 2, 3, 4});
+    InsertRows(handle, "smtp_sum_hour",
+               "sm_Date,sm_Hour,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,sm_Duration,sm_DurationCount,"
+               "sm_MinDuration,sm_MaxDuration",
+               hours_, true, left, severalDays);
+    InsertRows(handle, "smtp_sum_account",
+               "sm_Date,sm_Direction,sm_Domain,sm_Account,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,"
+               "sm_Duration",
+               accounts_, false, left, severalDays);
+    InsertRows(handle, "smtp_sum_domain",
+               "sm_Date,sm_Direction,sm_Domain,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,sm_Duration",
+               domains_, false, left, severalDays);
+    InsertRows(handle, "smtp_sum_ip", "sm_Date,sm_IP,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,sm_Duration",
+               ips_, false, left, severalDays);
   });
 }
 

@@ -61,7 +61,7 @@ class TSummaryAggregator {
   void AddBlock(const TRowBlock& block, const std::vector<std::string>& columns);
 
   std::int64_t RowsTaken() const { return rowsTaken_; }
-  std::size_t KeyCount() const { return hours_.size() + accounts_.size() + ips_.size(); }
+  std::size_t KeyCount() const { return hours_.size() + accounts_.size() + domains_.size() + ips_.size(); }
   // Days with summarized rows (with a day text that is a date), and those among them, or the
   // whole aggregation when a day text is not one, that must be rebuilt from the stored rows.
   const std::set<TDay>& Days() const { return days_; }
@@ -70,29 +70,28 @@ class TSummaryAggregator {
   void Clear();
 
   // Appends the summary rows of every day but those of skip through the SQLite connection's own
-  // C interface (inside the caller's transaction). sorted: in the order of the readers' key
-  // indexes, which costs a sort and saves jumping about in them (without them: no use). Throws
-  // TDbError.
-  void StoreInto(Connection& connection, const std::set<TDay>& skip, bool sorted = true) const;
+  // C interface (inside the caller's transaction), day by day. Throws TDbError.
+  void StoreInto(Connection& connection, const std::set<TDay>& skip) const;
 
   // For tests and the writer: each table's rows as (key fields, sums).
   const TMap& Hours() const { return hours_; }
   const TMap& Accounts() const { return accounts_; }
   const TMap& Ips() const { return ips_; }
-  // The domain groups, added up from the account groups as the rebuild does.
-  TMap Domains() const;
+  // The domain groups: the account groups without the account.
+  const TMap& Domains() const { return domains_; }
 
  private:
   static bool keyOf(const TSummaryValue& value, std::string& key);
   void addTo(TMap& map, const std::string& key, const TSummaryRow& row, bool withDurations);
 
-  TMap hours_, accounts_, ips_;
+  TMap hours_, accounts_, domains_, ips_;
   std::set<TDay> days_, inexactDays_;
   bool inexact_ = false;
   std::int64_t rowsTaken_ = 0;
   std::string dayText_;  // the last day seen, and its number
   TDay day_ = 0;
-  std::string common_, hour_, ip_, sender_, recipient_;
+  std::string dateKey_;  // the key field of the last day seen
+  std::string common_, hour_, ip_, sender_, recipient_, senderDomain_, recipientDomain_;
 };
 
 // The day of a day text as SQLite holds it, when it is one written the way KVT writes days.

@@ -95,8 +95,6 @@ int TSummaryRebuild::Run() {
   }
 
   const int done = syntax == ssSQLite && worthOnePass(spans) ? runScan(days, spans) : runByStatements(days);
-  if (done > 0)
-    for (const QString& sql : SummaryStatisticsStatements(syntax)) connection_.Execute(sql);
   if (!cancelled_) TSummaryMonths(connection_).SealPast(true);
   return done;
 }
@@ -240,8 +238,7 @@ void TSummaryRebuild::finishDay(TDay day, std::unique_ptr<TSummaryAggregator> su
   if (!emptied)
     for (const char* table : {summary::kHourTable, summary::kDomainTable, summary::kAccountTable, summary::kIpTable})
       connection_.Execute(QStringLiteral("DELETE FROM %1 WHERE sm_Date=%2").arg(QLatin1String(table), literal));
-  // Without indexes there is no order worth a sort.
-  sums->StoreInto(connection_, {}, !emptied);
+  sums->StoreInto(connection_, {});
   connection_.Execute(QStringLiteral("DELETE FROM smtp_sum_days WHERE sm_Date=%1").arg(literal));
   connection_.Execute(QStringLiteral("INSERT INTO smtp_sum_days(sm_Date,sm_State) VALUES(%1,'%2')")
                           .arg(literal, QLatin1String(summary::kClean)));

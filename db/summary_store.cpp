@@ -65,12 +65,12 @@ void TSummaryStore::EnsureTables() {
   const QStringList tables = connection_.Tables();
   if (!tables.contains(QStringLiteral("smtp"), Qt::CaseInsensitive)) return;
   if (tables.contains(QLatin1String(summary::kMarkTable), Qt::CaseInsensitive)) {
-    // Tables made before the readers' key indexes get them once (10 s for 10 million log rows).
-    for (const QString& sql : CreateSummaryKeyIndexStatements(syntax) + CreateMonthRollupStatements(syntax)) {
+    // Summary tables of an earlier version: the month rollups come, the day tables' reader keys go.
+    for (const QString& sql : DropRetiredSummaryIndexStatements(syntax) + CreateMonthRollupStatements(syntax)) {
       try {
         connection_.Execute(sql);
       } catch (const std::exception&) {
-        // Already there (only SQLite says IF NOT EXISTS).
+        // Already done (only SQLite says IF [NOT] EXISTS).
       }
     }
     return;

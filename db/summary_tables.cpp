@@ -61,8 +61,8 @@ struct TSummaryTable {
   const char* indexName;
   std::span<const TColumn* const> columns;
   bool uniqueDate;  // smtp_sum_days: the day is the primary key
-  // The readers' key over all days (not on MSAccess: Jet's key size): the user statistics seek
-  // one direction and domain; the IP statistics group in the order of a covering index, no sort.
+  // A reader's own key (not on MSAccess: Jet's key size): the user statistics seek one direction
+  // and domain in the account rollup.
   const char* keyIndexName = nullptr;
   const char* keyIndexColumns = nullptr;
 };
@@ -93,10 +93,8 @@ const TColumn* const kSealedColumns[] = {&kDateColumn};
 const TSummaryTable kTables[] = {
     {summary::kHourTable, "idxSmtpSumHour", kHourColumns, false},
     {summary::kDomainTable, "idxSmtpSumDomain", kDomainColumns, false},
-    {summary::kAccountTable, "idxSmtpSumAccount", kAccountColumns, false, "idxSmtpSumAccountDomain",
-     "sm_Direction,sm_Domain,sm_Date"},
-    {summary::kIpTable, "idxSmtpSumIP", kIpColumns, false, "idxSmtpSumIPKey",
-     "sm_IP,sm_Date,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,sm_Duration"},
+    {summary::kAccountTable, "idxSmtpSumAccount", kAccountColumns, false},
+    {summary::kIpTable, "idxSmtpSumIP", kIpColumns, false},
     {summary::kDaysTable, "idxSmtpSumDays", kDaysColumns, true},
     {summary::kMarkTable, nullptr, kMarkColumns, false},
 };
@@ -257,12 +255,19 @@ QStringList CreateMonthRollupStatements(TSQLSyntax syntax) {
   return statements + UnsealTriggerTexts(syntax, true);
 }
 
-QStringList CreateSummaryKeyIndexStatements(TSQLSyntax syntax) {
-  if (!HasStatements(syntax)) return {};
+QStringList DropRetiredSummaryIndexStatements(TSQLSyntax syntax) {
+  // The account table's (direction, domain, day) key and the IP table's covering key: the month
+  // rollups answer the readers over long histories now, and each cost an import a third more.
+  const std::pair<const char*, const char*> retired[] = {{"smtp_sum_account", "idxSmtpSumAccountDomain"},
+                                                         {"smtp_sum_ip", "idxSmtpSumIPKey"}};
   QStringList statements;
-  for (const TSummaryTable& table : kTables) {
-    const QString text = KeyIndexText(syntax, table, syntax == ssSQLite);
-    if (!text.isEmpty()) statements << text;
+  for (const auto& [table, index] : retired) {
+    switch (syntax) {
+      case ssSQLite: statements << QStringLiteral("DROP INDEX IF EXISTS %1").arg(Latin1(index)); break;
+      case ssMySQL: statements << QStringLiteral("ALTER TABLE %1 DROP INDEX %2").arg(Latin1(table), Latin1(index)); break;
+      case ssMSSQLServer: statements << QStringLiteral("DROP INDEX %1 ON %2").arg(Latin1(index), Latin1(table)); break;
+      default: break;  // MSAccess never had them
+    }
   }
   return statements;
 }
@@ -288,11 +293,6 @@ QStringList CreateSummaryIndexStatements(TSQLSyntax syntax) {
     if (!key.isEmpty()) statements << key;
   }
   return statements;
-}
-
-QStringList SummaryStatisticsStatements(TSQLSyntax syntax) {
-  if (syntax != ssSQLite) return {};
-  return {QStringLiteral("ANALYZE smtp_sum_ip")};
 }
 
 QStringList CreateSummaryTriggersStatements(TSQLSyntax syntax) {

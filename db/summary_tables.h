@@ -22,10 +22,12 @@ namespace kvt {
 // NULL keys: a key column holds the raw value itself, NULL included (a NULL lg_FromDomain is a
 // NULL sm_Domain). There is no unique key: writers never update a row. Rebuilds replace whole
 // days (DELETE of the days, rows grouped anew); an SQLite import appends the sums of its own rows
-// (TSummaryAggregator), so a key may have several rows in a day and readers add them up. Every table has an index on sm_Date; the account and IP tables one more each for their
-// readers over all days (CreateSummaryKeyIndexStatements). A reader groups and filters the stored
-// keys exactly as it would the raw columns: nothing to turn back. Re-grouping over days (SUM(sm_Count) ... GROUP BY
-// sm_Domain) gives the raw grouping's one NULL group.
+// (TSummaryAggregator), so a key may have several rows in a day and readers add them up. Every
+// day table has one index, on sm_Date: readers over long histories read the month rollups below,
+// so a day table serves ranges of days only, and every further index would cost each imported
+// row. A reader groups and filters the stored keys exactly as it would the raw columns: nothing to
+// turn back. Re-grouping over days (SUM(sm_Count) ... GROUP BY sm_Domain) gives the raw grouping's
+// one NULL group.
 //
 // Rows with a NULL lg_Date are never summarized (every day range excludes them anyway).
 //
@@ -102,17 +104,13 @@ QStringList CreateSummaryTablesStatements(TSQLSyntax syntax);
 // The month rollups alone, for summary tables made before them: "IF NOT EXISTS" where the dialect
 // has it, elsewhere an existing table or trigger makes its statement fail.
 QStringList CreateMonthRollupStatements(TSQLSyntax syntax);
-// The readers' key indexes alone, for tables made before them ("IF NOT EXISTS" on SQLite; elsewhere
-// an existing index makes its statement fail). None on MSAccess.
-QStringList CreateSummaryKeyIndexStatements(TSQLSyntax syntax);
+// Drops the day tables' reader keys that earlier versions made (on SQLite "IF EXISTS"; elsewhere
+// a missing index makes its statement fail).
+QStringList DropRetiredSummaryIndexStatements(TSQLSyntax syntax);
 // The indexes of the four sum tables, dropped ("IF EXISTS") and made again ("IF NOT EXISTS"), for
 // a full rebuild: one sort each at its end instead of an entry for every row written (SQLite only).
 QStringList DropSummaryIndexStatements(TSQLSyntax syntax);
 QStringList CreateSummaryIndexStatements(TSQLSyntax syntax);
-// What the planner needs after a rebuild: SQLite reads a day range of the IP summary through its
-// covering key (skipping over the IPs) only when it knows how few IPs there are; without it the day
-// index and a sort of every row in the range.
-QStringList SummaryStatisticsStatements(TSQLSyntax syntax);
 // The triggers on smtp that mark days changed outside KVT (none on MSAccess).
 QStringList CreateSummaryTriggersStatements(TSQLSyntax syntax);
 QStringList DropSummaryTriggersStatements(TSQLSyntax syntax);

@@ -276,8 +276,6 @@ TEST_F(SummaryMaintenanceTest, ACancelledRebuildLeavesWholeDays) {
   const QStringList once = Contents();
   EXPECT_EQ(TSummaryRebuild(db, std::nullopt, std::nullopt).Run(), 4);
   EXPECT_EQ(Contents(), once);
-  // And tells SQLite how the IP summary is spread, so a day range reads it through its key.
-  EXPECT_GT(Count("SELECT COUNT(*) FROM sqlite_stat1 WHERE tbl='smtp_sum_ip'"), 0);
 }
 
 }  // namespace

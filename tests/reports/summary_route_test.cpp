@@ -244,55 +244,43 @@ TEST(SummaryRoute, TheCheckReadsTheRowsAboveTheMarkThroughTheKey) {
   EXPECT_TRUE(plan.join('\n').contains("SEARCH smtp USING INTEGER PRIMARY KEY (rowid>?)")) << plan.join('\n').toStdString();
 }
 
-// The user and IP statistics over a long history read millions of summary rows unless SQLite
-// seeks the domain (user) or reads the IPs in the order of their covering key (no sort of the
-// rows); an older database's tables get those keys from the next EnsureTable.
-TEST(SummaryRoute, TheUserAndIPStatisticsReadTheirKeys) {
+// A day table has its day index only: the month rollups serve the long histories, and any other
+// index costs every imported row. A range of days reads through it; an older database's reader
+// keys on the account and IP tables go at the next EnsureTable.
+TEST(SummaryRoute, TheDayTablesAreReadThroughTheirDayIndexAndOlderKeysGo) {
   testing::TTempDir dir;
   Connection db;
   db.Open(QString::fromStdString("Provider=SQLite;Data Source=" + dir.file("kvt.db")), ssSQLite);
   testing::ImportFixtureDay(db, false);
   testing::Summarize(db);
-  const auto plan = [&](const TKeyStatisticsQuery& query) {
-    QStringList lines;
-    for (const QVariantList& row : db.Query("EXPLAIN QUERY PLAN " + SummaryStatement(query)).rows)
-      lines << row.last().toString();
-    return lines.join('\n').toStdString();
-  };
-  using TKey = TKeyStatisticsQuery::TKey;
-  const auto query = [](TKey key, bool from, bool to) {
-    TKeyStatisticsQuery q(ssSQLite, key);
-    q.base.fromChecked = from;
-    q.base.toChecked = to;
-    q.base.from = QDate(2000, 1, 1);
-    q.base.to = QDate(2030, 1, 1);
-    q.domain = "example.com";
-    return q;
-  };
-  struct TCase {
-    TKeyStatisticsQuery query;
-    const char* uses;
-    bool inKeyOrder;  // grouped without sorting the rows
-  };
-  const TCase cases[] = {
-      {query(TKey::User, true, true), "USING INDEX idxSmtpSumAccountDomain (sm_Direction=? AND sm_Domain=?", false},
-      {query(TKey::IP, false, false), "USING COVERING INDEX idxSmtpSumIPKey", true},
-      {query(TKey::IP, false, true), "USING COVERING INDEX idxSmtpSumIPKey", true},
-  };
-  const auto expectKeys = [&] {
-    for (const TCase& c : cases) {
-      EXPECT_NE(plan(c.query).find(c.uses), std::string::npos) << plan(c.query);
-      if (c.inKeyOrder) {
-        EXPECT_EQ(plan(c.query).find("FOR GROUP BY"), std::string::npos) << plan(c.query);
-      }
-    }
-  };
-  expectKeys();
-
-  db.Execute("DROP INDEX idxSmtpSumAccountDomain");
-  db.Execute("DROP INDEX idxSmtpSumIPKey");
+  db.Execute("CREATE INDEX idxSmtpSumAccountDomain ON smtp_sum_account(sm_Direction,sm_Domain,sm_Date)");
+  db.Execute("CREATE INDEX idxSmtpSumIPKey ON smtp_sum_ip(sm_IP,sm_Date,sm_Server,sm_ClientSession,sm_Error,"
+             "sm_Count,sm_Size,sm_Duration)");
   TImportLedger(db).EnsureTable();
-  expectKeys();
+  const auto indexes = [&](const char* table) {
+    QStringList names;
+    for (const QVariantList& row :
+         db.Query(QString("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='%1'").arg(table)).rows)
+      names << row.value(0).toString();
+    return names;
+  };
+  EXPECT_EQ(indexes("smtp_sum_account"), QStringList{"idxSmtpSumAccount"});
+  EXPECT_EQ(indexes("smtp_sum_ip"), QStringList{"idxSmtpSumIP"});
+
+  using TKey = TKeyStatisticsQuery::TKey;
+  const std::pair<TKey, const char*> cases[] = {{TKey::User, "idxSmtpSumAccount"}, {TKey::IP, "idxSmtpSumIP"}};
+  for (const auto& [key, index] : cases) {
+    TKeyStatisticsQuery query(ssSQLite, key);
+    query.base.fromChecked = query.base.toChecked = true;
+    query.base.from = QDate(2007, 1, 1);
+    query.base.to = QDate(2007, 1, 31);
+    query.domain = "example.com";
+    QStringList plan;
+    for (const QVariantList& row : db.Query("EXPLAIN QUERY PLAN " + SummaryStatement(query)).rows)
+      plan << row.last().toString();
+    EXPECT_TRUE(plan.join('\n').contains(QString("USING INDEX %1 (sm_Date>").arg(index)))
+        << plan.join('\n').toStdString();
+  }
 }
 
 }  // namespace
