@@ -153,6 +153,7 @@ void TSummaryAggregator::Add(const TSummaryRow& row) {
     return;
   }
   if (row.date.text != dayText_) {
+    if (days_.empty()) reserve();
     TDay day = 0;
     if (!SummaryDayOfText(row.date.text, day)) {
       inexact_ = true;
@@ -202,6 +203,14 @@ void TSummaryAggregator::Add(const TSummaryRow& row) {
   recipientDomain_ += common_;
   addTo(domains_, senderDomain_, row, false);
   addTo(domains_, recipientDomain_, row, false);
+}
+
+// Room for a busy day's keys from the start: growing a map rehashes every key it holds.
+void TSummaryAggregator::reserve() {
+  hours_.reserve(1024);
+  ips_.reserve(16384);
+  accounts_.reserve(32768);
+  domains_.reserve(8192);
 }
 
 void TSummaryAggregator::AddBlock(const TRowBlock& block, const std::vector<std::string>& columns) {

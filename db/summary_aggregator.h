@@ -82,6 +82,7 @@ class TSummaryAggregator {
 
  private:
   static bool keyOf(const TSummaryValue& value, std::string& key);
+  void reserve();
   void addTo(TMap& map, const std::string& key, const TSummaryRow& row, bool withDurations);
 
   TMap hours_, accounts_, domains_, ips_;
