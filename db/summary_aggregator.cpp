@@ -418,26 +418,34 @@ void InsertRows(sqlite3* handle, const char* table, const char* columns, const T
 
 }  // namespace
 
+void AppendSummaryRows(Connection& connection, std::initializer_list<TSummaryTableRows> tables,
+                       const std::set<TDay>& skip, bool severalDays) {
+  connection.Run([&](QSqlDatabase& db) {
+    sqlite3* handle = HandleOf(db);
+    for (const TSummaryTableRows& table : tables)
+      InsertRows(handle, table.table, table.columns, *table.rows, table.withDurations, skip, severalDays);
+  });
+}
+
 void TSummaryAggregator::StoreInto(Connection& connection, const std::set<TDay>& skip) const {
   std::set<TDay> left = skip;
   left.insert(inexactDays_.begin(), inexactDays_.end());
-  const bool severalDays = days_.size() > 1;
-  connection.Run([&](QSqlDatabase& db) {
-    sqlite3* handle = HandleOf(db);
-    InsertRows(handle, "smtp_sum_hour",
-               "sm_Date,sm_Hour,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,sm_Duration,sm_DurationCount,"
-               "sm_MinDuration,sm_MaxDuration",
-               hours_, true, left, severalDays);
-    InsertRows(handle, "smtp_sum_account",
-               "sm_Date,sm_Direction,sm_Domain,sm_Account,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,"
-               "sm_Duration",
-               accounts_, false, left, severalDays);
-    InsertRows(handle, "smtp_sum_domain",
-               "sm_Date,sm_Direction,sm_Domain,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,sm_Duration",
-               domains_, false, left, severalDays);
-    InsertRows(handle, "smtp_sum_ip", "sm_Date,sm_IP,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,sm_Duration",
-               ips_, false, left, severalDays);
-  });
+  AppendSummaryRows(connection,
+                    {{"smtp_sum_hour",
+                      "sm_Date,sm_Hour,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,sm_Duration,"
+                      "sm_DurationCount,sm_MinDuration,sm_MaxDuration",
+                      &hours_, true},
+                     {"smtp_sum_account",
+                      "sm_Date,sm_Direction,sm_Domain,sm_Account,sm_Server,sm_ClientSession,sm_Error,sm_Count,"
+                      "sm_Size,sm_Duration",
+                      &accounts_, false},
+                     {"smtp_sum_domain",
+                      "sm_Date,sm_Direction,sm_Domain,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,"
+                      "sm_Duration",
+                      &domains_, false},
+                     {"smtp_sum_ip", "sm_Date,sm_IP,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,sm_Duration",
+                      &ips_, false}},
+                    left, days_.size() > 1);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
@@ -94,6 +95,21 @@ class TSummaryAggregator {
   std::string dateKey_;  // the key field of the last day seen
   std::string common_, hour_, ip_, sender_, recipient_, senderDomain_, recipientDomain_;
 };
+
+// One summary table's rows for AppendSummaryRows: keys as TSummaryAggregator builds them, with the
+// duration count, minimum and maximum after the sums when withDurations.
+struct TSummaryTableRows {
+  const char* table;
+  const char* columns;  // the key columns, then sm_Count, sm_Size, sm_Duration (and the duration ones)
+  const TSummaryAggregator::TMap* rows;
+  bool withDurations;
+};
+
+// Appends the tables' rows through the SQLite connection's own C interface (inside the caller's
+// transaction), leaving out the days of skip; severalDays: in the order of their days. Throws
+// TDbError.
+void AppendSummaryRows(Connection& connection, std::initializer_list<TSummaryTableRows> tables,
+                       const std::set<TDay>& skip, bool severalDays);
 
 // The day of a day text as SQLite holds it, when it is one written the way KVT writes days.
 bool SummaryDayOfText(std::string_view text, TDay& day);

@@ -8,6 +8,7 @@
 #include "core/value_encoders.h"
 #include "db/connection.h"
 #include "db/sql_dialect.h"
+#include "db/summary_rollups.h"
 #include "db/summary_store.h"
 #include "db/summary_tables.h"
 
@@ -84,7 +85,7 @@ std::vector<TDay> TSummaryMonths::Sealed() {
   return months;
 }
 
-int TSummaryMonths::SealPast(bool ownTransactions) {
+int TSummaryMonths::SealPast(bool ownTransactions, const TSummaryRollups* rollups) {
   const TSQLSyntax syntax = connection_.Syntax();
   if (!HasStatements(syntax) || syntax == ssMSAccess) return 0;
   if (!connection_.Tables().contains(QLatin1String(summary::kSealedTable), Qt::CaseInsensitive)) return 0;
@@ -104,12 +105,18 @@ int TSummaryMonths::SealPast(bool ownTransactions) {
   int count = 0;
   for (const TDay month : months) {
     if (month >= newest || dirty.count(month) || std::binary_search(sealed.begin(), sealed.end(), month)) continue;
+    const auto seal = [&] {
+      if (rollups && syntax == ssSQLite && rollups->Holds(month))
+        rollups->SealInto(connection_, month);
+      else
+        for (const QString& sql : SealMonthStatements(syntax, month)) connection_.Execute(sql);
+    };
     if (ownTransactions) {
       TSummaryTransaction transaction(connection_);
-      for (const QString& sql : SealMonthStatements(syntax, month)) connection_.Execute(sql);
+      seal();
       transaction.Commit();
     } else {
-      for (const QString& sql : SealMonthStatements(syntax, month)) connection_.Execute(sql);
+      seal();
     }
     ++count;
   }

@@ -11,6 +11,7 @@
 namespace kvt {
 
 class Connection;
+class TSummaryRollups;
 
 // Seals the months of the SMTP summaries (db/summary_tables.h): a sealed month's rollup rows (per
 // day without the hour, per month for domains, accounts and IPs) are built from its day rows in one
@@ -25,7 +26,8 @@ class TSummaryMonths {
   // day; returns how many. Inside the caller's transaction or lock, or each month in one of its
   // own (ownTransactions). Nothing on MSAccess (no trigger would unseal a month) or without the
   // rollup tables.
-  int SealPast(bool ownTransactions = false);
+  // rollups: a month they hold is sealed from them (SQLite), not from its day rows again.
+  int SealPast(bool ownTransactions = false, const TSummaryRollups* rollups = nullptr);
   // The first days of the sealed months, ascending.
   std::vector<TDay> Sealed();
 

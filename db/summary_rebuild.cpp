@@ -13,6 +13,7 @@
 #include "core/value_encoders.h"
 #include "db/connection.h"
 #include "db/summary_months.h"
+#include "db/summary_rollups.h"
 #include "db/summary_scan.h"
 #include "db/summary_store.h"
 #include "db/summary_tables.h"
@@ -44,6 +45,8 @@ std::vector<TDay> Days(Connection& connection, const QString& sql) {
 
 TSummaryRebuild::TSummaryRebuild(Connection& connection, std::optional<TDay> first, std::optional<TDay> last)
     : connection_(connection), first_(first), last_(last) {}
+
+TSummaryRebuild::~TSummaryRebuild() = default;
 
 int TSummaryRebuild::Run() {
   const TSQLSyntax syntax = connection_.Syntax();
@@ -95,7 +98,8 @@ int TSummaryRebuild::Run() {
   }
 
   const int done = syntax == ssSQLite && worthOnePass(spans) ? runScan(days, spans) : runByStatements(days);
-  if (!cancelled_) TSummaryMonths(connection_).SealPast(true);
+  if (!cancelled_) TSummaryMonths(connection_).SealPast(true, rollups_.get());
+  rollups_.reset();
   return done;
 }
 
@@ -143,10 +147,11 @@ std::map<TDay, TSummaryRebuild::TKeySpan> TSummaryRebuild::daySpans() {
 // each day added up in memory and written here as soon as the reading is beyond its last row,
 // while the next stretch of rows is read; the days each stretch finished are one transaction.
 //
-// A full rebuild first empties the sum tables, marks every day dirty (answered from the rows until
-// it is written again; so also after a Cancel) and drops their indexes: rows are then appended
-// at the end of their tables, and each index is one sort at the end. Days it cannot add up itself
-// are rebuilt by statements after that, through the indexes again.
+// A full rebuild first empties the sum tables and marks every day dirty (answered from the rows
+// until it is written again; so also after a Cancel): rows are then appended at the end of their
+// tables and of their day index, in the order of the keys, which is nearly that of the days. It
+// adds up the months of the days it writes, to seal them without reading the days again. Days it
+// cannot add up itself are rebuilt by statements after the scan.
 int TSummaryRebuild::runScan(const std::vector<TDay>& days, const std::map<TDay, TKeySpan>& spans) {
   std::vector<std::pair<qint64, TDay>> withRows;  // by their last key
   qint64 afterAI = 0, lastAI = 0;
@@ -158,8 +163,9 @@ int TSummaryRebuild::runScan(const std::vector<TDay>& days, const std::map<TDay,
   std::sort(withRows.begin(), withRows.end());
 
   const bool full = !first_ && !last_;
+  if (full) rollups_ = std::make_unique<TSummaryRollups>();
   int done = 0;
-  std::vector<TDay> byStatements;  // full rebuild: after the indexes are back
+  std::vector<TDay> byStatements;  // full rebuild: after the scan
   const auto progress = [&](TDay day) {
     ++done;
     if (OnProgress) OnProgress({done, int(days.size()), day});
@@ -170,8 +176,10 @@ int TSummaryRebuild::runScan(const std::vector<TDay>& days, const std::map<TDay,
       if (cancelled_) break;
       if (full && !written(day.sums.get())) {
         byStatements.push_back(day.day);
+        rollups_->Drop(day.day);
         continue;
       }
+      if (full) rollups_->Add(*day.sums);
       finishDay(day.day, std::move(day.sums), full);
       progress(day.day);
     }
@@ -193,26 +201,13 @@ int TSummaryRebuild::runScan(const std::vector<TDay>& days, const std::map<TDay,
       connection_.Execute(QStringLiteral("INSERT INTO smtp_sum_days(sm_Date,sm_State) VALUES(%1,'dirty') ON "
                                          "CONFLICT(sm_Date) DO NOTHING")
                               .arg(DayLiteral(day, ssSQLite)));
-    for (const QString& sql : DropSummaryIndexStatements(ssSQLite)) connection_.Execute(sql);
     start.Commit();
   }
-  const auto indexesBack = [this, full] {
-    if (full)
-      for (const QString& sql : CreateSummaryIndexStatements(ssSQLite)) connection_.Execute(sql);
-  };
-  try {
+  {
     TSummaryReader reader(connection_.ConnectionString(), withRows, afterAI, lastAI, kKeysPerPass, kKeysInMemory);
     std::vector<TFinishedDay> finished;
     while (!cancelled_ && reader.Next(finished)) finish(finished);
-  } catch (...) {
-    try {
-      indexesBack();
-    } catch (const std::exception&) {
-      // The first error is the one to report; the next import or rebuild makes them.
-    }
-    throw;
   }
-  indexesBack();
   for (const TDay day : byStatements) {
     if (cancelled_) break;
     TSummaryTransaction transaction(connection_);

@@ -15,6 +15,7 @@ namespace kvt {
 
 class Connection;
 class TSummaryAggregator;
+class TSummaryRollups;
 
 // Builds or rebuilds the SMTP summaries of a day range (every day without one) from the raw rows,
 // whole days per transaction: a cancelled or failed rebuild leaves whole days, each clean or as it
@@ -31,6 +32,7 @@ class TSummaryRebuild {
   };
 
   TSummaryRebuild(Connection& connection, std::optional<TDay> first, std::optional<TDay> last);
+  ~TSummaryRebuild();
 
   // Called after each day, on the calling thread (SQLite: before the commit that ends the days
   // finished by the same stretch of rows).
@@ -58,6 +60,9 @@ class TSummaryRebuild {
   int runScan(const std::vector<TDay>& days, const std::map<TDay, TKeySpan>& spans);
   void finishDay(TDay day, std::unique_ptr<TSummaryAggregator> sums, bool emptied);
   static bool written(const TSummaryAggregator* sums);
+
+  // A full rebuild's month rollups, added up as its days are written.
+  std::unique_ptr<TSummaryRollups> rollups_;
 
   Connection& connection_;
   std::optional<TDay> first_;

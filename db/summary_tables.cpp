@@ -272,29 +272,6 @@ QStringList DropRetiredSummaryIndexStatements(TSQLSyntax syntax) {
   return statements;
 }
 
-QStringList DropSummaryIndexStatements(TSQLSyntax syntax) {
-  if (syntax != ssSQLite) return {};
-  QStringList statements;
-  for (const TSummaryTable& table : kTables) {
-    if (table.uniqueDate) continue;
-    for (const char* index : {table.indexName, table.keyIndexName})
-      if (index) statements << QStringLiteral("DROP INDEX IF EXISTS %1").arg(Latin1(index));
-  }
-  return statements;
-}
-
-QStringList CreateSummaryIndexStatements(TSQLSyntax syntax) {
-  if (syntax != ssSQLite) return {};
-  QStringList statements;
-  for (const TSummaryTable& table : kTables) {
-    if (table.uniqueDate || !table.indexName) continue;
-    statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2(sm_Date)").arg(Latin1(table.indexName), Latin1(table.name));
-    const QString key = KeyIndexText(syntax, table, true);
-    if (!key.isEmpty()) statements << key;
-  }
-  return statements;
-}
-
 QStringList CreateSummaryTriggersStatements(TSQLSyntax syntax) {
   switch (syntax) {
     case ssSQLite:

@@ -107,10 +107,6 @@ QStringList CreateMonthRollupStatements(TSQLSyntax syntax);
 // Drops the day tables' reader keys that earlier versions made (on SQLite "IF EXISTS"; elsewhere
 // a missing index makes its statement fail).
 QStringList DropRetiredSummaryIndexStatements(TSQLSyntax syntax);
-// The indexes of the four sum tables, dropped ("IF EXISTS") and made again ("IF NOT EXISTS"), for
-// a full rebuild: one sort each at its end instead of an entry for every row written (SQLite only).
-QStringList DropSummaryIndexStatements(TSQLSyntax syntax);
-QStringList CreateSummaryIndexStatements(TSQLSyntax syntax);
 // The triggers on smtp that mark days changed outside KVT (none on MSAccess).
 QStringList CreateSummaryTriggersStatements(TSQLSyntax syntax);
 QStringList DropSummaryTriggersStatements(TSQLSyntax syntax);

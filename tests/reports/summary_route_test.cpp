@@ -7,8 +7,10 @@
 
 #include "db/import_ledger.h"
 #include "db/summary_months.h"
+#include "db/summary_rebuild.h"
 #include "reports/summary_route.h"
 #include "tests/reports/summary_route_cases.h"
+#include "tests/support/summary_contents.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvt {
@@ -95,6 +97,16 @@ TEST_F(SummaryRouteSQLite, ADayChangedOutsideIsAnsweredFromTheRowsUntilRebuilt) 
 
 // Any writer that changes a day's summaries takes its month out of the sealed ones (a trigger on
 // the hour rows): the day rows answer for it, alike, until the month is sealed again.
+// A full rebuild adds up the months of the days it writes and seals them from those sums: the
+// same rollup rows as sealing from the day rows, which the fixture did.
+TEST_F(SummaryRouteSQLite, AFullRebuildSealsItsMonthsFromTheSumsItWrote) {
+  const QStringList fromDayRows = testing::RollupContents(*db);
+  ASSERT_EQ(TSummaryMonths(*db).Sealed(), (std::vector<TDay>{EncodeDate(2007, 1, 1), EncodeDate(2007, 2, 1)}));
+  EXPECT_GT(TSummaryRebuild(*db, std::nullopt, std::nullopt).Run(), 0);
+  EXPECT_EQ(testing::RollupContents(*db), fromDayRows);
+  testing::ExpectEveryCaseTheSame(*db);
+}
+
 TEST_F(SummaryRouteSQLite, AWriterOfADayUnsealsItsMonth) {
   const auto sealed = [] { return TSummaryMonths(*db).Sealed(); };
   const TDay january = EncodeDate(2007, 1, 1), february = EncodeDate(2007, 2, 1);
