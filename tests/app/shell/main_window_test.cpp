@@ -260,7 +260,13 @@ TEST(KvtProgramTest, ALanguageFileNestedTooDeepIsNamedAndTheProgramQuitsNormally
   environment.insert("LD_PRELOAD", KVT_AUTO_USER_LIBRARY ":" + environment.value("LD_PRELOAD"));
   kvt.setProcessEnvironment(environment);
   kvt.start(kKvtProgram, {});
-  ASSERT_TRUE(kvt.waitForFinished(60000)) << "KVT kept running";
+  if (!kvt.waitForFinished(60000)) {
+    // What it had done so far (a box answered? the quit begun?) tells where it stopped.
+    const QByteArray soFar = kvt.readAllStandardOutput() + kvt.readAllStandardError();
+    kvt.kill();
+    kvt.waitForFinished(5000);
+    FAIL() << "KVT kept running; its output so far:\n" << soFar.toStdString();
+  }
   const QString output = QString::fromUtf8(kvt.readAllStandardOutput());
   EXPECT_EQ(kvt.exitStatus(), QProcess::NormalExit) << output.toStdString();
   EXPECT_EQ(kvt.exitCode(), 0) << output.toStdString();
