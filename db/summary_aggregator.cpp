@@ -16,6 +16,7 @@
 #include "db/db_error.h"
 #include "db/row_block.h"
 #include "db/sqlite_statement.h"
+#include "db/summary_tables.h"
 
 namespace kvt {
 
@@ -422,8 +423,11 @@ void AppendSummaryRows(Connection& connection, std::initializer_list<TSummaryTab
                        const std::set<TDay>& skip, bool severalDays) {
   connection.Run([&](QSqlDatabase& db) {
     sqlite3* handle = HandleOf(db);
-    for (const TSummaryTableRows& table : tables)
-      InsertRows(handle, table.table, table.columns, *table.rows, table.withDurations, skip, severalDays);
+    for (const TSummaryTableRows& table : tables) {
+      const std::string columns = SummaryColumnNames(table.table);
+      const bool withDurations = columns.find(summary::kDurationCount) != std::string::npos;
+      InsertRows(handle, table.table, columns.c_str(), *table.rows, withDurations, skip, severalDays);
+    }
   });
 }
 
@@ -431,20 +435,10 @@ void TSummaryAggregator::StoreInto(Connection& connection, const std::set<TDay>&
   std::set<TDay> left = skip;
   left.insert(inexactDays_.begin(), inexactDays_.end());
   AppendSummaryRows(connection,
-                    {{"smtp_sum_hour",
-                      "sm_Date,sm_Hour,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,sm_Duration,"
-                      "sm_DurationCount,sm_MinDuration,sm_MaxDuration",
-                      &hours_, true},
-                     {"smtp_sum_account",
-                      "sm_Date,sm_Direction,sm_Domain,sm_Account,sm_Server,sm_ClientSession,sm_Error,sm_Count,"
-                      "sm_Size,sm_Duration",
-                      &accounts_, false},
-                     {"smtp_sum_domain",
-                      "sm_Date,sm_Direction,sm_Domain,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,"
-                      "sm_Duration",
-                      &domains_, false},
-                     {"smtp_sum_ip", "sm_Date,sm_IP,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,sm_Duration",
-                      &ips_, false}},
+                    {{summary::kHourTable, &hours_},
+                     {summary::kAccountTable, &accounts_},
+                     {summary::kDomainTable, &domains_},
+                     {summary::kIpTable, &ips_}},
                     left, days_.size() > 1);
 }
 

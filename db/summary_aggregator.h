@@ -96,13 +96,11 @@ class TSummaryAggregator {
   std::string common_, hour_, ip_, sender_, recipient_, senderDomain_, recipientDomain_;
 };
 
-// One summary table's rows for AppendSummaryRows: keys as TSummaryAggregator builds them, with the
-// duration count, minimum and maximum after the sums when withDurations.
+// One summary or rollup table's rows for AppendSummaryRows: keys as TSummaryAggregator builds them,
+// in the order of the table's key columns (SummaryColumnNames).
 struct TSummaryTableRows {
   const char* table;
-  const char* columns;  // the key columns, then sm_Count, sm_Size, sm_Duration (and the duration ones)
   const TSummaryAggregator::TMap* rows;
-  bool withDurations;
 };
 
 // Appends the tables' rows through the SQLite connection's own C interface (inside the caller's

@@ -23,6 +23,12 @@ TDay DayOfValue(const QVariant& value) {
   return EncodeDate(date.year(), date.month(), date.day());
 }
 
+// The days of the month starting at monthStart.
+QString MonthDays(TSQLSyntax syntax, TDay monthStart) {
+  return QStringLiteral("sm_Date>=%1 AND sm_Date<=%2")
+      .arg(DayLiteral(monthStart, syntax), DayLiteral(LastDayOfMonth(monthStart), syntax));
+}
+
 }  // namespace
 
 TDay FirstDayOfMonth(TDay day) {
@@ -37,15 +43,20 @@ TDay LastDayOfMonth(TDay day) {
 
 QString SealedMonthsSql() { return QStringLiteral("SELECT sm_Date FROM smtp_sum_sealed"); }
 
-QStringList SealMonthStatements(TSQLSyntax syntax, TDay monthStart) {
-  const QString first = DayLiteral(monthStart, syntax);
-  const QString days =
-      QStringLiteral("sm_Date>=%1 AND sm_Date<=%2").arg(first, DayLiteral(LastDayOfMonth(monthStart), syntax));
+QStringList ClearMonthStatements(TSQLSyntax syntax, TDay monthStart) {
+  const QString days = MonthDays(syntax, monthStart);
   const QString deleteFrom = syntax == ssMSAccess ? QStringLiteral("DELETE * FROM ") : QStringLiteral("DELETE FROM ");
   QStringList statements;
   for (const char* table : {summary::kDailyTable, summary::kDomainMonthTable, summary::kAccountMonthTable,
                             summary::kIpMonthTable, summary::kSealedTable})
     statements << deleteFrom + QLatin1String(table) + QStringLiteral(" WHERE ") + days;
+  return statements;
+}
+
+QStringList SealMonthStatements(TSQLSyntax syntax, TDay monthStart) {
+  const QString first = DayLiteral(monthStart, syntax);
+  const QString days = MonthDays(syntax, monthStart);
+  QStringList statements = ClearMonthStatements(syntax, monthStart);
   statements << QStringLiteral(
                     "INSERT INTO smtp_sum_daily(sm_Date,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,"
                     "sm_Duration,sm_DurationCount,sm_MinDuration,sm_MaxDuration) SELECT sm_Date,sm_Server,"

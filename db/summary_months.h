@@ -35,6 +35,8 @@ class TSummaryMonths {
   Connection& connection_;
 };
 
+// Deletes the rollup rows of the month starting at monthStart and its sealed mark.
+QStringList ClearMonthStatements(TSQLSyntax syntax, TDay monthStart);
 // Replaces the rollup rows of the month starting at monthStart and marks it sealed.
 QStringList SealMonthStatements(TSQLSyntax syntax, TDay monthStart);
 // SELECT of the sealed months' first days.

@@ -43,23 +43,28 @@ void AddSums(TSummaryAggregator::TSums& total, const TSummaryAggregator::TSums& 
 }  // namespace
 
 void TSummaryRollups::Add(const TSummaryAggregator& day) {
-  for (const TDay date : day.Days()) {
+  for (const TDay date : day.Days())
     if (!dropped_.count(FirstDayOfMonth(date))) months_[FirstDayOfMonth(date)];
-  }
-  const auto monthOf = [&](const std::string& key) -> TMonth* {
+  // The keys of a day's sums share their day, so the month is looked up when the day changes.
+  std::string_view lastDay;
+  TMonth* month = nullptr;
+  const auto monthOf = [&](const std::string& key) {
+    const std::string_view text = std::string_view(key).substr(5, 10);
+    if (text == lastDay) return month;
     TDay date = 0;
-    if (!SummaryDayOfText(std::string_view(key).substr(5, 10), date)) return nullptr;
-    const auto found = months_.find(FirstDayOfMonth(date));
-    return found == months_.end() ? nullptr : &found->second;
+    const auto found = SummaryDayOfText(text, date) ? months_.find(FirstDayOfMonth(date)) : months_.end();
+    lastDay = text;
+    month = found == months_.end() ? nullptr : &found->second;
+    return month;
   };
   for (const auto& [key, sums] : day.Hours())
-    if (TMonth* month = monthOf(key)) AddSums(month->daily[DailyKey(key)], sums);
+    if (TMonth* m = monthOf(key)) AddSums(m->daily[DailyKey(key)], sums);
   for (const auto& [key, sums] : day.Domains())
-    if (TMonth* month = monthOf(key)) AddSums(month->domains[MonthKey(key)], sums);
+    if (TMonth* m = monthOf(key)) AddSums(m->domains[MonthKey(key)], sums);
   for (const auto& [key, sums] : day.Accounts())
-    if (TMonth* month = monthOf(key)) AddSums(month->accounts[MonthKey(key)], sums);
+    if (TMonth* m = monthOf(key)) AddSums(m->accounts[MonthKey(key)], sums);
   for (const auto& [key, sums] : day.Ips())
-    if (TMonth* month = monthOf(key)) AddSums(month->ips[MonthKey(key)], sums);
+    if (TMonth* m = monthOf(key)) AddSums(m->ips[MonthKey(key)], sums);
 }
 
 void TSummaryRollups::Drop(TDay day) {
@@ -71,26 +76,12 @@ bool TSummaryRollups::Holds(TDay monthStart) const { return months_.count(monthS
 
 void TSummaryRollups::SealInto(Connection& connection, TDay monthStart) const {
   const TMonth& month = months_.at(monthStart);
-  const QStringList statements = SealMonthStatements(ssSQLite, monthStart);
-  // Its DELETEs, as sealing from the day rows does; the rows come from here.
-  for (const QString& sql : statements)
-    if (sql.startsWith(QLatin1String("DELETE"))) connection.Execute(sql);
+  for (const QString& sql : ClearMonthStatements(ssSQLite, monthStart)) connection.Execute(sql);
   AppendSummaryRows(connection,
-                    {{summary::kDailyTable,
-                      "sm_Date,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,sm_Duration,sm_DurationCount,"
-                      "sm_MinDuration,sm_MaxDuration",
-                      &month.daily, true},
-                     {summary::kDomainMonthTable,
-                      "sm_Date,sm_Direction,sm_Domain,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,"
-                      "sm_Duration",
-                      &month.domains, false},
-                     {summary::kAccountMonthTable,
-                      "sm_Date,sm_Direction,sm_Domain,sm_Account,sm_Server,sm_ClientSession,sm_Error,sm_Count,"
-                      "sm_Size,sm_Duration",
-                      &month.accounts, false},
-                     {summary::kIpMonthTable,
-                      "sm_Date,sm_IP,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,sm_Duration", &month.ips,
-                      false}},
+                    {{summary::kDailyTable, &month.daily},
+                     {summary::kDomainMonthTable, &month.domains},
+                     {summary::kAccountMonthTable, &month.accounts},
+                     {summary::kIpMonthTable, &month.ips}},
                     {}, true);
   connection.Execute(QStringLiteral("INSERT INTO smtp_sum_sealed(sm_Date) VALUES(%1)")
                          .arg(QString::fromStdString(DateLiteral(monthStart, ssSQLite))));

@@ -1,6 +1,8 @@
 #include "db/summary_tables.h"
 
+#include <cstring>
 #include <span>
+#include <string>
 
 #include "core/value_encoders.h"
 #include "db/sql_dialect.h"
@@ -236,6 +238,18 @@ QString HourOfTimeSql(TSQLSyntax syntax, const QString& timeColumn) {
     default:
       return QStringLiteral("CAST(substr(%1,1,2) AS INTEGER)").arg(timeColumn);
   }
+}
+
+std::string SummaryColumnNames(const char* table) {
+  for (const std::span<const TSummaryTable> tables :
+       {std::span<const TSummaryTable>(kTables), std::span<const TSummaryTable>(kRollupTables)})
+    for (const TSummaryTable& candidate : tables) {
+      if (std::strcmp(candidate.name, table) != 0) continue;
+      std::string names;
+      for (const TColumn* column : candidate.columns) names += (names.empty() ? "" : ",") + std::string(column->name);
+      return names;
+    }
+  return {};
 }
 
 QStringList CreateSummaryTablesStatements(TSQLSyntax syntax) {

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
 
 #include "core/date_time.h"
 #include "core/log_types.h"
@@ -99,6 +100,10 @@ constexpr const char* kRecipient = "R";
 
 }  // namespace summary
 
+// The columns of a summary or rollup table in their order, comma-separated ("" for another name):
+// the key columns, then sm_Count, sm_Size, sm_Duration and, on the hour and daily tables, the
+// duration count, minimum and maximum.
+std::string SummaryColumnNames(const char* table);
 // The tables in the order above, with their indexes (and the trigger that unseals months).
 QStringList CreateSummaryTablesStatements(TSQLSyntax syntax);
 // The month rollups alone, for summary tables made before them: "IF NOT EXISTS" where the dialect

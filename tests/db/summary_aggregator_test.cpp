@@ -122,15 +122,7 @@ class SummaryAggregatorTest : public ::testing::Test {
   // and the mark at the last row.
   void ExpectExact(const char* where) {
     SCOPED_TRACE(where);
-    const TSummaryFreshness freshness = ReadSummaryFreshness(db, std::nullopt, std::nullopt);
-    EXPECT_TRUE(freshness.built);
-    EXPECT_TRUE(freshness.unsummarized.empty()) << freshness.unsummarized.size() << " days unsummarized";
-    const QStringList kept = testing::GroupedSummaryContents(db);
-    {
-      TSummaryTransaction check(db);
-      for (const QString& sql : RebuildSummaryStatements(ssSQLite, std::nullopt, std::nullopt, "smtp")) db.Execute(sql);
-      EXPECT_EQ(kept, testing::GroupedSummaryContents(db));
-    }
+    testing::ExpectSummariesAsRebuilt(db);
     EXPECT_EQ(Count("SELECT sm_LastAI FROM smtp_sum_mark"), Count("SELECT MAX(lg_AI) FROM smtp"));
   }
 

@@ -59,20 +59,9 @@ class SummaryMaintenanceMySqlTest : public testing::TMariaDbTest {
         .arg(duration, i % 3 ? "N" : "Y", errors[i % 4]);
   }
 
-  QStringList Contents() { return testing::GroupedSummaryContents(*connection); }
-
   void ExpectExact(const char* where) {
     SCOPED_TRACE(where);
-    const TSummaryFreshness freshness = ReadSummaryFreshness(*connection, std::nullopt, std::nullopt);
-    EXPECT_TRUE(freshness.built);
-    EXPECT_TRUE(freshness.unsummarized.empty()) << freshness.unsummarized.size() << " days unsummarized";
-    const QStringList kept = Contents();
-    {
-      TSummaryTransaction check(*connection);
-      for (const QString& sql : RebuildSummaryStatements(ssMySQL, std::nullopt, std::nullopt))
-        connection->Execute(sql);
-      EXPECT_EQ(kept, Contents());
-    }
+    testing::ExpectSummariesAsRebuilt(*connection);
   }
 
   std::vector<TDay> Unsummarized() {

@@ -81,16 +81,7 @@ class SummaryMaintenanceTest : public ::testing::Test {
   // Equal to a fresh rebuild (rolled back afterwards), and every day summarized.
   void ExpectExact(const char* where) {
     SCOPED_TRACE(where);
-    const TSummaryFreshness freshness = ReadSummaryFreshness(db, std::nullopt, std::nullopt);
-    EXPECT_TRUE(freshness.built);
-    EXPECT_TRUE(freshness.unsummarized.empty()) << freshness.unsummarized.size() << " days unsummarized";
-    const QStringList kept = Contents();
-    {
-      TSummaryTransaction check(db);
-      // The plain statements straight from smtp, not the copy the writers group.
-      for (const QString& sql : RebuildSummaryStatements(ssSQLite, std::nullopt, std::nullopt, "smtp")) db.Execute(sql);
-      EXPECT_EQ(kept, Contents());
-    }
+    testing::ExpectSummariesAsRebuilt(db);
     EXPECT_EQ(Mark(), MaxKey());
   }
 

@@ -18,6 +18,13 @@ namespace {
 
 using testing::TTempDir;
 
+// SQLite's plan for statement, a line per step.
+QStringList QueryPlan(Connection& db, const QString& statement) {
+  QStringList plan;
+  for (const QVariantList& row : db.Query("EXPLAIN QUERY PLAN " + statement).rows) plan << row.last().toString();
+  return plan;
+}
+
 // One database for the suite: the fixture day and generated days, summarized.
 class SummaryRouteSQLite : public ::testing::Test {
  protected:
@@ -180,8 +187,7 @@ TEST_F(SummaryRouteSQLite, TheMonthPartsAreReadThroughTheDayIndex) {
                                                    {SummaryStatement(days, sealed), "idxSmtpSumDaily"},
                                                    {SummaryStatement(users, sealed), "idxSmtpSumAccountMonthDomain"}};
   for (const auto& [statement, rollupIndex] : cases) {
-    QStringList plan;
-    for (const QVariantList& row : db->Query("EXPLAIN QUERY PLAN " + statement).rows) plan << row.last().toString();
+    const QStringList plan = QueryPlan(*db, statement);
     const std::string text = plan.join('\n').toStdString();
     // Each of the three parts (before, the sealed months, after) searched by its day index.
     EXPECT_EQ(plan.filter(QRegularExpression("^SEARCH smtp_sum_\\w+ USING (COVERING )?INDEX")).size(), 3)
@@ -250,9 +256,7 @@ TEST(SummaryRoute, TheCheckReadsTheRowsAboveTheMarkThroughTheKey) {
   query.base.fromChecked = query.base.toChecked = true;
   query.base.from = QDate(2000, 1, 1);
   query.base.to = QDate(2030, 1, 1);
-  QStringList plan;
-  for (const QVariantList& row : db.Query("EXPLAIN QUERY PLAN " + TSummaryCheck(query).DaysStatement(100)).rows)
-    plan << row.last().toString();
+  const QStringList plan = QueryPlan(db, TSummaryCheck(query).DaysStatement(100));
   EXPECT_TRUE(plan.join('\n').contains("SEARCH smtp USING INTEGER PRIMARY KEY (rowid>?)")) << plan.join('\n').toStdString();
 }
 
@@ -287,9 +291,7 @@ TEST(SummaryRoute, TheDayTablesAreReadThroughTheirDayIndexAndOlderKeysGo) {
     query.base.from = QDate(2007, 1, 1);
     query.base.to = QDate(2007, 1, 31);
     query.domain = "example.com";
-    QStringList plan;
-    for (const QVariantList& row : db.Query("EXPLAIN QUERY PLAN " + SummaryStatement(query)).rows)
-      plan << row.last().toString();
+    const QStringList plan = QueryPlan(db, SummaryStatement(query));
     EXPECT_TRUE(plan.join('\n').contains(QString("USING INDEX %1 (sm_Date>").arg(index)))
         << plan.join('\n').toStdString();
   }

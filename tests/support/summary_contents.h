@@ -3,7 +3,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
+#include <optional>
+
 #include "db/connection.h"
+#include "db/summary_store.h"
+#include "db/summary_tables.h"
 
 namespace kvt::testing {
 
@@ -32,6 +38,18 @@ inline QStringList GroupedSummaryContents(Connection& db, bool withMark = false)
   }
   lines.sort();
   return lines;
+}
+
+// Every day summarized, and the summaries equal, key by key, to a fresh rebuild from the raw rows
+// (the plain statements straight from smtp, rolled back afterwards).
+inline void ExpectSummariesAsRebuilt(Connection& db) {
+  const TSummaryFreshness freshness = ReadSummaryFreshness(db, std::nullopt, std::nullopt);
+  EXPECT_TRUE(freshness.built);
+  EXPECT_TRUE(freshness.unsummarized.empty()) << freshness.unsummarized.size() << " days unsummarized";
+  const QStringList kept = GroupedSummaryContents(db);
+  TSummaryTransaction check(db);
+  for (const QString& sql : RebuildSummaryStatements(db.Syntax(), std::nullopt, std::nullopt, "smtp")) db.Execute(sql);
+  EXPECT_EQ(kept, GroupedSummaryContents(db));
 }
 
 // The month rollups and the sealed months, row by row, sorted (sealing writes one row per key).
