@@ -126,8 +126,7 @@ bool TSummaryAggregator::keyOf(const TSummaryValue& value, std::string& key) {
   return false;
 }
 
-void TSummaryAggregator::addTo(TMap& map, const std::string& key, const TSummaryRow& row, bool withDurations) {
-  TSums& sums = map[key];
+void TSummaryAggregator::addTo(TSums& sums, const TSummaryRow& row, bool withDurations) {
   ++sums.count;
   sums.size += row.size.integer;
   if (row.duration.kind != TSummaryValue::Kind::Integer) return;
@@ -140,12 +139,28 @@ void TSummaryAggregator::addTo(TMap& map, const std::string& key, const TSummary
   ++sums.durationCount;
 }
 
+// An account key remembers its domain key (the same key without the account) when it first
+// comes, so a row adds to its domain without a look-up of its own.
+void TSummaryAggregator::addToAccount(const std::string& accountKey, std::string& domainKey,
+                                      const TSummaryValue& domain, const TSummaryRow& row) {
+  const auto [account, added] = accounts_.Emplace(accountKey);
+  if (added) {
+    domainKey.assign(accountKey, 0, dateKey_.size() + 1);  // the day and the direction
+    keyOf(domain, domainKey);
+    domainKey += common_;
+    accountDomains_.push_back(std::uint32_t(domains_.Emplace(domainKey).first));
+  }
+  addTo(accounts_.At(account), row, false);
+  addTo(domains_.At(accountDomains_[account]), row, false);
+}
+
 void TSummaryAggregator::Add(const TSummaryRow& row) {
   ++rowsTaken_;
   if (inexact_) return;  // every day is rebuilt from the stored rows anyway
   if (keyLimit && KeyCount() > keyLimit) {
     inexact_ = true;
-    for (TMap* map : {&hours_, &accounts_, &domains_, &ips_}) TMap().swap(*map);
+    for (TMap* map : {&hours_, &accounts_, &domains_, &ips_}) *map = TMap();
+    std::vector<std::uint32_t>().swap(accountDomains_);
     return;
   }
   if (row.date.kind == TSummaryValue::Kind::Null) return;  // never summarized
@@ -189,21 +204,10 @@ void TSummaryAggregator::Add(const TSummaryRow& row) {
     return;
   }
   for (std::string* key : {&hour_, &ip_, &sender_, &recipient_}) *key += common_;
-  addTo(hours_, hour_, row, true);
-  addTo(ips_, ip_, row, false);
-  addTo(accounts_, sender_, row, false);
-  addTo(accounts_, recipient_, row, false);
-  // The domain keys: the account keys without the account, added up here on the aggregating
-  // thread rather than at the end, when the import waits for them.
-  senderDomain_ = recipientDomain_ = dateKey_;
-  senderDomain_.push_back('S');
-  recipientDomain_.push_back('R');
-  keyOf(row.fromDomain, senderDomain_);
-  keyOf(row.toDomain, recipientDomain_);
-  senderDomain_ += common_;
-  recipientDomain_ += common_;
-  addTo(domains_, senderDomain_, row, false);
-  addTo(domains_, recipientDomain_, row, false);
+  addTo(hours_[hour_], row, true);
+  addTo(ips_[ip_], row, false);
+  addToAccount(sender_, domain_, row.fromDomain, row);
+  addToAccount(recipient_, domain_, row.toDomain, row);
 }
 
 // Room for a busy day's keys from the start: growing a map rehashes every key it holds.
@@ -211,6 +215,7 @@ void TSummaryAggregator::reserve() {
   hours_.reserve(1024);
   ips_.reserve(16384);
   accounts_.reserve(32768);
+  accountDomains_.reserve(32768);
   domains_.reserve(8192);
 }
 
@@ -232,7 +237,8 @@ void TSummaryAggregator::AddBlock(const TRowBlock& block, const std::vector<std:
 }
 
 void TSummaryAggregator::Clear() {
-  for (TMap* map : {&hours_, &accounts_, &domains_, &ips_}) TMap().swap(*map);
+  for (TMap* map : {&hours_, &accounts_, &domains_, &ips_}) *map = TMap();
+  std::vector<std::uint32_t>().swap(accountDomains_);
   days_.clear();
   inexactDays_.clear();
   inexact_ = false;

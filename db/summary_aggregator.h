@@ -8,10 +8,10 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/date_time.h"
+#include "db/summary_key_map.h"
 
 namespace kvt {
 
@@ -50,7 +50,7 @@ class TSummaryAggregator {
     std::int64_t minDuration = 0;
     std::int64_t maxDuration = 0;
   };
-  using TMap = std::unordered_map<std::string, TSums>;
+  using TMap = TSummaryKeyMap<TSums>;
 
   // When not 0: past this many keys the aggregator gives up (Inexact) and frees what it holds,
   // so a huge import costs no more memory than this.
@@ -84,16 +84,19 @@ class TSummaryAggregator {
  private:
   static bool keyOf(const TSummaryValue& value, std::string& key);
   void reserve();
-  void addTo(TMap& map, const std::string& key, const TSummaryRow& row, bool withDurations);
+  static void addTo(TSums& sums, const TSummaryRow& row, bool withDurations);
+  void addToAccount(const std::string& accountKey, std::string& domainKey, const TSummaryValue& domain,
+                    const TSummaryRow& row);
 
   TMap hours_, accounts_, domains_, ips_;
+  std::vector<std::uint32_t> accountDomains_;  // each account key's domain key, by their positions
   std::set<TDay> days_, inexactDays_;
   bool inexact_ = false;
   std::int64_t rowsTaken_ = 0;
   std::string dayText_;  // the last day seen, and its number
   TDay day_ = 0;
   std::string dateKey_;  // the key field of the last day seen
-  std::string common_, hour_, ip_, sender_, recipient_, senderDomain_, recipientDomain_;
+  std::string common_, hour_, ip_, sender_, recipient_, domain_;
 };
 
 // One summary or rollup table's rows for AppendSummaryRows: keys as TSummaryAggregator builds them,

@@ -41,6 +41,36 @@ std::vector<TDay> Days(Connection& connection, const QString& sql) {
   return days;
 }
 
+// The sums of a full rebuild are written again at once, so the pages their deletion frees need not
+// be overwritten with zeros first (Debian's SQLite does so by default): that took longer than
+// the deletion itself. Deleted cells are still cleared where their page is written anyway, and
+// the connection's own setting comes back at the end of the scope.
+class TFastSecureDelete {
+ public:
+  explicit TFastSecureDelete(Connection& connection)
+      : connection_(connection), setting_(settingOf(connection)) {
+    connection_.Execute(QStringLiteral("PRAGMA secure_delete=FAST"));
+  }
+  ~TFastSecureDelete() {
+    try {
+      if (!setting_.isNull()) connection_.Execute(QStringLiteral("PRAGMA secure_delete=%1").arg(setting_.toInt()));
+    } catch (const std::exception&) {
+      // The connection is failing: what failed is reported by the caller.
+    }
+  }
+  TFastSecureDelete(const TFastSecureDelete&) = delete;
+  TFastSecureDelete& operator=(const TFastSecureDelete&) = delete;
+
+ private:
+  static QVariant settingOf(Connection& connection) {
+    const TQueryResult result = connection.Query(QStringLiteral("PRAGMA secure_delete"));
+    return result.rows.empty() ? QVariant() : result.rows.front().value(0);
+  }
+
+  Connection& connection_;
+  const QVariant setting_;
+};
+
 }  // namespace
 
 TSummaryRebuild::TSummaryRebuild(Connection& connection, std::optional<TDay> first, std::optional<TDay> last)
@@ -194,8 +224,11 @@ int TSummaryRebuild::runScan(const std::vector<TDay>& days, const std::map<TDay,
 
   if (full) {
     TSummaryTransaction start(connection_);
-    for (const char* table : {summary::kHourTable, summary::kDomainTable, summary::kAccountTable, summary::kIpTable})
-      connection_.Execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    {
+      const TFastSecureDelete fast(connection_);
+      for (const char* table : {summary::kHourTable, summary::kDomainTable, summary::kAccountTable, summary::kIpTable})
+        connection_.Execute(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    }
     connection_.Execute(QStringLiteral("UPDATE smtp_sum_days SET sm_State='dirty'"));
     for (const auto& [day, span] : spans)
       connection_.Execute(QStringLiteral("INSERT INTO smtp_sum_days(sm_Date,sm_State) VALUES(%1,'dirty') ON "

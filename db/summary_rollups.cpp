@@ -16,17 +16,19 @@ namespace {
 // A key starts with its day: 'T', the text's 4-byte length, then "yyyy-mm-dd".
 constexpr std::size_t kDayField = 1 + 4 + 10;
 
-std::string MonthKey(const std::string& dayKey) {
-  std::string key = dayKey;
+std::string MonthKey(std::string_view dayKey) {
+  std::string key(dayKey);
   key[kDayField - 2] = '0';
   key[kDayField - 1] = '1';
   return key;
 }
 
 // The hour table's key without its hour (NULL 'N', or 'I' and 8 bytes), right after the day.
-std::string DailyKey(const std::string& hourKey) {
+std::string DailyKey(std::string_view hourKey) {
   const std::size_t hourSize = hourKey[kDayField] == 'N' ? 1 : 9;
-  return hourKey.substr(0, kDayField) + hourKey.substr(kDayField + hourSize);
+  std::string key(hourKey.substr(0, kDayField));
+  key += hourKey.substr(kDayField + hourSize);
+  return key;
 }
 
 void AddSums(TSummaryAggregator::TSums& total, const TSummaryAggregator::TSums& sums) {
@@ -48,8 +50,8 @@ void TSummaryRollups::Add(const TSummaryAggregator& day) {
   // The keys of a day's sums share their day, so the month is looked up when the day changes.
   std::string_view lastDay;
   TMonth* month = nullptr;
-  const auto monthOf = [&](const std::string& key) {
-    const std::string_view text = std::string_view(key).substr(5, 10);
+  const auto monthOf = [&](std::string_view key) {
+    const std::string_view text = key.substr(5, 10);
     if (text == lastDay) return month;
     TDay date = 0;
     const auto found = SummaryDayOfText(text, date) ? months_.find(FirstDayOfMonth(date)) : months_.end();

@@ -202,10 +202,14 @@ TEST_F(SummaryAggregatorTest, ARebuildAddsUpTheRowsInOnePassAsTheStatementsGroup
     return names;
   };
   const QStringList before = indexes();
+  // The full rebuild empties the sums without zeroing their pages, and gives the connection its
+  // own setting back.
+  db.Execute(QStringLiteral("PRAGMA secure_delete=1"));
   const int days = 4;  // both days and the ones after them
   EXPECT_EQ(TSummaryRebuild(db, std::nullopt, std::nullopt).Run(), days);
   ExpectExact("full rebuild");
   EXPECT_EQ(indexes(), before);
+  EXPECT_EQ(Count(QStringLiteral("PRAGMA secure_delete")), 1);
   EXPECT_EQ(AppendedHourRows(), 0);
   EXPECT_EQ(TSummaryRebuild(db, day2, day2).Run(), 1);
   ExpectExact("one day");
