@@ -247,6 +247,18 @@ QProcessEnvironment KvtEnvironment(const testing::TTempDir& home, const testing:
 
 // A language file nested too deep is refused at start-up with a box naming it; the program then
 // runs and quits normally (its tree was once freed by recursion, past the end of the stack).
+// Every thread's stack of a running process, when gdb is there to read them.
+std::string ThreadStacks(qint64 pid) {
+  QProcess gdb;
+  gdb.start("gdb", {"-p", QString::number(pid), "-batch", "-ex", "thread apply all bt"});
+  if (!gdb.waitForFinished(60000)) {
+    gdb.kill();
+    gdb.waitForFinished(5000);
+  }
+  const QByteArray stacks = gdb.readAllStandardOutput() + gdb.readAllStandardError();
+  return stacks.isEmpty() ? "(gdb did not run)" : stacks.toStdString();
+}
+
 TEST(KvtProgramTest, ALanguageFileNestedTooDeepIsNamedAndTheProgramQuitsNormally) {
   ASSERT_TRUE(std::filesystem::exists(kKvtProgram.toStdString())) << "build the KVT target first";
   testing::TTempDir home;
@@ -261,11 +273,13 @@ TEST(KvtProgramTest, ALanguageFileNestedTooDeepIsNamedAndTheProgramQuitsNormally
   kvt.setProcessEnvironment(environment);
   kvt.start(kKvtProgram, {});
   if (!kvt.waitForFinished(60000)) {
-    // What it had done so far (a box answered? the quit begun?) tells where it stopped.
+    // What it had done so far (a box answered? the quit begun?) and where each of its threads
+    // stands tell where it stopped.
     const QByteArray soFar = kvt.readAllStandardOutput() + kvt.readAllStandardError();
+    const std::string threads = ThreadStacks(kvt.processId());
     kvt.kill();
     kvt.waitForFinished(5000);
-    FAIL() << "KVT kept running; its output so far:\n" << soFar.toStdString();
+    FAIL() << "KVT kept running; its output so far:\n" << soFar.toStdString() << "\nIts threads:\n" << threads;
   }
   const QString output = QString::fromUtf8(kvt.readAllStandardOutput());
   EXPECT_EQ(kvt.exitStatus(), QProcess::NormalExit) << output.toStdString();
