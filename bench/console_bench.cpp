@@ -44,7 +44,8 @@ double run(Tfrm_SQL& window, const QString& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
+  // An option in place of the database (--help) gets the usage, not a new database of that name.
+  if (argc < 2 || (argv[1][0] == '-' && std::strcmp(argv[1], "--mysql") != 0)) {
     std::fprintf(stderr, "usage: console_bench DATABASE [--scroll ROWS] [--shots DIR]\n");
     return 2;
   }

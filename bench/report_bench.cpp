@@ -61,7 +61,8 @@ TRun runSearch(Tfrm_SMTPSearch& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
+  // An option in place of the database (--help) gets the usage, not a new database of that name.
+  if (argc < 2 || (argv[1][0] == '-' && std::strcmp(argv[1], "--mysql") != 0)) {
     std::fprintf(stderr, "usage: report_bench DATABASE [--day yyyy-mm-dd] [--shots DIR]\n");
     return 2;
   }

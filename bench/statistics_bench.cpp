@@ -337,7 +337,8 @@ int measure(bool mysql, QString database, long long mysqlRows, const QString& on
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
+  // An option in place of the database (--help) gets the usage, not a new database of that name.
+  if (argc < 2 || (argv[1][0] == '-' && std::strcmp(argv[1], "--mysql") != 0)) {
     std::fprintf(stderr,
                  "usage: statistics_bench DATABASE [--only NAME] [--shots DIR] [--raw yes]\n"
                  "       statistics_bench --mysql [--rows N] [--only NAME] [--shots DIR] [--raw yes]\n"

@@ -453,7 +453,8 @@ int measure(bool mysql, const QString& database, long long mysqlRows, const QStr
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
+  // An option in place of the database (--help) gets the usage, not a new database of that name.
+  if (argc < 2 || (argv[1][0] == '-' && std::strcmp(argv[1], "--mysql") != 0)) {
     std::fprintf(stderr, "usage: windows_bench DATABASE [--window NAME] [--copy-only]\n"
                          "       windows_bench --mysql [--rows N] [--window NAME]\n");
     return 2;
