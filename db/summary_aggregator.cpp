@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 
 #include "core/row.h"
 #include "db/connection.h"
@@ -126,9 +127,9 @@ bool TSummaryAggregator::keyOf(const TSummaryValue& value, std::string& key) {
   return false;
 }
 
-void TSummaryAggregator::addTo(TSums& sums, const TSummaryRow& row, bool withDurations) {
+void TSummaryAggregator::addTo(TSums& sums, const TPendingRow& row, bool withDurations) {
   ++sums.count;
-  sums.size += row.size.integer;
+  sums.size += row.size;
   if (row.duration.kind != TSummaryValue::Kind::Integer) return;
   const std::int64_t duration = row.duration.integer;
   sums.duration += duration;
@@ -141,39 +142,41 @@ void TSummaryAggregator::addTo(TSums& sums, const TSummaryRow& row, bool withDur
 
 // An account key remembers its domain key (the same key without the account) when it first
 // comes, so a row adds to its domain without a look-up of its own.
-void TSummaryAggregator::addToAccount(const std::string& accountKey, std::string& domainKey,
-                                      const TSummaryValue& domain, const TSummaryRow& row) {
-  const auto [account, added] = accounts_.Emplace(accountKey);
+void TSummaryAggregator::addToAccount(const TPendingRow& row, int key) {
+  const std::string_view accountKey = std::string_view(pendingKeys_).substr(row.offsets[key], row.sizes[key]);
+  const auto [account, added] = accounts_.Emplace(accountKey, row.hashes[key]);
   if (added) {
-    domainKey.assign(accountKey, 0, dateKey_.size() + 1);  // the day and the direction
-    keyOf(domain, domainKey);
-    domainKey += common_;
-    accountDomains_.push_back(std::uint32_t(domains_.Emplace(domainKey).first));
+    // The day, the direction and the domain, then the end.
+    domain_.assign(accountKey.substr(0, row.daySize + 1 + row.domainSizes[key - 2]));
+    domain_ += accountKey.substr(accountKey.size() - row.commonSize);
+    accountDomains_.push_back(std::uint32_t(domains_.Emplace(domain_).first));
   }
   addTo(accounts_.At(account), row, false);
   addTo(domains_.At(accountDomains_[account]), row, false);
 }
 
-void TSummaryAggregator::Add(const TSummaryRow& row) {
+void TSummaryAggregator::giveUp() {
+  inexact_ = true;
+  for (TMap* map : {&hours_, &accounts_, &domains_, &ips_}) *map = TMap();
+  std::vector<std::uint32_t>().swap(accountDomains_);
+  pending_.clear();
+  pendingKeys_.clear();
+}
+
+bool TSummaryAggregator::prepare(const TSummaryRow& row) {
   ++rowsTaken_;
-  if (inexact_) return;  // every day is rebuilt from the stored rows anyway
-  if (keyLimit && KeyCount() > keyLimit) {
-    inexact_ = true;
-    for (TMap* map : {&hours_, &accounts_, &domains_, &ips_}) *map = TMap();
-    std::vector<std::uint32_t>().swap(accountDomains_);
-    return;
-  }
-  if (row.date.kind == TSummaryValue::Kind::Null) return;  // never summarized
+  if (inexact_) return false;  // every day is rebuilt from the stored rows anyway
+  if (row.date.kind == TSummaryValue::Kind::Null) return false;  // never summarized
   if (row.date.kind != TSummaryValue::Kind::Text) {
     inexact_ = true;
-    return;
+    return false;
   }
   if (row.date.text != dayText_) {
     if (days_.empty()) reserve();
     TDay day = 0;
     if (!SummaryDayOfText(row.date.text, day)) {
       inexact_ = true;
-      return;
+      return false;
     }
     dayText_.assign(row.date.text);
     day_ = day;
@@ -181,33 +184,88 @@ void TSummaryAggregator::Add(const TSummaryRow& row) {
     dateKey_.clear();
     appendText(dateKey_, dayText_);
   }
-  if (inexactDays_.count(day_)) return;
+  if (inexactDays_.count(day_)) return false;
 
   TSummaryValue hour;
   const bool exact = HourOf(row.time, hour) && row.size.kind == TSummaryValue::Kind::Integer &&
                      (row.duration.kind == TSummaryValue::Kind::Integer ||
                       row.duration.kind == TSummaryValue::Kind::Null);
-  // The keys are built in buffers kept from row to row: a row costs no allocation unless it
-  // brings a new key.
   common_.clear();  // server, session type, result code: the end of every key
   if (!exact || !keyOf(row.server, common_) || !keyOf(row.clientSession, common_) || !keyOf(row.error, common_)) {
     inexactDays_.insert(day_);
-    return;
+    return false;
   }
-  hour_ = dateKey_;
-  ip_ = sender_ = recipient_ = hour_;
-  sender_.push_back('S');
-  recipient_.push_back('R');
-  if (!keyOf(hour, hour_) || !keyOf(row.fromIP, ip_) || !keyOf(row.fromDomain, sender_) ||
-      !keyOf(row.fromAccount, sender_) || !keyOf(row.toDomain, recipient_) || !keyOf(row.toAccount, recipient_)) {
+  // The keys go straight into the pending keys' buffer, kept from block to block: a row costs
+  // no allocation. A block's keys are all built before any is looked up: the look-ups then run
+  // back to back, and adding up an import costs a fifth less.
+  const std::size_t start = pendingKeys_.size();
+  TPendingRow pending;
+  const auto key = [&](int k, char direction, const TSummaryValue& first, const TSummaryValue* second) {
+    pending.offsets[k] = std::uint32_t(pendingKeys_.size());
+    pendingKeys_ += dateKey_;
+    if (direction) pendingKeys_.push_back(direction);
+    const std::size_t firstAt = pendingKeys_.size();
+    if (!keyOf(first, pendingKeys_)) return false;
+    if (direction) pending.domainSizes[k - 2] = std::uint32_t(pendingKeys_.size() - firstAt);
+    if (second && !keyOf(*second, pendingKeys_)) return false;
+    pendingKeys_ += common_;
+    pending.sizes[k] = std::uint32_t(pendingKeys_.size() - pending.offsets[k]);
+    pending.hashes[k] = TMap::HashOf(std::string_view(pendingKeys_).substr(pending.offsets[k], pending.sizes[k]));
+    return true;
+  };
+  if (!key(0, 0, hour, nullptr) || !key(1, 0, row.fromIP, nullptr) || !key(2, 'S', row.fromDomain, &row.fromAccount) ||
+      !key(3, 'R', row.toDomain, &row.toAccount)) {
+    pendingKeys_.resize(start);
     inexactDays_.insert(day_);
-    return;
+    return false;
   }
-  for (std::string* key : {&hour_, &ip_, &sender_, &recipient_}) *key += common_;
-  addTo(hours_[hour_], row, true);
-  addTo(ips_[ip_], row, false);
-  addToAccount(sender_, domain_, row.fromDomain, row);
-  addToAccount(recipient_, domain_, row.toDomain, row);
+  pending.daySize = std::uint32_t(dateKey_.size());
+  pending.commonSize = std::uint32_t(common_.size());
+  pending.size = row.size.integer;
+  pending.duration = row.duration;
+  pending_.push_back(pending);
+  return true;
+}
+
+void TSummaryAggregator::flush() {
+  const std::string_view keys(pendingKeys_);
+  const auto key = [&](const TPendingRow& row, int k) { return keys.substr(row.offsets[k], row.sizes[k]); };
+  if (!inexact_)
+    for (const TPendingRow& row : pending_) {
+      addTo(hours_.At(hours_.Emplace(key(row, 0), row.hashes[0]).first), row, true);
+      addTo(ips_.At(ips_.Emplace(key(row, 1), row.hashes[1]).first), row, false);
+      addToAccount(row, 2);
+      addToAccount(row, 3);
+    }
+  pending_.clear();
+  pendingKeys_.clear();
+  if (keyLimit && KeyCount() > keyLimit) giveUp();
+}
+
+void TSummaryAggregator::Add(const TSummaryRow& row) {
+  if (prepare(row)) flush();
+}
+
+void TSummaryAggregator::Add(std::span<const TSummaryRow> rows) {
+  for (const TSummaryRow& row : rows) prepare(row);
+  flush();
+}
+
+void TSummaryAggregator::Take(const TSummaryRow& row) {
+  // A bounded stretch: its keys stay in the processor's caches until they are looked up.
+  constexpr std::size_t kPendingRows = 4096;
+  if (prepare(row) && pending_.size() >= kPendingRows) flush();
+}
+
+void TSummaryAggregator::Flush() { flush(); }
+
+std::size_t TSummaryAggregator::KeyCount() const {
+  requireFlushed();
+  return hours_.size() + accounts_.size() + domains_.size() + ips_.size();
+}
+
+void TSummaryAggregator::requireFlushed() const {
+  if (!pending_.empty()) throw std::logic_error("Summary rows taken without a Flush.");
 }
 
 // Room for a busy day's keys from the start: growing a map rehashes every key it holds.
@@ -232,13 +290,16 @@ void TSummaryAggregator::AddBlock(const TRowBlock& block, const std::vector<std:
                              &row.fromAccount, &row.toDomain,   &row.toAccount,  &row.fromIP};
   for (std::size_t r = 0; r < block.RowCount(); ++r) {
     for (std::size_t c = 0; c < std::size(kColumns); ++c) *fields[c] = ValueOfCell(block, r, positions[c]);
-    Add(row);
+    prepare(row);
   }
+  flush();
 }
 
 void TSummaryAggregator::Clear() {
   for (TMap* map : {&hours_, &accounts_, &domains_, &ips_}) *map = TMap();
   std::vector<std::uint32_t>().swap(accountDomains_);
+  pending_.clear();
+  pendingKeys_.clear();
   days_.clear();
   inexactDays_.clear();
   inexact_ = false;
@@ -438,6 +499,7 @@ void AppendSummaryRows(Connection& connection, std::initializer_list<TSummaryTab
 }
 
 void TSummaryAggregator::StoreInto(Connection& connection, const std::set<TDay>& skip) const {
+  requireFlushed();
   std::set<TDay> left = skip;
   left.insert(inexactDays_.begin(), inexactDays_.end());
   AppendSummaryRows(connection,

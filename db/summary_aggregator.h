@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,12 +58,20 @@ class TSummaryAggregator {
   std::size_t keyLimit = 0;
 
   void Add(const TSummaryRow& row);
+  // Several rows at once (their keys are built first, then looked up one after the other).
+  void Add(std::span<const TSummaryRow> rows);
+  // Takes a row whose sums are added by the next Flush (or Add): a reader handing over one row at
+  // a time takes a stretch of them and flushes once, which adds up a fifth faster. The row's texts
+  // need not outlive the call. Everything but RowsTaken, Days, InexactDays and Inexact waits for
+  // the Flush; KeyCount and StoreInto refuse to run before it.
+  void Take(const TSummaryRow& row);
+  void Flush();
   // The rows of a block as the prepared-insert sink stores them into SQLite (UTF-8 texts, days and
   // times as texts); columns are the block's column names, smtp's.
   void AddBlock(const TRowBlock& block, const std::vector<std::string>& columns);
 
   std::int64_t RowsTaken() const { return rowsTaken_; }
-  std::size_t KeyCount() const { return hours_.size() + accounts_.size() + domains_.size() + ips_.size(); }
+  std::size_t KeyCount() const;
   // Days with summarized rows (with a day text that is a date), and those among them, or the
   // whole aggregation when a day text is not one, that must be rebuilt from the stored rows.
   const std::set<TDay>& Days() const { return days_; }
@@ -82,11 +91,26 @@ class TSummaryAggregator {
   const TMap& Domains() const { return domains_; }
 
  private:
+  // A row's keys (hour, IP, sender, recipient) in pendingKeys_, built before any of the block's
+  // look-ups, with their hashes, and what its sums take.
+  struct TPendingRow {
+    std::array<std::uint32_t, 4> offsets{}, sizes{};
+    std::array<std::uint64_t, 4> hashes{};
+    std::uint32_t daySize = 0, commonSize = 0;  // the key's day part, and its server/session/result end
+    std::array<std::uint32_t, 2> domainSizes{};  // the domain's field in the sender and recipient keys
+    std::int64_t size = 0;
+    TSummaryValue duration;
+  };
   static bool keyOf(const TSummaryValue& value, std::string& key);
   void reserve();
-  static void addTo(TSums& sums, const TSummaryRow& row, bool withDurations);
-  void addToAccount(const std::string& accountKey, std::string& domainKey, const TSummaryValue& domain,
-                    const TSummaryRow& row);
+  void giveUp();
+  void requireFlushed() const;
+  // Takes a row into the pending ones (false: it adds to no key).
+  bool prepare(const TSummaryRow& row);
+  // Adds the pending rows to their keys.
+  void flush();
+  static void addTo(TSums& sums, const TPendingRow& row, bool withDurations);
+  void addToAccount(const TPendingRow& row, int key);
 
   TMap hours_, accounts_, domains_, ips_;
   std::vector<std::uint32_t> accountDomains_;  // each account key's domain key, by their positions
@@ -96,7 +120,9 @@ class TSummaryAggregator {
   std::string dayText_;  // the last day seen, and its number
   TDay day_ = 0;
   std::string dateKey_;  // the key field of the last day seen
-  std::string common_, hour_, ip_, sender_, recipient_, domain_;
+  std::string common_, domain_;
+  std::vector<TPendingRow> pending_;
+  std::string pendingKeys_;
 };
 
 // One summary or rollup table's rows for AppendSummaryRows: keys as TSummaryAggregator builds them,

@@ -33,9 +33,10 @@ class TSummaryKeyMap {
   TValue& operator[](std::string_view key) { return entries_[Emplace(key).first].second; }
 
   // The position of key among the entries (they keep their order), and whether it is new.
-  std::pair<std::size_t, bool> Emplace(std::string_view key) {
+  std::pair<std::size_t, bool> Emplace(std::string_view key) { return Emplace(key, HashOf(key)); }
+  // The same with the key's HashOf, computed before.
+  std::pair<std::size_t, bool> Emplace(std::string_view key, std::uint64_t hash) {
     if ((entries_.size() + 1) * 2 > slots_.size()) rehash(std::max<std::size_t>(slots_.size() * 2, kMinSlots));
-    const std::uint64_t hash = HashOf(key);
     const std::uint32_t tag = tagOf(hash);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
@@ -57,21 +58,6 @@ class TSummaryKeyMap {
     while (slotCount < keys * 2) slotCount *= 2;
     if (slotCount > slots_.size()) rehash(slotCount);
   }
-
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
-  const_iterator begin() const { return entries_.begin(); }
-  const_iterator end() const { return entries_.end(); }
-
- private:
-  struct TSlot {
-    std::uint32_t tag = 0;
-    std::uint32_t entry = 0;  // position + 1; 0: free
-  };
-  static constexpr std::size_t kMinSlots = 16;
-  static constexpr std::size_t kBlockSize = 64 * 1024;
-
-  static std::uint32_t tagOf(std::uint64_t hash) { return std::uint32_t(hash >> 32); }
 
   // Eight bytes at a time, each word multiplied in and folded, then the bits mixed: keys are a
   // few dozen bytes and differ anywhere, and this takes a third of a byte-wise hash's time.
@@ -96,6 +82,21 @@ class TSummaryKeyMap {
     hash ^= hash >> 32;
     return hash;
   }
+
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+
+ private:
+  struct TSlot {
+    std::uint32_t tag = 0;
+    std::uint32_t entry = 0;  // position + 1; 0: free
+  };
+  static constexpr std::size_t kMinSlots = 16;
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+
+  static std::uint32_t tagOf(std::uint64_t hash) { return std::uint32_t(hash >> 32); }
 
   void rehash(std::size_t slotCount) {
     std::vector<TSlot> index(slotCount);

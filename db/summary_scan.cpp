@@ -88,8 +88,9 @@ void TSummaryScan::Read(QSqlDatabase& db, qint64 afterAI, qint64 lastAI) {
     }
     if (!into) continue;
     for (int c = 0; c < int(std::size(fields)); ++c) *fields[c] = ValueOf(s, c);
-    into->Add(row);
+    into->Take(row);
   }
+  for (const auto& [day, aggregator] : open) aggregator->Flush();
 }
 
 std::size_t TSummaryScan::KeyCount() const {
