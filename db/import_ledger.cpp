@@ -206,7 +206,11 @@ long long TImportLedger::Record(const TImportSource& source,
       LockLogTable(connection_, logType, summarize);
       locked = true;
     }
+    const std::optional<std::int64_t> changesBefore = sums ? SqliteTotalChanges(connection_) : std::nullopt;
     import(rows);
+    if (changesBefore)
+      if (const std::optional<std::int64_t> changesAfter = SqliteTotalChanges(connection_))
+        sums->rowsChanged = *changesAfter - *changesBefore;
     sumsScope.reset();
     summarizeStored(true);
   } catch (...) {

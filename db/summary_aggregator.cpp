@@ -498,6 +498,14 @@ void AppendSummaryRows(Connection& connection, std::initializer_list<TSummaryTab
   });
 }
 
+std::optional<std::int64_t> SqliteTotalChanges(Connection& connection) {
+  std::optional<std::int64_t> changes;
+  connection.Run([&](QSqlDatabase& db) {
+    if (sqlite3* handle = TSqliteStatement::Handle(db)) changes = sqlite3_total_changes64(handle);
+  });
+  return changes;
+}
+
 void TSummaryAggregator::StoreInto(Connection& connection, const std::set<TDay>& skip) const {
   requireFlushed();
   std::set<TDay> left = skip;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -56,6 +57,11 @@ class TSummaryAggregator {
   // When not 0: past this many keys the aggregator gives up (Inexact) and frees what it holds,
   // so a huge import costs no more memory than this.
   std::size_t keyLimit = 0;
+  // The rows changed on the import's connection while it stored the rows taken here (SQLite's
+  // count, triggers' changes included), when its caller counted them: with as many as RowsTaken,
+  // in a key span of as many, every row taken was stored and nothing else changed, so the stored
+  // rows need not be counted again.
+  std::optional<std::int64_t> rowsChanged;
 
   void Add(const TSummaryRow& row);
   // Several rows at once (their keys are built first, then looked up one after the other).
@@ -150,6 +156,10 @@ std::size_t DecodeSummaryKey(std::string_view key, std::array<TSummaryValue, kMa
 // The aggregator of the SMTP import running on a connection, registered by TImportLedger for the
 // import's duration so that the row sink storing its rows finds it (the sink is made by the caller,
 // the ledger only wraps the import). Any thread.
+// SQLite's count of the rows changed on the connection since it opened (sqlite3_total_changes64);
+// nullopt on another engine.
+std::optional<std::int64_t> SqliteTotalChanges(Connection& connection);
+
 class TImportSummaryScope {
  public:
   TImportSummaryScope(const Connection& connection, std::shared_ptr<TSummaryAggregator> aggregator);

@@ -159,6 +159,8 @@ void TSummaryStore::SummarizeImport(qint64 firstAI, qint64 lastAI, const TSummar
 
 bool TSummaryStore::holdsExactly(const TSummaryAggregator& rows, qint64 firstAI, qint64 lastAI) {
   if (rows.Inexact() || connection_.Syntax() != ssSQLite) return false;
+  // Every row taken stored, nothing else changed: no count needed (it took 1% of an import).
+  if (rows.rowsChanged == rows.RowsTaken() && lastAI - firstAI + 1 == rows.RowsTaken()) return true;
   const TQueryResult count = connection_.Query(
       QStringLiteral("SELECT COUNT(*) FROM smtp WHERE lg_AI>=%1 AND lg_AI<=%2").arg(firstAI).arg(lastAI));
   return !count.rows.empty() && count.rows.front().value(0).toLongLong() == rows.RowsTaken();

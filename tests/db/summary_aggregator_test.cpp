@@ -183,6 +183,18 @@ TEST_F(SummaryAggregatorTest, AnImportIntoAnOlderDatabaseLeavesTheOlderDaysDirty
             Count(QStringLiteral("SELECT COUNT(*) FROM smtp WHERE lg_Date>='%1'").arg(Q(FormatDay(day2)))));
 }
 
+TEST_F(SummaryAggregatorTest, RowsATriggerLeavesOutAreNotInTheSums) {
+  // Every tenth row is left out by a trigger of someone else's, which notes it in a table of its
+  // own: the connection changed as many rows as the import took, but stored fewer.
+  db.Execute(QStringLiteral("CREATE TABLE left_out(size INTEGER)"));
+  db.Execute(QStringLiteral("CREATE TRIGGER leave_out BEFORE INSERT ON smtp WHEN NEW.lg_Size % 1000 = 7 BEGIN "
+                            "INSERT INTO left_out VALUES(NEW.lg_Size); SELECT RAISE(IGNORE); END"));
+  ImportRows(day1, 300, "main");
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM left_out")), 30);
+  EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM smtp")), 270);
+  ExpectExact("rows left out");
+}
+
 TEST_F(SummaryAggregatorTest, ARebuildAddsUpTheRowsInOnePassAsTheStatementsGroupThem) {
   const TDay day2 = AddDays(day1, 5);
   ImportRows(day1, 300, "main");
