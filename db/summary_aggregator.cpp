@@ -247,7 +247,7 @@ void TSummaryAggregator::Add(const TSummaryRow& row) {
 }
 
 void TSummaryAggregator::Add(std::span<const TSummaryRow> rows) {
-  for (const TSummaryRow& row : rows) prepare(row);
+  for (const TSummaryRow& row : rows) Take(row);
   flush();
 }
 
@@ -290,7 +290,7 @@ void TSummaryAggregator::AddBlock(const TRowBlock& block, const std::vector<std:
                              &row.fromAccount, &row.toDomain,   &row.toAccount,  &row.fromIP};
   for (std::size_t r = 0; r < block.RowCount(); ++r) {
     for (std::size_t c = 0; c < std::size(kColumns); ++c) *fields[c] = ValueOfCell(block, r, positions[c]);
-    prepare(row);
+    Take(row);
   }
   flush();
 }
