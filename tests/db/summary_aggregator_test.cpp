@@ -3,13 +3,16 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "core/kvt_error.h"
 #include "core/log_analyzer_factory.h"
 #include "db/connection.h"
 #include "db/import_ledger.h"
 #include "db/prepared_row_sink.h"
+#include "db/summary_aggregator.h"
 #include "db/summary_rebuild.h"
 #include "db/summary_store.h"
 #include "db/summary_tables.h"
@@ -225,6 +228,31 @@ TEST_F(SummaryAggregatorTest, ARebuildAddsUpTheRowsInOnePassAsTheStatementsGroup
   EXPECT_EQ(AppendedHourRows(), 0);
   EXPECT_EQ(TSummaryRebuild(db, day2, day2).Run(), 1);
   ExpectExact("one day");
+}
+
+// Past its key limit an import's adding up gives up and lets go of its sums: its days are rebuilt
+// from the stored rows, and a huge import costs no more memory than the limit.
+TEST(SummaryAggregatorLimitTest, PastItsKeyLimitItGivesUpAndFreesItsSums) {
+  TSummaryAggregator sums;
+  sums.keyLimit = 100;
+  std::vector<std::string> accounts;
+  for (int i = 0; i < 200; ++i) accounts.push_back("user" + std::to_string(i));
+  std::vector<TSummaryRow> rows(accounts.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    TSummaryRow& row = rows[i];
+    row.date = {TSummaryValue::Kind::Text, 0, "2024-03-01"};
+    row.time = {TSummaryValue::Kind::Text, 0, "10:00:00"};
+    row.size = {TSummaryValue::Kind::Integer, 5, {}};
+    row.server = row.clientSession = row.error = row.fromDomain = {TSummaryValue::Kind::Text, 0, "x"};
+    row.fromAccount = row.toAccount = {TSummaryValue::Kind::Text, 0, accounts[i]};
+  }
+  sums.Add(std::span<const TSummaryRow>(rows).first(20));
+  EXPECT_FALSE(sums.Inexact());
+  EXPECT_EQ(sums.Accounts().size(), 40u);  // each row's sender and recipient
+  sums.Add(std::span<const TSummaryRow>(rows).subspan(20));
+  EXPECT_TRUE(sums.Inexact());
+  EXPECT_EQ(sums.KeyCount(), 0u);
+  EXPECT_EQ(sums.RowsTaken(), 200);
 }
 
 }  // namespace
