@@ -243,7 +243,8 @@ void TSummaryAggregator::flush() {
 }
 
 void TSummaryAggregator::Add(const TSummaryRow& row) {
-  if (prepare(row)) flush();
+  prepare(row);
+  flush();
 }
 
 void TSummaryAggregator::Add(std::span<const TSummaryRow> rows) {
