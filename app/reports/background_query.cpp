@@ -13,30 +13,57 @@ namespace kvt {
 
 namespace {
 
-// Holds a window's own connection as the window's child.
+// The database the windows' own connections read: the shared connection's while it is open, else
+// the one the data module will open.
+struct TWindowDatabase {
+  QString connectionString;
+  TSQLSyntax syntax;
+};
+
+TWindowDatabase CurrentDatabase() {
+  Connection& shared = DM().cnn;
+  if (shared.IsOpen()) return {shared.ConnectionString(), shared.Syntax()};
+  return {DM().DSN(), DM().SQLSyntax()};
+}
+
+// Holds a window's own connection as the window's child, with the database it was opened on.
 class TConnectionHolder : public QObject {
  public:
-  TConnectionHolder(std::shared_ptr<Connection> connection, QObject* window)
-      : QObject(window), connection(std::move(connection)) {}
-  const std::shared_ptr<Connection> connection;
+  TConnectionHolder(bool readOnly, QObject* window) : QObject(window), readOnly_(readOnly) { open(); }
+
+  // The window's connection, opened again on the database the user switched to since (the one
+  // before closes on its own once its last statement is done): the window's next statement
+  // reads the database the program now shows, not the one the window was opened on.
+  std::shared_ptr<Connection> Current() const {
+    const TWindowDatabase now = CurrentDatabase();
+    if (DM().cnn.IsOpen() && (now.connectionString != database_.connectionString || now.syntax != database_.syntax))
+      open();
+    return connection_;
+  }
+
+ private:
+  void open() const {
+    database_ = CurrentDatabase();
+    connection_ = NewSharedConnection();
+    connection_->SetReadOnly(readOnly_);
+    connection_->OpenAsync(database_.connectionString, database_.syntax);
+  }
+
+  const bool readOnly_;
+  mutable TWindowDatabase database_;
+  mutable std::shared_ptr<Connection> connection_;
 };
 
 }  // namespace
 
 std::shared_ptr<Connection> OpenWindowConnection(QWidget* window, bool readOnly) {
-  Connection& shared = DM().cnn;
-  const bool open = shared.IsOpen();
-  std::shared_ptr<Connection> connection = NewSharedConnection();
-  connection->SetReadOnly(readOnly);
-  connection->OpenAsync(open ? shared.ConnectionString() : DM().DSN(), open ? shared.Syntax() : DM().SQLSyntax());
-  new TConnectionHolder(connection, window);
-  return connection;
+  return (new TConnectionHolder(readOnly, window))->Current();
 }
 
 std::shared_ptr<Connection> WindowConnection(const QWidget* window) {
   for (const QObject* object = window; object; object = object->parent())
     for (const QObject* child : object->children())
-      if (const auto* holder = dynamic_cast<const TConnectionHolder*>(child)) return holder->connection;
+      if (const auto* holder = dynamic_cast<const TConnectionHolder*>(child)) return holder->Current();
   return BorrowConnection(DM().cnn);
 }
 

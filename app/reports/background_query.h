@@ -17,7 +17,9 @@ namespace kvt {
 // never holds the window; its statements run behind the open. A report window reads through a
 // read-only one. It closes on its own thread once the window and its last request are gone.
 std::shared_ptr<Connection> OpenWindowConnection(QWidget* window, bool readOnly);
-// The connection of window, or of the nearest parent with one; else the shared connection.
+// The connection of window, or of the nearest parent with one; else the shared connection. After
+// the user switched databases, a window's own connection is opened again on the new one, so a
+// window asks for it before each statement.
 std::shared_ptr<Connection> WindowConnection(const QWidget* window);
 
 // Runs a read on the window's connection (WindowConnection) in the background (a TQueryTask),

@@ -269,6 +269,7 @@ void Tfrm_Base::startQuery(const QString& statement) {
     btCancel->setEnabled(true);
     stbElapsed->setText(QStringLiteral("0"));
     tmr->start();
+    q->setConnection(WindowConnection(this));
     q->open(statement);
     DM().SaveDateRange(dtpFrom->date(), dtpTo->date());
     setCursor(Qt::BusyCursor);

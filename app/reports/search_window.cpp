@@ -72,6 +72,7 @@ void TSearchWindow::runTotals(TTotalDBGrid& grid) {
     });
   }
   totalsGrid_ = &grid;
+  totals_->setConnection(WindowConnection(this));
   totals_->open(aggregate_);
   btCancel->setEnabled(true);
 }

@@ -93,6 +93,34 @@ TEST_F(SMTPSearchWindowTest, DateRangeStartsAtTheDataAndRunFindsEveryRowWithItsC
   EXPECT_TRUE(WaitFor([&] { return !child<QPlainTextEdit>("mem")->toPlainText().isEmpty(); }));
 }
 
+// The user switches to another database (here: a copy holding one of the rows): the window opened
+// before reads the new one at its next run, its totals included.
+TEST_F(SMTPSearchWindowTest, AfterTheUserSwitchesDatabasesTheNextRunReadsTheNewOne) {
+  runAndWait();
+  const long long all = env.count("SELECT COUNT(*) FROM smtp");
+  ASSERT_GT(all, 1);
+  EXPECT_EQ(window->FoundRows, all);
+  const std::shared_ptr<Connection> before = WindowConnection(window);
+
+  const QString other = QString::fromStdString(env.temp.file("other.db"));
+  env.dataModule.cnn.Execute(QStringLiteral("VACUUM INTO '%1'").arg(other));
+  {
+    Connection copy;
+    copy.Open(QStringLiteral("Provider=SQLite;Data Source=") + other, ssSQLite);
+    copy.Execute(QStringLiteral("DELETE FROM smtp WHERE lg_AI<>(SELECT MIN(lg_AI) FROM smtp)"));
+  }
+  env.dataModule.SetConnectionString(QStringLiteral("Provider=SQLite;Data Source=") + other);
+  ASSERT_TRUE(env.dataModule.cnn.IsOpen());
+
+  runAndWait();
+  EXPECT_EQ(window->FoundRows, 1);
+  EXPECT_EQ(window->statusText(), "Trovate n° 1 righe");
+  const std::shared_ptr<Connection> after = WindowConnection(window);
+  EXPECT_NE(after, before);
+  EXPECT_TRUE(after->IsReadOnly());
+  EXPECT_EQ(WindowConnection(window), after) << "opened again once, not at every statement";
+}
+
 TEST_F(SMTPSearchWindowTest, AnEmptyResultShowsZeroCountAndZeroTotal) {
   child<QLineEdit>("txtMessageID")->setText("no such message");
   runAndWait();
