@@ -35,9 +35,10 @@ class TConnectionHolder : public QObject {
   // before closes on its own once its last statement is done): the window's next statement
   // reads the database the program now shows, not the one the window was opened on.
   std::shared_ptr<Connection> Current() const {
-    const TWindowDatabase now = CurrentDatabase();
-    if (DM().cnn.IsOpen() && (now.connectionString != database_.connectionString || now.syntax != database_.syntax))
-      open();
+    if (TDM::Exists() && DM().cnn.IsOpen()) {
+      const TWindowDatabase now = CurrentDatabase();
+      if (now.connectionString != database_.connectionString || now.syntax != database_.syntax) open();
+    }
     return connection_;
   }
 
