@@ -3,9 +3,12 @@
 #include <QDate>
 #include <QStringList>
 
+#include <sqlite3.h>
+
 #include "core/kvt_error.h"
 #include "core/value_encoders.h"
 #include "db/connection.h"
+#include "db/sqlite_statement.h"
 #include "db/sql_dialect.h"
 #include "db/summary_aggregator.h"
 #include "db/summary_store.h"
@@ -15,6 +18,16 @@
 namespace kvt {
 
 namespace {
+
+// SQLite's count of the rows changed on the connection since it opened (sqlite3_total_changes64);
+// nullopt on another engine.
+std::optional<qint64> SqliteTotalChanges(Connection& connection) {
+  std::optional<qint64> changes;
+  connection.Run([&](QSqlDatabase& db) {
+    if (sqlite3* handle = TSqliteStatement::Handle(db)) changes = sqlite3_total_changes64(handle);
+  });
+  return changes;
+}
 
 // Stored as the column widths allow: the server as the rows keep it, paths cut to 255.
 constexpr int kFileNameWidth = 255;
@@ -185,9 +198,11 @@ long long TImportLedger::Record(const TImportSource& source,
     sumsScope.emplace(connection_, sums);
   }
   bool summarized = false;
+  std::optional<qint64> rowsChanged;  // by the import's statements, as SQLite counts them
   const auto summarizeStored = [&](bool completed) {
     if (summarize && !summarized)
-      TSummaryStore(connection_).SummarizeImport(firstAI, maxKey(logType), completed ? sums.get() : nullptr);
+      TSummaryStore(connection_).SummarizeImport(firstAI, maxKey(logType), completed ? sums.get() : nullptr,
+                                                 rowsChanged);
     summarized = true;
   };
   long long rows = 0;
@@ -206,11 +221,11 @@ long long TImportLedger::Record(const TImportSource& source,
       LockLogTable(connection_, logType, summarize);
       locked = true;
     }
-    const std::optional<std::int64_t> changesBefore = sums ? SqliteTotalChanges(connection_) : std::nullopt;
+    const std::optional<qint64> changesBefore = sums ? SqliteTotalChanges(connection_) : std::nullopt;
     import(rows);
     if (changesBefore)
-      if (const std::optional<std::int64_t> changesAfter = SqliteTotalChanges(connection_))
-        sums->rowsChanged = *changesAfter - *changesBefore;
+      if (const std::optional<qint64> changesAfter = SqliteTotalChanges(connection_))
+        rowsChanged = *changesAfter - *changesBefore;
     sumsScope.reset();
     summarizeStored(true);
   } catch (...) {

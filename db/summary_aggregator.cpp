@@ -227,7 +227,7 @@ bool TSummaryAggregator::prepare(const TSummaryRow& row) {
   return true;
 }
 
-void TSummaryAggregator::flush() {
+void TSummaryAggregator::Flush() {
   const std::string_view keys(pendingKeys_);
   const auto key = [&](const TPendingRow& row, int k) { return keys.substr(row.offsets[k], row.sizes[k]); };
   if (!inexact_)
@@ -242,23 +242,11 @@ void TSummaryAggregator::flush() {
   if (keyLimit && KeyCount() > keyLimit) giveUp();
 }
 
-void TSummaryAggregator::Add(const TSummaryRow& row) {
-  prepare(row);
-  flush();
-}
-
-void TSummaryAggregator::Add(std::span<const TSummaryRow> rows) {
-  for (const TSummaryRow& row : rows) Take(row);
-  flush();
-}
-
 void TSummaryAggregator::Take(const TSummaryRow& row) {
   // A bounded stretch: its keys stay in the processor's caches until they are looked up.
   constexpr std::size_t kPendingRows = 4096;
-  if (prepare(row) && pending_.size() >= kPendingRows) flush();
+  if (prepare(row) && pending_.size() >= kPendingRows) Flush();
 }
-
-void TSummaryAggregator::Flush() { flush(); }
 
 std::size_t TSummaryAggregator::KeyCount() const {
   requireFlushed();
@@ -293,7 +281,7 @@ void TSummaryAggregator::AddBlock(const TRowBlock& block, const std::vector<std:
     for (std::size_t c = 0; c < std::size(kColumns); ++c) *fields[c] = ValueOfCell(block, r, positions[c]);
     Take(row);
   }
-  flush();
+  Flush();
 }
 
 void TSummaryAggregator::Clear() {
@@ -497,14 +485,6 @@ void AppendSummaryRows(Connection& connection, std::initializer_list<TSummaryTab
       InsertRows(handle, table.table, columns.c_str(), *table.rows, withDurations, skip, severalDays);
     }
   });
-}
-
-std::optional<std::int64_t> SqliteTotalChanges(Connection& connection) {
-  std::optional<std::int64_t> changes;
-  connection.Run([&](QSqlDatabase& db) {
-    if (sqlite3* handle = TSqliteStatement::Handle(db)) changes = sqlite3_total_changes64(handle);
-  });
-  return changes;
 }
 
 void TSummaryAggregator::StoreInto(Connection& connection, const std::set<TDay>& skip) const {

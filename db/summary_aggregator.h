@@ -5,9 +5,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
-#include <optional>
 #include <set>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,18 +55,10 @@ class TSummaryAggregator {
   // When not 0: past this many keys the aggregator gives up (Inexact) and frees what it holds,
   // so a huge import costs no more memory than this.
   std::size_t keyLimit = 0;
-  // The rows changed on the import's connection while it stored the rows taken here (SQLite's
-  // count, triggers' changes included), when its caller counted them: with as many as RowsTaken,
-  // in a key span of as many, every row taken was stored and nothing else changed, so the stored
-  // rows need not be counted again.
-  std::optional<std::int64_t> rowsChanged;
 
-  void Add(const TSummaryRow& row);
-  // Several rows at once (their keys are built first, then looked up one after the other).
-  void Add(std::span<const TSummaryRow> rows);
-  // Takes a row whose sums are added by the next Flush (or Add): a reader handing over one row at
-  // a time takes a stretch of them and flushes once, which adds up a fifth faster. The row's texts
-  // need not outlive the call. Everything but RowsTaken, Days, InexactDays and Inexact waits for
+  // Takes a row whose sums are added by the next Flush: the keys of a stretch of rows are built
+  // first, then looked up one after the other, which adds up a fifth faster. The row's texts need
+  // not outlive the call. Everything but RowsTaken, Days, InexactDays and Inexact waits for
   // the Flush; KeyCount and StoreInto refuse to run before it.
   void Take(const TSummaryRow& row);
   void Flush();
@@ -113,8 +103,6 @@ class TSummaryAggregator {
   void requireFlushed() const;
   // Takes a row into the pending ones (false: it adds to no key).
   bool prepare(const TSummaryRow& row);
-  // Adds the pending rows to their keys.
-  void flush();
   static void addTo(TSums& sums, const TPendingRow& row, bool withDurations);
   void addToAccount(const TPendingRow& row, int key);
 
@@ -156,10 +144,6 @@ std::size_t DecodeSummaryKey(std::string_view key, std::array<TSummaryValue, kMa
 // The aggregator of the SMTP import running on a connection, registered by TImportLedger for the
 // import's duration so that the row sink storing its rows finds it (the sink is made by the caller,
 // the ledger only wraps the import). Any thread.
-// SQLite's count of the rows changed on the connection since it opened (sqlite3_total_changes64);
-// nullopt on another engine.
-std::optional<std::int64_t> SqliteTotalChanges(Connection& connection);
-
 class TImportSummaryScope {
  public:
   TImportSummaryScope(const Connection& connection, std::shared_ptr<TSummaryAggregator> aggregator);

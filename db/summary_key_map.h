@@ -84,7 +84,6 @@ class TSummaryKeyMap {
   }
 
   std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
   const_iterator begin() const { return entries_.begin(); }
   const_iterator end() const { return entries_.end(); }
 

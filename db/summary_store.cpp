@@ -108,7 +108,8 @@ void TSummaryStore::SetMark() { run(RebuildMarkStatements(connection_.Syntax()))
 
 void TSummaryStore::SummarizeImport(qint64 firstAI, qint64 lastAI) { SummarizeImport(firstAI, lastAI, nullptr); }
 
-void TSummaryStore::SummarizeImport(qint64 firstAI, qint64 lastAI, const TSummaryAggregator* rows) {
+void TSummaryStore::SummarizeImport(qint64 firstAI, qint64 lastAI, const TSummaryAggregator* rows,
+                                    std::optional<qint64> rowsChanged) {
   const TSQLSyntax syntax = connection_.Syntax();
   const std::optional<qint64> mark = Mark();
   const QString dirty = QStringLiteral("'") + QLatin1String(summary::kDirty) + QLatin1Char('\'');
@@ -131,7 +132,7 @@ void TSummaryStore::SummarizeImport(qint64 firstAI, qint64 lastAI, const TSummar
         QStringLiteral("INSERT INTO smtp_sum_days(sm_Date,sm_State) VALUES(%1,%2)").arg(literal, dirty));
   }
   if (lastAI >= firstAI) {
-    const bool added = rows && holdsExactly(*rows, firstAI, lastAI);
+    const bool added = rows && holdsExactly(*rows, firstAI, lastAI, rowsChanged);
     const std::vector<TDay> stored =
         added ? std::vector<TDay>(rows->Days().begin(), rows->Days().end())
               : days(QStringLiteral("SELECT DISTINCT lg_Date FROM smtp WHERE lg_AI>=%1 AND lg_AI<=%2")
@@ -157,10 +158,11 @@ void TSummaryStore::SummarizeImport(qint64 firstAI, qint64 lastAI, const TSummar
   TSummaryMonths(connection_).SealPast();
 }
 
-bool TSummaryStore::holdsExactly(const TSummaryAggregator& rows, qint64 firstAI, qint64 lastAI) {
+bool TSummaryStore::holdsExactly(const TSummaryAggregator& rows, qint64 firstAI, qint64 lastAI,
+                                 std::optional<qint64> rowsChanged) {
   if (rows.Inexact() || connection_.Syntax() != ssSQLite) return false;
   // Every row taken stored, nothing else changed: no count needed (it took 1% of an import).
-  if (rows.rowsChanged == rows.RowsTaken() && lastAI - firstAI + 1 == rows.RowsTaken()) return true;
+  if (rowsChanged == rows.RowsTaken() && lastAI - firstAI + 1 == rows.RowsTaken()) return true;
   const TQueryResult count = connection_.Query(
       QStringLiteral("SELECT COUNT(*) FROM smtp WHERE lg_AI>=%1 AND lg_AI<=%2").arg(firstAI).arg(lastAI));
   return !count.rows.empty() && count.rows.front().value(0).toLongLong() == rows.RowsTaken();

@@ -48,8 +48,12 @@ class TSummaryStore {
   // The same with the import's rows added up in memory on their way in (SQLite): their sums are
   // appended to the summaries of their days (readers add up the rows of a key). Days the
   // aggregator cannot reproduce exactly, and every day when it does not hold exactly the rows
-  // firstAI to lastAI, are rebuilt from the stored rows as above.
-  void SummarizeImport(qint64 firstAI, qint64 lastAI, const TSummaryAggregator* rows);
+  // firstAI to lastAI, are rebuilt from the stored rows as above. rowsChanged: the rows the import's
+  // connection changed while it stored them (SQLite's count, triggers' changes included), when the
+  // caller counted them; as many as the aggregator took, in a key span of as many, vouch for the
+  // stored rows without counting them again.
+  void SummarizeImport(qint64 firstAI, qint64 lastAI, const TSummaryAggregator* rows,
+                       std::optional<qint64> rowsChanged = std::nullopt);
 
   // The days of the smtp rows with keys firstAI to lastAI (to the end without one) of the server.
   std::vector<TDay> DaysOfKeys(qint64 firstAI, std::optional<qint64> lastAI, const QString& server);
@@ -64,7 +68,7 @@ class TSummaryStore {
  private:
   void run(const QStringList& statements);
   std::vector<TDay> days(const QString& sql);
-  bool holdsExactly(const TSummaryAggregator& rows, qint64 firstAI, qint64 lastAI);
+  bool holdsExactly(const TSummaryAggregator& rows, qint64 firstAI, qint64 lastAI, std::optional<qint64> rowsChanged);
   void markClean(TDay day);
 
   Connection& connection_;

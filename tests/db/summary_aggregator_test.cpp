@@ -3,7 +3,6 @@
 #include <QString>
 #include <functional>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -246,10 +245,14 @@ TEST(SummaryAggregatorLimitTest, PastItsKeyLimitItGivesUpAndFreesItsSums) {
     row.server = row.clientSession = row.error = row.fromDomain = {TSummaryValue::Kind::Text, 0, "x"};
     row.fromAccount = row.toAccount = {TSummaryValue::Kind::Text, 0, accounts[i]};
   }
-  sums.Add(std::span<const TSummaryRow>(rows).first(20));
+  const auto take = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) sums.Take(rows[i]);
+    sums.Flush();
+  };
+  take(0, 20);
   EXPECT_FALSE(sums.Inexact());
   EXPECT_EQ(sums.Accounts().size(), 40u);  // each row's sender and recipient
-  sums.Add(std::span<const TSummaryRow>(rows).subspan(20));
+  take(20, rows.size());
   EXPECT_TRUE(sums.Inexact());
   EXPECT_EQ(sums.KeyCount(), 0u);
   EXPECT_EQ(sums.RowsTaken(), 200);
