@@ -127,40 +127,94 @@ bool TSummaryAggregator::keyOf(const TSummaryValue& value, std::string& key) {
   return false;
 }
 
-void TSummaryAggregator::addTo(TSums& sums, const TPendingRow& row, bool withDurations) {
+namespace {
+
+// A sum key: the day's place in bits 48-63 (place 0xFFFF would be kNoKey), then
+// - hours: the hour's code (0 NULL, else the hour + 1) in bits 32-47, the common end's id below;
+// - IPs: the common end's id in bits 32-47, the IP's id below;
+// - accounts and domains: the direction in bit 47 (1: the recipient), the common end's id in
+//   bits 32-46, the account's or domain's id below.
+constexpr int kDayShift = 48;
+constexpr std::uint32_t kMaxDayPlaces = 0xFFFF;
+constexpr std::uint32_t kMaxCommonIds = 0x8000;
+constexpr std::uint64_t kRecipient = std::uint64_t(1) << 47;
+constexpr std::uint64_t kLowIdBits = 0xFFFFFFFFull;
+
+}  // namespace
+
+void TSummaryAggregator::addTo(TSums& sums, const TPendingRow& row) {
   ++sums.count;
   sums.size += row.size;
   if (row.duration.kind != TSummaryValue::Kind::Integer) return;
   const std::int64_t duration = row.duration.integer;
   sums.duration += duration;
-  if (withDurations) {
-    if (sums.durationCount == 0 || duration < sums.minDuration) sums.minDuration = duration;
-    if (sums.durationCount == 0 || duration > sums.maxDuration) sums.maxDuration = duration;
-  }
+  if (sums.durationCount == 0 || duration < sums.minDuration) sums.minDuration = duration;
+  if (sums.durationCount == 0 || duration > sums.maxDuration) sums.maxDuration = duration;
   ++sums.durationCount;
 }
 
-// An account key remembers its domain key (the same key without the account) when it first
-// comes, so a row adds to its domain without a look-up of its own.
-void TSummaryAggregator::addToAccount(const TPendingRow& row, int key) {
-  const std::string_view accountKey = std::string_view(pendingKeys_).substr(row.offsets[key], row.sizes[key]);
-  const auto [account, added] = accounts_.Emplace(accountKey, row.hashes[key]);
-  if (added) {
-    // The day, the direction and the domain, then the end.
-    domain_.assign(accountKey.substr(0, row.daySize + 1 + row.domainSizes[key - 2]));
-    domain_ += accountKey.substr(accountKey.size() - row.commonSize);
-    accountDomains_.push_back(std::uint32_t(domains_.Emplace(domain_).first));
-  }
-  addTo(accounts_.At(account), row, false);
-  addTo(domains_.At(accountDomains_[account]), row, false);
+void TSummaryAggregator::addTo(TCounts& counts, const TPendingRow& row) {
+  if (++counts.count == 0) overflowed_ = true;
+  counts.size += row.size;
+  if (row.duration.kind != TSummaryValue::Kind::Integer) return;
+  counts.duration += row.duration.integer;
+  if (++counts.durationCount == 0) overflowed_ = true;
+}
+
+// A domain's sum key is its account's with the domain's id in place of the account's.
+void TSummaryAggregator::addToAccount(std::uint64_t key, const TPendingRow& row) {
+  addTo(accounts_[key], row);
+  addTo(domains_[(key & ~kLowIdBits) | accountIds_.Entry(std::size_t(key & kLowIdBits)).second], row);
 }
 
 void TSummaryAggregator::giveUp() {
   inexact_ = true;
-  for (TMap* map : {&hours_, &accounts_, &domains_, &ips_}) *map = TMap();
-  std::vector<std::uint32_t>().swap(accountDomains_);
+  hours_ = {};
+  for (TSummaryIdMap<TCounts>* map : {&accounts_, &domains_, &ips_}) *map = {};
+  overflowed_ = false;
+  for (TValueIds* ids : {&commonIds_, &ipIds_, &accountIds_, &domainIds_}) *ids = TValueIds();
   pending_.clear();
-  pendingKeys_.clear();
+}
+
+void TSummaryAggregator::markDayInexact() {
+  inexactDays_.insert(day_);
+  dayInexact_ = true;
+}
+
+bool TSummaryAggregator::startDay(std::string_view text) {
+  if (days_.empty()) reserve();
+  TDay day = 0;
+  if (!SummaryDayOfText(text, day)) {
+    inexact_ = true;
+    return false;
+  }
+  auto [place, added] = dayPlaces_.emplace(day, std::uint32_t(dayKeys_.size()));
+  if (added) {
+    if (dayKeys_.size() >= kMaxDayPlaces) {
+      giveUp();
+      return false;
+    }
+    appendText(dayKeys_.emplace_back(), text);
+  }
+  dayText_.assign(text);
+  day_ = day;
+  dayPlace_ = place->second;
+  days_.insert(day);
+  dayInexact_ = inexactDays_.count(day) > 0;
+  return true;
+}
+
+bool TSummaryAggregator::accountIdOf(const TSummaryValue& domain, const TSummaryValue& account, std::uint32_t& id) {
+  scratch_.clear();
+  if (!keyOf(domain, scratch_)) return false;
+  const std::size_t domainSize = scratch_.size();
+  if (!keyOf(account, scratch_)) return false;
+  const auto [position, added] = accountIds_.Emplace(scratch_);
+  if (added)
+    accountIds_.At(position) =
+        std::uint32_t(domainIds_.Emplace(std::string_view(scratch_).substr(0, domainSize)).first);
+  id = std::uint32_t(position);
+  return true;
 }
 
 bool TSummaryAggregator::prepare(const TSummaryRow& row) {
@@ -171,75 +225,57 @@ bool TSummaryAggregator::prepare(const TSummaryRow& row) {
     inexact_ = true;
     return false;
   }
-  if (row.date.text != dayText_) {
-    if (days_.empty()) reserve();
-    TDay day = 0;
-    if (!SummaryDayOfText(row.date.text, day)) {
-      inexact_ = true;
-      return false;
-    }
-    dayText_.assign(row.date.text);
-    day_ = day;
-    days_.insert(day);
-    dateKey_.clear();
-    appendText(dateKey_, dayText_);
-  }
-  if (inexactDays_.count(day_)) return false;
+  if (row.date.text != dayText_ && !startDay(row.date.text)) return false;
+  if (dayInexact_) return false;
 
   TSummaryValue hour;
   const bool exact = HourOf(row.time, hour) && row.size.kind == TSummaryValue::Kind::Integer &&
                      (row.duration.kind == TSummaryValue::Kind::Integer ||
                       row.duration.kind == TSummaryValue::Kind::Null);
-  common_.clear();  // server, session type, result code: the end of every key
-  if (!exact || !keyOf(row.server, common_) || !keyOf(row.clientSession, common_) || !keyOf(row.error, common_)) {
-    inexactDays_.insert(day_);
+  scratch_.clear();  // server, session type, result code: the end of every key
+  if (!exact || !keyOf(row.server, scratch_) || !keyOf(row.clientSession, scratch_) ||
+      !keyOf(row.error, scratch_)) {
+    markDayInexact();
     return false;
   }
-  // The keys go straight into the pending keys' buffer, kept from block to block: a row costs
-  // no allocation. A block's keys are all built before any is looked up: the look-ups then run
-  // back to back, and adding up an import costs a fifth less.
-  const std::size_t start = pendingKeys_.size();
-  TPendingRow pending;
-  const auto key = [&](int k, char direction, const TSummaryValue& first, const TSummaryValue* second) {
-    pending.offsets[k] = std::uint32_t(pendingKeys_.size());
-    pendingKeys_ += dateKey_;
-    if (direction) pendingKeys_.push_back(direction);
-    const std::size_t firstAt = pendingKeys_.size();
-    if (!keyOf(first, pendingKeys_)) return false;
-    if (direction) pending.domainSizes[k - 2] = std::uint32_t(pendingKeys_.size() - firstAt);
-    if (second && !keyOf(*second, pendingKeys_)) return false;
-    pendingKeys_ += common_;
-    pending.sizes[k] = std::uint32_t(pendingKeys_.size() - pending.offsets[k]);
-    pending.hashes[k] = TMap::HashOf(std::string_view(pendingKeys_).substr(pending.offsets[k], pending.sizes[k]));
-    return true;
-  };
-  if (!key(0, 0, hour, nullptr) || !key(1, 0, row.fromIP, nullptr) || !key(2, 'S', row.fromDomain, &row.fromAccount) ||
-      !key(3, 'R', row.toDomain, &row.toAccount)) {
-    pendingKeys_.resize(start);
-    inexactDays_.insert(day_);
+  const std::size_t common = commonIds_.Emplace(scratch_).first;
+  if (common >= kMaxCommonIds) {
+    giveUp();
     return false;
   }
-  pending.daySize = std::uint32_t(dateKey_.size());
-  pending.commonSize = std::uint32_t(common_.size());
+  scratch_.clear();
+  std::uint32_t from = 0, to = 0;
+  if (!keyOf(row.fromIP, scratch_)) {
+    markDayInexact();
+    return false;
+  }
+  const std::uint64_t ip = ipIds_.Emplace(scratch_).first;
+  if (!accountIdOf(row.fromDomain, row.fromAccount, from) || !accountIdOf(row.toDomain, row.toAccount, to)) {
+    markDayInexact();
+    return false;
+  }
+  // The keys of a stretch of rows are all made before any is looked up: the look-ups then run
+  // back to back.
+  const std::uint64_t day = std::uint64_t(dayPlace_) << kDayShift;
+  const std::uint64_t hourCode = hour.kind == TSummaryValue::Kind::Null ? 0 : std::uint64_t(hour.integer + 1);
+  TPendingRow& pending = pending_.emplace_back();
+  pending.keys = {day | hourCode << 32 | common, day | std::uint64_t(common) << 32 | ip,
+                  day | std::uint64_t(common) << 32 | from, day | kRecipient | std::uint64_t(common) << 32 | to};
   pending.size = row.size.integer;
   pending.duration = row.duration;
-  pending_.push_back(pending);
   return true;
 }
 
 void TSummaryAggregator::Flush() {
-  const std::string_view keys(pendingKeys_);
-  const auto key = [&](const TPendingRow& row, int k) { return keys.substr(row.offsets[k], row.sizes[k]); };
   if (!inexact_)
     for (const TPendingRow& row : pending_) {
-      addTo(hours_.At(hours_.Emplace(key(row, 0), row.hashes[0]).first), row, true);
-      addTo(ips_.At(ips_.Emplace(key(row, 1), row.hashes[1]).first), row, false);
-      addToAccount(row, 2);
-      addToAccount(row, 3);
+      addTo(hours_[row.keys[0]], row);
+      addTo(ips_[row.keys[1]], row);
+      addToAccount(row.keys[2], row);
+      addToAccount(row.keys[3], row);
     }
   pending_.clear();
-  pendingKeys_.clear();
-  if (keyLimit && KeyCount() > keyLimit) giveUp();
+  if (overflowed_ || (keyLimit && KeyCount() > keyLimit)) giveUp();
 }
 
 void TSummaryAggregator::Take(const TSummaryRow& row) {
@@ -253,17 +289,89 @@ std::size_t TSummaryAggregator::KeyCount() const {
   return hours_.size() + accounts_.size() + domains_.size() + ips_.size();
 }
 
+std::size_t TSummaryAggregator::KeyCount(TPart part) const {
+  requireFlushed();
+  switch (part) {
+    case TPart::Hours:
+      return hours_.size();
+    case TPart::Ips:
+      return ips_.size();
+    case TPart::Accounts:
+      return accounts_.size();
+    case TPart::Domains:
+      break;
+  }
+  return domains_.size();
+}
+
+template <class TVisit>
+void TSummaryAggregator::forEachSum(TPart part, TVisit&& visit) const {
+  if (part == TPart::Hours) return hours_.ForEach(visit);
+  const TSummaryIdMap<TCounts>& map = part == TPart::Ips ? ips_ : part == TPart::Accounts ? accounts_ : domains_;
+  map.ForEach([&](std::uint64_t key, const TCounts& counts) {
+    TSums sums;
+    sums.count = counts.count;
+    sums.size = counts.size;
+    sums.duration = counts.duration;
+    sums.durationCount = counts.durationCount;
+    visit(key, sums);
+  });
+}
+
+void TSummaryAggregator::appendKeyText(TPart part, std::uint64_t key, std::string& text) const {
+  text += dayKeys_[std::size_t(key >> kDayShift)];
+  const std::size_t id = std::size_t(key & kLowIdBits);
+  std::size_t common = std::size_t((key >> 32) & 0x7FFF);
+  switch (part) {
+    case TPart::Hours: {
+      const std::int64_t hourCode = std::int64_t((key >> 32) & 0xFFFF);
+      if (hourCode == 0)
+        text.push_back('N');
+      else
+        appendInteger(text, hourCode - 1);
+      common = id;
+      break;
+    }
+    case TPart::Ips:
+      common = std::size_t((key >> 32) & 0xFFFF);
+      text += ipIds_.Entry(id).first;
+      break;
+    case TPart::Accounts:
+      text.push_back(key & kRecipient ? 'R' : 'S');
+      text += accountIds_.Entry(id).first;
+      break;
+    case TPart::Domains:
+      text.push_back(key & kRecipient ? 'R' : 'S');
+      text += domainIds_.Entry(id).first;
+      break;
+  }
+  text += commonIds_.Entry(common).first;
+}
+
+void TSummaryAggregator::ForEachKey(TPart part, const std::function<void(std::string_view, const TSums&)>& visit) const {
+  requireFlushed();
+  std::string text;
+  forEachSum(part, [&](std::uint64_t key, const TSums& sums) {
+    text.clear();
+    appendKeyText(part, key, text);
+    visit(text, sums);
+  });
+}
+
 void TSummaryAggregator::requireFlushed() const {
   if (!pending_.empty()) throw std::logic_error("Summary rows taken without a Flush.");
 }
 
-// Room for a busy day's keys from the start: growing a map rehashes every key it holds.
+// Room for a day's keys from the start; growing moves every sum once more.
 void TSummaryAggregator::reserve() {
   hours_.reserve(1024);
-  ips_.reserve(16384);
-  accounts_.reserve(32768);
-  accountDomains_.reserve(32768);
-  domains_.reserve(8192);
+  ips_.reserve(8192);
+  accounts_.reserve(16384);
+  domains_.reserve(4096);
+  commonIds_.reserve(64);
+  ipIds_.reserve(4096);
+  accountIds_.reserve(8192);
+  domainIds_.reserve(2048);
 }
 
 void TSummaryAggregator::AddBlock(const TRowBlock& block, const std::vector<std::string>& columns) {
@@ -285,13 +393,13 @@ void TSummaryAggregator::AddBlock(const TRowBlock& block, const std::vector<std:
 }
 
 void TSummaryAggregator::Clear() {
-  for (TMap* map : {&hours_, &accounts_, &domains_, &ips_}) *map = TMap();
-  std::vector<std::uint32_t>().swap(accountDomains_);
-  pending_.clear();
-  pendingKeys_.clear();
+  giveUp();
+  dayKeys_.clear();
+  dayPlaces_.clear();
   days_.clear();
   inexactDays_.clear();
   inexact_ = false;
+  dayInexact_ = false;
   rowsTaken_ = 0;
   dayText_.clear();
 }
@@ -392,45 +500,21 @@ std::string InsertText(const char* table, const char* columns, int fields, int r
 // one per row halves what writing the summaries costs an import.
 constexpr int kRowsPerInsert = 64;
 
-// Inserts a table's rows, day by day (the day index is filled in its own order): the key fields,
-// then count, size, duration (NULL without one) and, for the hour table, the duration count,
-// minimum and maximum.
-void InsertRows(sqlite3* handle, const char* table, const char* columns, const TSummaryAggregator::TMap& rows,
-                bool withDurations, const std::set<TDay>& skip, bool severalDays) {
-  using TRow = TSummaryAggregator::TMap::value_type;
-  std::vector<const TRow*> order;
-  order.reserve(rows.size());
-  for (const TRow& row : rows) order.push_back(&row);
-  // Every key starts with its day, so keys compare by day first.
-  if (severalDays) std::sort(order.begin(), order.end(), [](const TRow* a, const TRow* b) { return a->first < b->first; });
 
-  struct TEntry {
-    std::array<TSummaryValue, kMaxKeyFields> fields;
-    std::size_t fieldCount = 0;
-    const TSummaryAggregator::TSums* sums = nullptr;
-  };
-  // Decodes the rows in order, leaving out the days of skip, a batch at a time.
-  std::size_t next = 0;
-  std::string lastDay;
-  bool skipped = false;
-  const auto take = [&](TEntry& entry) {
-    for (; next < order.size(); ++next) {
-      const TRow& row = *order[next];
-      entry.fieldCount = DecodeSummaryKey(row.first, entry.fields);
-      entry.sums = &row.second;
-      if (!skip.empty() && entry.fields.front().text != lastDay) {
-        lastDay.assign(entry.fields.front().text);
-        TDay day = 0;
-        skipped = SummaryDayOfText(lastDay, day) && skip.count(day);
-      }
-      if (!skipped) {
-        ++next;
-        return true;
-      }
-    }
-    return false;
-  };
-  std::array<TEntry, kRowsPerInsert> batch;
+// One summary row: its key fields in the order of the table's key columns, and its sums.
+struct TSummaryEntry {
+  std::array<TSummaryValue, kMaxKeyFields> fields;
+  std::size_t fieldCount = 0;
+  TSummaryAggregator::TSums sums;
+};
+
+// Inserts the rows take(entry) gives until it returns false: the key fields, then count, size,
+// duration (NULL without one) and, for the hour table, the duration count, minimum and maximum.
+template <class TTake>
+void InsertRows(sqlite3* handle, const char* table, TTake&& take) {
+  const std::string columns = SummaryColumnNames(table);
+  const bool withDurations = columns.find(summary::kDurationCount) != std::string::npos;
+  std::array<TSummaryEntry, kRowsPerInsert> batch;
   const auto fill = [&] {
     std::size_t count = 0;
     while (count < batch.size() && take(batch[count])) ++count;
@@ -440,8 +524,8 @@ void InsertRows(sqlite3* handle, const char* table, const char* columns, const T
   if (count == 0) return;
 
   const int fields = int(batch.front().fieldCount) + (withDurations ? 6 : 3);
-  const auto bindRow = [withDurations](TSummaryInsert& insert, const TEntry& entry, int position) {
-    const TSummaryAggregator::TSums& sums = *entry.sums;
+  const auto bindRow = [withDurations](TSummaryInsert& insert, const TSummaryEntry& entry, int position) {
+    const TSummaryAggregator::TSums& sums = entry.sums;
     for (std::size_t f = 0; f < entry.fieldCount; ++f) insert.Bind(position++, entry.fields[f]);
     insert.Bind(position++, sums.count);
     insert.Bind(position++, sums.size);
@@ -461,12 +545,12 @@ void InsertRows(sqlite3* handle, const char* table, const char* columns, const T
   };
   std::optional<TSummaryInsert> full;
   for (; count == batch.size(); count = fill()) {
-    if (!full) full.emplace(handle, InsertText(table, columns, fields, kRowsPerInsert));
+    if (!full) full.emplace(handle, InsertText(table, columns.c_str(), fields, kRowsPerInsert));
     for (std::size_t r = 0; r < count; ++r) bindRow(*full, batch[r], 1 + int(r) * fields);
     full->Run();
   }
   if (count == 0) return;
-  TSummaryInsert single(handle, InsertText(table, columns, fields, 1));
+  TSummaryInsert single(handle, InsertText(table, columns.c_str(), fields, 1));
   for (std::size_t r = 0; r < count; ++r) {
     bindRow(single, batch[r], 1);
     single.Run();
@@ -477,26 +561,135 @@ void InsertRows(sqlite3* handle, const char* table, const char* columns, const T
 
 void AppendSummaryRows(Connection& connection, std::initializer_list<TSummaryTableRows> tables,
                        const std::set<TDay>& skip, bool severalDays) {
+  using TRow = TSummaryAggregator::TMap::value_type;
   connection.Run([&](QSqlDatabase& db) {
     sqlite3* handle = HandleOf(db);
     for (const TSummaryTableRows& table : tables) {
-      const std::string columns = SummaryColumnNames(table.table);
-      const bool withDurations = columns.find(summary::kDurationCount) != std::string::npos;
-      InsertRows(handle, table.table, columns.c_str(), *table.rows, withDurations, skip, severalDays);
+      std::vector<const TRow*> order;
+      order.reserve(table.rows->size());
+      for (const TRow& row : *table.rows) order.push_back(&row);
+      // Every key starts with its day, so keys compare by day first.
+      if (severalDays)
+        std::sort(order.begin(), order.end(), [](const TRow* a, const TRow* b) { return a->first < b->first; });
+      // Decoded in order, leaving out the days of skip.
+      std::size_t next = 0;
+      std::string lastDay;
+      bool skipped = false;
+      InsertRows(handle, table.table, [&](TSummaryEntry& entry) {
+        for (; next < order.size(); ++next) {
+          entry.fieldCount = DecodeSummaryKey(order[next]->first, entry.fields);
+          entry.sums = order[next]->second;
+          if (!skip.empty() && entry.fields.front().text != lastDay) {
+            lastDay.assign(entry.fields.front().text);
+            TDay day = 0;
+            skipped = SummaryDayOfText(lastDay, day) && skip.count(day);
+          }
+          if (!skipped) {
+            ++next;
+            return true;
+          }
+        }
+        return false;
+      });
     }
   });
 }
 
+// The values behind each id, decoded once for the rows to store: the rows come in the order of
+// their slots, and reading each key's bytes where they lie would cost a cache miss per row.
+struct TSummaryAggregator::TDecodedIds {
+  std::vector<std::array<TSummaryValue, 3>> commons;
+  std::vector<TSummaryValue> ips, domains;
+  std::vector<std::array<TSummaryValue, 2>> accounts;
+
+  template <std::size_t N>
+  static void Decode(const TValueIds& ids, std::vector<std::array<TSummaryValue, N>>& into) {
+    into.resize(ids.size());
+    std::array<TSummaryValue, kMaxKeyFields> fields;
+    for (std::size_t id = 0; id < ids.size(); ++id) {
+      DecodeSummaryKey(ids.Entry(id).first, fields);
+      std::copy_n(fields.begin(), N, into[id].begin());
+    }
+  }
+  static void Decode(const TValueIds& ids, std::vector<TSummaryValue>& into) {
+    into.resize(ids.size());
+    std::array<TSummaryValue, kMaxKeyFields> fields;
+    for (std::size_t id = 0; id < ids.size(); ++id) {
+      DecodeSummaryKey(ids.Entry(id).first, fields);
+      into[id] = fields.front();
+    }
+  }
+};
+
+std::size_t TSummaryAggregator::keyFields(TPart part, std::uint64_t key, const TDecodedIds& ids,
+                                          TSummaryValue* fields) const {
+  static constexpr std::string_view kDirections[] = {"S", "R"};
+  const std::size_t id = std::size_t(key & kLowIdBits);
+  std::size_t count = 0;
+  fields[count++] = {TSummaryValue::Kind::Text, 0, std::string_view(dayKeys_[std::size_t(key >> kDayShift)]).substr(5)};
+  std::size_t common = std::size_t((key >> 32) & 0x7FFF);
+  switch (part) {
+    case TPart::Hours: {
+      const std::int64_t hourCode = std::int64_t((key >> 32) & 0xFFFF);
+      fields[count++] = hourCode == 0 ? TSummaryValue{} : TSummaryValue{TSummaryValue::Kind::Integer, hourCode - 1, {}};
+      common = id;
+      break;
+    }
+    case TPart::Ips:
+      common = std::size_t((key >> 32) & 0xFFFF);
+      fields[count++] = ids.ips[id];
+      break;
+    case TPart::Accounts:
+      fields[count++] = {TSummaryValue::Kind::Text, 0, kDirections[key & kRecipient ? 1 : 0]};
+      fields[count++] = ids.accounts[id][0];
+      fields[count++] = ids.accounts[id][1];
+      break;
+    case TPart::Domains:
+      fields[count++] = {TSummaryValue::Kind::Text, 0, kDirections[key & kRecipient ? 1 : 0]};
+      fields[count++] = ids.domains[id];
+      break;
+  }
+  for (const TSummaryValue& value : ids.commons[common]) fields[count++] = value;
+  return count;
+}
+
 void TSummaryAggregator::StoreInto(Connection& connection, const std::set<TDay>& skip) const {
   requireFlushed();
-  std::set<TDay> left = skip;
-  left.insert(inexactDays_.begin(), inexactDays_.end());
-  AppendSummaryRows(connection,
-                    {{summary::kHourTable, &hours_},
-                     {summary::kAccountTable, &accounts_},
-                     {summary::kDomainTable, &domains_},
-                     {summary::kIpTable, &ips_}},
-                    left, days_.size() > 1);
+  // Each day's place, by its day, and whether its sums are stored.
+  std::vector<std::pair<TDay, bool>> places(dayKeys_.size());
+  for (const auto& [day, place] : dayPlaces_) places[place] = {day, !skip.count(day) && !inexactDays_.count(day)};
+  const std::pair<const char*, TPart> tables[] = {{summary::kHourTable, TPart::Hours},
+                                                  {summary::kAccountTable, TPart::Accounts},
+                                                  {summary::kDomainTable, TPart::Domains},
+                                                  {summary::kIpTable, TPart::Ips}};
+  TDecodedIds ids;
+  TDecodedIds::Decode(commonIds_, ids.commons);
+  TDecodedIds::Decode(ipIds_, ids.ips);
+  TDecodedIds::Decode(domainIds_, ids.domains);
+  TDecodedIds::Decode(accountIds_, ids.accounts);
+  connection.Run([&](QSqlDatabase& db) {
+    sqlite3* handle = HandleOf(db);
+    for (const auto& [table, part] : tables) {
+      std::vector<std::pair<std::uint64_t, TSums>> order;
+      order.reserve(KeyCount(part));
+      forEachSum(part, [&](std::uint64_t key, const TSums& sums) {
+        if (places[std::size_t(key >> kDayShift)].second) order.emplace_back(key, sums);
+      });
+      // Day by day: the day index is filled in its own order.
+      if (places.size() > 1)
+        std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+          return places[std::size_t(a.first >> kDayShift)].first < places[std::size_t(b.first >> kDayShift)].first;
+        });
+      std::size_t next = 0;
+      InsertRows(handle, table, [&](TSummaryEntry& entry) {
+        if (next == order.size()) return false;
+        entry.fieldCount = keyFields(part, order[next].first, ids, entry.fields.data());
+        entry.sums = order[next].second;
+        ++next;
+        return true;
+      });
+    }
+  });
 }
 
 namespace {

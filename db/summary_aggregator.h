@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -79,21 +80,33 @@ class TSummaryAggregator {
   // C interface (inside the caller's transaction), day by day. Throws TDbError.
   void StoreInto(Connection& connection, const std::set<TDay>& skip) const;
 
-  // For tests and the writer: each table's rows as (key fields, sums).
-  const TMap& Hours() const { return hours_; }
-  const TMap& Accounts() const { return accounts_; }
-  const TMap& Ips() const { return ips_; }
-  // The domain groups: the account groups without the account.
-  const TMap& Domains() const { return domains_; }
+  // The four day tables' sums.
+  enum class TPart { Hours, Ips, Accounts, Domains };
+  std::size_t KeyCount(TPart part) const;
+  // Each key of a part as DecodeSummaryKey reads it, in the order of the table's key columns,
+  // with its sums; in no particular order. The key's bytes last for the call.
+  void ForEachKey(TPart part, const std::function<void(std::string_view, const TSums&)>& visit) const;
 
  private:
-  // A row's keys (hour, IP, sender, recipient) in pendingKeys_, built before any of the block's
-  // look-ups, with their hashes, and what its sums take.
+  // A sum's key is made of small numbers: the day's place among the days of this aggregation,
+  // and the ids its values got when they first came (their key bytes kept once, in a map of
+  // their own). A row so costs a look-up of a 64-bit key in each sum's table instead of building,
+  // hashing and comparing a key of several dozen bytes.
+  //
+  // The sums of an IP, account or domain key fit half a cache line (they need no minimum or
+  // maximum): these tables hold tens of thousands of keys a day, and a look-up reads one slot. A
+  // count past 32 bits gives the aggregation up.
+  struct TCounts {
+    std::int64_t size = 0;
+    std::int64_t duration = 0;
+    std::uint32_t count = 0;
+    std::uint32_t durationCount = 0;
+  };
+  using TValueIds = TSummaryKeyMap<std::uint32_t>;
+  // A row's sum keys (hour, IP, sender, recipient), built before any of the stretch's look-ups,
+  // and what its sums take.
   struct TPendingRow {
-    std::array<std::uint32_t, 4> offsets{}, sizes{};
-    std::array<std::uint64_t, 4> hashes{};
-    std::uint32_t daySize = 0, commonSize = 0;  // the key's day part, and its server/session/result end
-    std::array<std::uint32_t, 2> domainSizes{};  // the domain's field in the sender and recipient keys
+    std::array<std::uint64_t, 4> keys{};
     std::int64_t size = 0;
     TSummaryValue duration;
   };
@@ -103,20 +116,41 @@ class TSummaryAggregator {
   void requireFlushed() const;
   // Takes a row into the pending ones (false: it adds to no key).
   bool prepare(const TSummaryRow& row);
-  static void addTo(TSums& sums, const TPendingRow& row, bool withDurations);
-  void addToAccount(const TPendingRow& row, int key);
+  bool startDay(std::string_view text);
+  void markDayInexact();
+  // The id of a (domain, account) pair; its domain's id is the pair's value in accountIds_.
+  bool accountIdOf(const TSummaryValue& domain, const TSummaryValue& account, std::uint32_t& id);
+  static void addTo(TSums& sums, const TPendingRow& row);
+  void addTo(TCounts& counts, const TPendingRow& row);
+  void addToAccount(std::uint64_t key, const TPendingRow& row);
+  // The key bytes of a part's sum key, as DecodeSummaryKey reads them.
+  void appendKeyText(TPart part, std::uint64_t key, std::string& text) const;
+  // The key fields of a part's sum key, in the order of the table's key columns, into fields
+  // (room for kMaxKeyFields); returns their count. Texts point into the maps of ids.
+  struct TDecodedIds;
+  std::size_t keyFields(TPart part, std::uint64_t key, const TDecodedIds& ids, TSummaryValue* fields) const;
+  // visit(key, sums) for each sum key of a part.
+  template <class TVisit>
+  void forEachSum(TPart part, TVisit&& visit) const;
 
-  TMap hours_, accounts_, domains_, ips_;
-  std::vector<std::uint32_t> accountDomains_;  // each account key's domain key, by their positions
+  TSummaryIdMap<TSums> hours_;
+  TSummaryIdMap<TCounts> accounts_, domains_, ips_;
+  bool overflowed_ = false;  // a count past 32 bits
+  TValueIds commonIds_;   // server, session type and result code, the end of every key
+  TValueIds ipIds_;
+  TValueIds accountIds_;  // domain and account; the value: the domain's id in domainIds_
+  TValueIds domainIds_;
+  std::vector<std::string> dayKeys_;  // the key field of each day, by its place
+  std::map<TDay, std::uint32_t> dayPlaces_;
   std::set<TDay> days_, inexactDays_;
   bool inexact_ = false;
   std::int64_t rowsTaken_ = 0;
-  std::string dayText_;  // the last day seen, and its number
+  std::string dayText_;  // the last day seen, its place, and whether it is inexact
+  std::uint32_t dayPlace_ = 0;
   TDay day_ = 0;
-  std::string dateKey_;  // the key field of the last day seen
-  std::string common_, domain_;
+  bool dayInexact_ = false;
+  std::string scratch_;
   std::vector<TPendingRow> pending_;
-  std::string pendingKeys_;
 };
 
 // One summary or rollup table's rows for AppendSummaryRows: keys as TSummaryAggregator builds them,

@@ -50,6 +50,7 @@ class TSummaryKeyMap {
     }
   }
   TValue& At(std::size_t position) { return entries_[position].second; }
+  const value_type& Entry(std::size_t position) const { return entries_[position]; }
 
   // Room for this many keys without growing the index.
   void reserve(std::size_t keys) {
@@ -129,6 +130,73 @@ class TSummaryKeyMap {
   std::vector<std::unique_ptr<char[]>> blocks_;
   char* blockEnd_ = nullptr;
   std::size_t blockLeft_ = 0;
+};
+
+// Values by a 64-bit key made of small numbers, each kept beside its key in one open-addressed
+// table: a look-up reads a single slot, where a key of bytes needs its slot, its entry and its
+// bytes. Positions are not stable: the table moves its slots when it grows. kNoKey is never a key.
+template <class TValue>
+class TSummaryIdMap {
+ public:
+  static constexpr std::uint64_t kNoKey = ~std::uint64_t(0);
+  struct TSlot {
+    std::uint64_t key = kNoKey;
+    TValue value{};
+  };
+
+  // The value of key, value-initialized when the key is new, and whether it is.
+  std::pair<TValue*, bool> Emplace(std::uint64_t key) {
+    if ((size_ + 1) * 2 > slots_.size()) rehash(std::max<std::size_t>(slots_.size() * 2, kMinSlots));
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = indexOf(key);; at = (at + 1) & mask) {
+      TSlot& slot = slots_[at];
+      if (slot.key == key) return {&slot.value, false};
+      if (slot.key == kNoKey) {
+        slot.key = key;
+        ++size_;
+        return {&slot.value, true};
+      }
+    }
+  }
+  TValue& operator[](std::uint64_t key) { return *Emplace(key).first; }
+
+  // Room for this many keys without growing.
+  void reserve(std::size_t keys) {
+    std::size_t slotCount = kMinSlots;
+    while (slotCount < keys * 2) slotCount *= 2;
+    if (slotCount > slots_.size()) rehash(slotCount);
+  }
+
+  std::size_t size() const { return size_; }
+  // Each key with its value, in no particular order.
+  template <class TVisit>
+  void ForEach(TVisit&& visit) const {
+    for (const TSlot& slot : slots_)
+      if (slot.key != kNoKey) visit(slot.key, slot.value);
+  }
+
+ private:
+  static constexpr std::size_t kMinSlots = 16;
+
+  // The high bits of the key times an odd constant: every bit of the key moves them.
+  std::size_t indexOf(std::uint64_t key) const { return std::size_t((key * 0x9E3779B97F4A7C15ull) >> shift_); }
+
+  void rehash(std::size_t slotCount) {
+    std::vector<TSlot> old = std::exchange(slots_, std::vector<TSlot>(slotCount));
+    shift_ = 64;
+    for (std::size_t count = slotCount; count > 1; count >>= 1) --shift_;
+    const std::size_t mask = slotCount - 1;
+    for (const TSlot& slot : old) {
+      if (slot.key == kNoKey) continue;
+      std::size_t at = indexOf(slot.key);
+      while (slots_[at].key != kNoKey) at = (at + 1) & mask;
+      slots_[at] = slot;
+    }
+  }
+
+  std::vector<TSlot> slots_;
+  std::size_t size_ = 0;
+  int shift_ = 64;
 };
 
 }  // namespace kvt

@@ -48,7 +48,7 @@ void TSummaryRollups::Add(const TSummaryAggregator& day) {
   for (const TDay date : day.Days())
     if (!dropped_.count(FirstDayOfMonth(date))) months_[FirstDayOfMonth(date)];
   // The keys of a day's sums share their day, so the month is looked up when the day changes.
-  std::string_view lastDay;
+  std::string lastDay;  // a copy: the keys' texts are made one at a time in the same buffer
   TMonth* month = nullptr;
   const auto monthOf = [&](std::string_view key) {
     const std::string_view text = key.substr(5, 10);
@@ -59,14 +59,20 @@ void TSummaryRollups::Add(const TSummaryAggregator& day) {
     month = found == months_.end() ? nullptr : &found->second;
     return month;
   };
-  for (const auto& [key, sums] : day.Hours())
+  using TPart = TSummaryAggregator::TPart;
+  using TSums = TSummaryAggregator::TSums;
+  day.ForEachKey(TPart::Hours, [&](std::string_view key, const TSums& sums) {
     if (TMonth* m = monthOf(key)) AddSums(m->daily[DailyKey(key)], sums);
-  for (const auto& [key, sums] : day.Domains())
+  });
+  day.ForEachKey(TPart::Domains, [&](std::string_view key, const TSums& sums) {
     if (TMonth* m = monthOf(key)) AddSums(m->domains[MonthKey(key)], sums);
-  for (const auto& [key, sums] : day.Accounts())
+  });
+  day.ForEachKey(TPart::Accounts, [&](std::string_view key, const TSums& sums) {
     if (TMonth* m = monthOf(key)) AddSums(m->accounts[MonthKey(key)], sums);
-  for (const auto& [key, sums] : day.Ips())
+  });
+  day.ForEachKey(TPart::Ips, [&](std::string_view key, const TSums& sums) {
     if (TMonth* m = monthOf(key)) AddSums(m->ips[MonthKey(key)], sums);
+  });
 }
 
 void TSummaryRollups::Drop(TDay day) {

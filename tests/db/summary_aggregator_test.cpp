@@ -251,11 +251,37 @@ TEST(SummaryAggregatorLimitTest, PastItsKeyLimitItGivesUpAndFreesItsSums) {
   };
   take(0, 20);
   EXPECT_FALSE(sums.Inexact());
-  EXPECT_EQ(sums.Accounts().size(), 40u);  // each row's sender and recipient
+  EXPECT_EQ(sums.KeyCount(TSummaryAggregator::TPart::Accounts), 40u);  // each row's sender and recipient
   take(20, rows.size());
   EXPECT_TRUE(sums.Inexact());
   EXPECT_EQ(sums.KeyCount(), 0u);
   EXPECT_EQ(sums.RowsTaken(), 200);
+}
+
+// A key holds the id of its server, session type and result code in 15 bits: past 32,768 of
+// them (only a log of made-up servers has that many) the aggregation gives up instead of mixing
+// their sums, and the days are rebuilt from the stored rows.
+TEST(SummaryAggregatorLimitTest, PastTheIdsAKeyHoldsItGivesUp) {
+  TSummaryAggregator sums;
+  TSummaryRow row;
+  row.date = {TSummaryValue::Kind::Text, 0, "2024-03-01"};
+  row.time = {TSummaryValue::Kind::Text, 0, "10:00:00"};
+  row.size = {TSummaryValue::Kind::Integer, 5, {}};
+  row.clientSession = row.error = row.fromDomain = row.fromAccount = {TSummaryValue::Kind::Text, 0, "x"};
+  std::string server;
+  for (int i = 0; i < 0x8000; ++i) {
+    server = std::to_string(i);
+    row.server = {TSummaryValue::Kind::Text, 0, server};
+    sums.Take(row);
+  }
+  sums.Flush();
+  ASSERT_FALSE(sums.Inexact());
+  EXPECT_EQ(sums.KeyCount(TSummaryAggregator::TPart::Hours), 0x8000u);
+  row.server = {TSummaryValue::Kind::Text, 0, "one more"};
+  sums.Take(row);
+  sums.Flush();
+  EXPECT_TRUE(sums.Inexact());
+  EXPECT_EQ(sums.KeyCount(), 0u);
 }
 
 }  // namespace

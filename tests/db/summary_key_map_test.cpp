@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -58,6 +59,29 @@ TEST(SummaryKeyMapTest, KeysOutliveTheBuffersTheyCameFromAndMoveWithTheMap) {
   EXPECT_EQ(moved.begin()[1].first, longKey);
   EXPECT_EQ(moved["short"], 1);
   EXPECT_EQ(moved[longKey], 2);
+}
+
+// Keys made of small numbers, as the aggregator packs them: the day's place in the high bits,
+// ids below; key 0 is a key like any other.
+TEST(SummaryIdMapTest, EveryKeyKeepsItsOwnValueThroughGrowth) {
+  TSummaryIdMap<long long> map;
+  std::map<std::uint64_t, long long> expected;
+  for (int round = 0; round < 3; ++round)
+    for (std::uint64_t id = 0; id < 30000; ++id) {
+      const std::uint64_t key = (id % 3) << 48 | (id % 7) << 32 | id;
+      map[key] += static_cast<long long>(id) + round;
+      expected[key] += static_cast<long long>(id) + round;
+    }
+  const auto [value, added] = map.Emplace(0);
+  EXPECT_FALSE(added);
+  EXPECT_EQ(*value, expected.at(0));
+  ASSERT_EQ(map.size(), expected.size());
+  std::size_t visited = 0;
+  map.ForEach([&](std::uint64_t key, long long sum) {
+    ++visited;
+    EXPECT_EQ(sum, expected.at(key)) << key;
+  });
+  EXPECT_EQ(visited, expected.size());
 }
 
 }  // namespace
