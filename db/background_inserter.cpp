@@ -72,9 +72,10 @@ class TPartEncoder {
   std::thread thread_;
 };
 
-TBackgroundInserter::TBackgroundInserter(Connection& connection, QString insertSql)
+TBackgroundInserter::TBackgroundInserter(Connection& connection, QString insertSql, std::function<bool()> idleWork)
     : connection_(connection),
       insertSql_(std::move(insertSql)),
+      idleWork_(std::move(idleWork)),
       partEncoder_(std::make_unique<TPartEncoder>()),
       thread_([this] { run(); }) {}
 
@@ -87,7 +88,12 @@ TBackgroundInserter::~TBackgroundInserter() {
   thread_.join();
 }
 
-void TBackgroundInserter::Submit(std::unique_ptr<TRowBlock> block) {
+bool TBackgroundInserter::HasRoom() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return queue_.size() < kMaxQueuedBlocks || failure_;
+}
+
+void TBackgroundInserter::Submit(std::shared_ptr<TRowBlock> block) {
   std::unique_lock<std::mutex> guard(lock_);
   changed_.wait(guard, [this] { return queue_.size() < kMaxQueuedBlocks || failure_; });
   if (failure_) std::rethrow_exception(failure_);
@@ -105,9 +111,24 @@ void TBackgroundInserter::run() {
   TLogTextEncoder encoder;
   std::shared_future<void> inFlight;
   for (;;) {
-    std::unique_ptr<TRowBlock> block;
+    std::shared_ptr<TRowBlock> block;
     {
       std::unique_lock<std::mutex> guard(lock_);
+      // Here the database has stored every block handed over (see drain below).
+      while (idleWork_ && queue_.empty() && !stopping_ && !failure_) {
+        guard.unlock();
+        bool worked = false;
+        try {
+          worked = idleWork_();
+        } catch (...) {
+          guard.lock();
+          failure_ = std::current_exception();
+          changed_.notify_all();
+          break;
+        }
+        guard.lock();
+        if (!worked) break;
+      }
       changed_.wait(guard, [this] { return !queue_.empty() || stopping_; });
       if (queue_.empty()) break;  // stopping with nothing left
       block = std::move(queue_.front());

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -28,13 +29,18 @@ class TPartEncoder;
 // thrown by the next Submit or Finish; blocks after it are dropped.
 class TBackgroundInserter {
  public:
-  TBackgroundInserter(Connection& connection, QString insertSql);
+  // idleWork, when given, runs on the inserter's thread while no block waits and the database has
+  // stored the last one, a piece per call, until it returns false or a block comes.
+  TBackgroundInserter(Connection& connection, QString insertSql, std::function<bool()> idleWork = {});
   ~TBackgroundInserter();
   TBackgroundInserter(const TBackgroundInserter&) = delete;
   TBackgroundInserter& operator=(const TBackgroundInserter&) = delete;
 
-  // The block's log cells hold raw lines; they are encoded here (EncodeLogText).
-  void Submit(std::unique_ptr<TRowBlock> block);
+  // The block's log cells hold raw lines; they are encoded here (EncodeLogText), so no one else
+  // may read a block with logs until Finish. A block without logs is only read.
+  void Submit(std::shared_ptr<TRowBlock> block);
+  // Whether Submit would return at once (or throw) instead of waiting for the database.
+  bool HasRoom();
   // Waits until every submitted block is stored; throws the first failure.
   void Finish();
 
@@ -44,9 +50,10 @@ class TBackgroundInserter {
 
   Connection& connection_;
   const QString insertSql_;
+  const std::function<bool()> idleWork_;
   std::mutex lock_;
   std::condition_variable changed_;
-  std::deque<std::unique_ptr<TRowBlock>> queue_;
+  std::deque<std::shared_ptr<TRowBlock>> queue_;
   bool busy_ = false;     // a block is being compressed or handed over
   bool stopping_ = false;
   std::exception_ptr failure_;

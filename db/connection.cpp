@@ -599,7 +599,8 @@ void Connection::InsertRows(const QString& insertSql, std::vector<QVariantList> 
       .get();
 }
 
-std::shared_future<void> Connection::InsertBlockAsync(const QString& insertSql, std::unique_ptr<TRowBlock> block) {
+std::shared_future<void> Connection::InsertBlockAsync(const QString& insertSql,
+                                                      std::shared_ptr<const TRowBlock> block) {
   std::shared_ptr<const TRowBlock> shared(std::move(block));
   return worker_->submit<void>(
       [worker = worker_.get(), insertSql, shared] { insertBlock(worker->database(), insertSql, *shared); });

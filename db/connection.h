@@ -90,7 +90,7 @@ class Connection : public QObject, public TSqlExecutor {
   // failing row (the rows before it stay).
   void InsertRows(const QString& insertSql, std::vector<QVariantList> rows);
   // The rows of a block (the import's path), its log texts encoded already.
-  std::shared_future<void> InsertBlockAsync(const QString& insertSql, std::unique_ptr<TRowBlock> block);
+  std::shared_future<void> InsertBlockAsync(const QString& insertSql, std::shared_ptr<const TRowBlock> block);
 
   // Runs fn on the worker thread with the open database and waits. For the rare job that needs
   // the database itself (transactions, driver features). Inside fn the connection's waiting calls

@@ -32,12 +32,21 @@ void TPreparedRowSink::begin(const TTableSpec& spec) {
   block_.reset();
   connection_.Execute(latin1(spec.columnQuery));
   insertSql_ = InsertStatement(spec);
-  seen_ = {};
+  finishSums();  // of the table before
+  inserter_.reset();  // its idle work adds up into sums_
+  sums_.reset();
   if (spec.logType == ltSMTP)
     if (std::shared_ptr<TSummaryAggregator> summaries = TImportSummaryScope::Current(connection_))
-      seen_ = [summaries, columns = spec.columns](const TRowBlock& block) { summaries->AddBlock(block, columns); };
-  inserter_ = std::make_unique<TBackgroundInserter>(connection_, insertSql_);
+      sums_ = std::make_unique<TBlockSummer>(
+          [summaries, columns = spec.columns](const TRowBlock& block) { summaries->AddBlock(block, columns); });
+  inserter_ = makeInserter();
   widths_ = TextColumnWidths(spec.logType, spec.columns);
+}
+
+std::unique_ptr<TBackgroundInserter> TPreparedRowSink::makeInserter() {
+  std::function<bool()> idleWork;
+  if (sums_) idleWork = [sums = sums_.get()] { return sums->SumOne(); };
+  return std::make_unique<TBackgroundInserter>(connection_, insertSql_, std::move(idleWork));
 }
 
 void TPreparedRowSink::store(const TRow& row) {
@@ -50,18 +59,37 @@ void TPreparedRowSink::store(const TRow& row) {
 void TPreparedRowSink::finish() {
   sendBlock();
   block_.reset();
+  finishSums();  // while the database stores the last blocks
   if (inserter_) inserter_->Finish();
   connection_.WaitUntilIdle();
 }
 
+void TPreparedRowSink::finishSums() {
+  if (!sums_) return;
+  while (sums_->SumOne()) {
+  }
+  sums_->Close();
+}
+
 void TPreparedRowSink::sendBlock() {
   if (!block_ || block_->Empty()) return;
-  if (!inserter_) inserter_ = std::make_unique<TBackgroundInserter>(connection_, insertSql_);
-  if (seen_) seen_(*block_);
-  auto next = std::make_unique<TRowBlock>(syntax_);
-  next->ReserveLike(*block_);
-  inserter_->Submit(std::move(block_));
-  block_ = std::move(next);
+  if (!inserter_) inserter_ = makeInserter();
+  std::shared_ptr<TRowBlock> block = std::move(block_);
+  block_ = std::make_unique<TRowBlock>(syntax_);
+  block_->ReserveLike(*block);
+  if (sums_) {
+    if (block->HasLogs())
+      sums_->SumNow(*block);  // the inserter encodes its log texts in place
+    else
+      sums_->Add(block);
+    // While the database has no room for the block, the analyzer adds up waiting ones instead of
+    // waiting idle. Past this many waiting it adds up the oldest at once: memory stays bounded
+    // when the database keeps up and its thread never idles long enough.
+    constexpr std::size_t kMaxWaiting = 16;
+    while ((sums_->Waiting() > kMaxWaiting || !inserter_->HasRoom()) && sums_->SumOne()) {
+    }
+  }
+  inserter_->Submit(std::move(block));
 }
 
 }  // namespace kvt

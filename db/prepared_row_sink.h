@@ -8,6 +8,7 @@
 
 #include "core/row_sink.h"
 #include "db/background_inserter.h"
+#include "db/block_summer.h"
 #include "db/connection.h"
 #include "db/row_block.h"
 
@@ -18,7 +19,7 @@ namespace kvt {
 // them to the connection's thread, while the analyzer decodes the next lines; with SQLite the
 // caller's transaction ("BEGIN IMMEDIATE" ... "COMMIT") makes one import one transaction.
 // SMTP rows of an import that keeps summaries in memory (TImportSummaryScope) are added up on the
-// way, each block before it is stored.
+// way by whichever thread would otherwise wait (TBlockSummer).
 class TPreparedRowSink : public TRowSink {
  public:
   explicit TPreparedRowSink(Connection& connection, std::size_t blockRows = 2000);
@@ -33,16 +34,18 @@ class TPreparedRowSink : public TRowSink {
   static QString InsertStatement(const TTableSpec& spec);
 
  private:
+  std::unique_ptr<TBackgroundInserter> makeInserter();
   void sendBlock();
+  // Adds up every block still waiting; the sums are complete when it returns.
+  void finishSums();
 
   Connection& connection_;
   TSQLSyntax syntax_;
   std::size_t blockRows_;
   QString insertSql_;
   std::vector<int> widths_;
-  // The import's summaries, when it keeps them: each block is added up on the analyzer's thread
-  // before it is handed on (the database's thread is the import's busiest).
-  std::function<void(const TRowBlock& block)> seen_;
+  // The import's summaries, when it keeps them.
+  std::unique_ptr<TBlockSummer> sums_;
   std::unique_ptr<TRowBlock> block_;
   std::unique_ptr<TBackgroundInserter> inserter_;
   std::int64_t rowsStored_ = 0;
