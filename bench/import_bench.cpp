@@ -4,11 +4,15 @@
 //
 //   import_bench --mode sqlite|sqlite-details|sqlite-ledger|sqlite-summaries|mysql|read-floor|insert-floor
 //                --type smtp|pop3|antispam|antivirus --file LOG [--db ADO-STRING] [--rows N]
+//                [--append yes]
 //
 // One mode per process, so the peak memory belongs to that mode alone. bench/run-import runs them
 // all and prints the table. sqlite-ledger is sqlite with what kvtimp adds per file: the file's
 // fingerprint, the ledger's look-up and its record around the import (bench/run-ledger);
-// sqlite-summaries adds the SMTP summaries the record keeps (bench/run-summaries).
+// sqlite-summaries adds the SMTP summaries the record keeps (bench/run-summaries). With --append yes
+// the ledger modes import into the database as it is (a year of history, say): its tables, its
+// ledger and its summaries (or none) stay, and an earlier import of the same file is deleted
+// first, outside the time measured.
 
 #include <QCoreApplication>
 #include <QVariant>
@@ -43,6 +47,7 @@ struct Options {
   std::string file;
   std::string db;
   long long rows = 0;
+  bool append = false;
 };
 
 double secondsSince(std::chrono::steady_clock::time_point start) {
@@ -78,8 +83,10 @@ int runImport(const Options& o, TSQLSyntax syntax, bool details, bool ledger = f
   Connection db;
   db.Open(QString::fromStdString(o.db), syntax);
   const TLogType type = typeOf(o.type);
-  freshTable(db, type);
-  if (ledger) {
+  if (!(ledger && o.append)) freshTable(db, type);
+  if (ledger && o.append) {
+    TImportLedger(db).EnsureTable();
+  } else if (ledger) {
     try {
       for (const QString& sql : DropImportsTableStatement(db.Syntax())) db.Execute(sql);
     } catch (const std::exception&) {
@@ -100,11 +107,17 @@ int runImport(const Options& o, TSQLSyntax syntax, bool details, bool ledger = f
     lines = p.linesRead;
     return true;
   };
+  const QString fileName = QString::fromStdString(o.file);
+  if (ledger && o.append) {
+    TImportLedger imports(db);
+    const TImportSource source{type, "main", TImportLedger::kProgramImporter, LocalToday(), fileName,
+                               ReadFileFingerprint(fileName)};
+    for (const TImportRecord& earlier : imports.Decide(source, true).replaced) imports.DeleteImport(earlier);
+  }
   const auto start = std::chrono::steady_clock::now();
   double ledgerSeconds = 0;
   if (ledger) {
     TImportLedger imports(db);
-    const QString fileName = QString::fromStdString(o.file);
     const TImportSource source{type, "main", TImportLedger::kProgramImporter, LocalToday(), fileName,
                                ReadFileFingerprint(fileName)};
     for (const TImportRecord& earlier : imports.Decide(source, false).replaced) imports.DeleteImport(earlier);
@@ -222,9 +235,11 @@ int main(int argc, char** argv) {
       o.db = value;
     else if (key == "--rows")
       o.rows = std::stoll(value);
+    else if (key == "--append")
+      o.append = value == "yes";
   }
   if (o.file.empty()) {
-    std::fprintf(stderr, "usage: import_bench --mode MODE --type TYPE --file LOG [--db ADO] [--rows N]\n");
+    std::fprintf(stderr, "usage: import_bench --mode MODE --type TYPE --file LOG [--db ADO] [--rows N] [--append yes]\n");
     return 2;
   }
   // Keep the activity log out of the way of the figures.
