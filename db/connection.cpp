@@ -601,9 +601,8 @@ void Connection::InsertRows(const QString& insertSql, std::vector<QVariantList> 
 
 std::shared_future<void> Connection::InsertBlockAsync(const QString& insertSql,
                                                       std::shared_ptr<const TRowBlock> block) {
-  std::shared_ptr<const TRowBlock> shared(std::move(block));
   return worker_->submit<void>(
-      [worker = worker_.get(), insertSql, shared] { insertBlock(worker->database(), insertSql, *shared); });
+      [worker = worker_.get(), insertSql, block] { insertBlock(worker->database(), insertSql, *block); });
 }
 
 void Connection::Run(const std::function<void(QSqlDatabase& db)>& fn) {

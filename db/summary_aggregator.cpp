@@ -137,10 +137,31 @@ namespace {
 constexpr int kDayShift = 48;
 constexpr std::uint32_t kMaxDayPlaces = 0xFFFF;
 constexpr std::uint32_t kMaxCommonIds = 0x8000;
-constexpr std::uint64_t kRecipient = std::uint64_t(1) << 47;
+constexpr std::uint64_t kRecipientBit = std::uint64_t(1) << 47;
 constexpr std::uint64_t kLowIdBits = 0xFFFFFFFFull;
 
 }  // namespace
+
+TSummaryAggregator::TKeyParts TSummaryAggregator::unpack(TPart part, std::uint64_t key) {
+  TKeyParts parts;
+  parts.place = std::size_t(key >> kDayShift);
+  parts.id = std::size_t(key & kLowIdBits);
+  switch (part) {
+    case TPart::Hours:
+      parts.hourCode = std::int64_t((key >> 32) & 0xFFFF);
+      parts.common = parts.id;
+      break;
+    case TPart::Ips:
+      parts.common = std::size_t((key >> 32) & 0xFFFF);
+      break;
+    case TPart::Accounts:
+    case TPart::Domains:
+      parts.recipient = (key & kRecipientBit) != 0;
+      parts.common = std::size_t((key >> 32) & 0x7FFF);
+      break;
+  }
+  return parts;
+}
 
 void TSummaryAggregator::addTo(TSums& sums, const TPendingRow& row) {
   ++sums.count;
@@ -196,7 +217,6 @@ bool TSummaryAggregator::startDay(std::string_view text) {
     }
     appendText(dayKeys_.emplace_back(), text);
   }
-  dayText_.assign(text);
   day_ = day;
   dayPlace_ = place->second;
   days_.insert(day);
@@ -225,7 +245,7 @@ bool TSummaryAggregator::prepare(const TSummaryRow& row) {
     inexact_ = true;
     return false;
   }
-  if (row.date.text != dayText_ && !startDay(row.date.text)) return false;
+  if ((dayKeys_.empty() || row.date.text != dayText(dayPlace_)) && !startDay(row.date.text)) return false;
   if (dayInexact_) return false;
 
   TSummaryValue hour;
@@ -260,7 +280,7 @@ bool TSummaryAggregator::prepare(const TSummaryRow& row) {
   const std::uint64_t hourCode = hour.kind == TSummaryValue::Kind::Null ? 0 : std::uint64_t(hour.integer + 1);
   TPendingRow& pending = pending_.emplace_back();
   pending.keys = {day | hourCode << 32 | common, day | std::uint64_t(common) << 32 | ip,
-                  day | std::uint64_t(common) << 32 | from, day | kRecipient | std::uint64_t(common) << 32 | to};
+                  day | std::uint64_t(common) << 32 | from, day | kRecipientBit | std::uint64_t(common) << 32 | to};
   pending.size = row.size.integer;
   pending.duration = row.duration;
   return true;
@@ -319,33 +339,25 @@ void TSummaryAggregator::forEachSum(TPart part, TVisit&& visit) const {
 }
 
 void TSummaryAggregator::appendKeyText(TPart part, std::uint64_t key, std::string& text) const {
-  text += dayKeys_[std::size_t(key >> kDayShift)];
-  const std::size_t id = std::size_t(key & kLowIdBits);
-  std::size_t common = std::size_t((key >> 32) & 0x7FFF);
+  const TKeyParts parts = unpack(part, key);
+  text += dayKeys_[parts.place];
   switch (part) {
-    case TPart::Hours: {
-      const std::int64_t hourCode = std::int64_t((key >> 32) & 0xFFFF);
-      if (hourCode == 0)
+    case TPart::Hours:
+      if (parts.hourCode == 0)
         text.push_back('N');
       else
-        appendInteger(text, hourCode - 1);
-      common = id;
+        appendInteger(text, parts.hourCode - 1);
       break;
-    }
     case TPart::Ips:
-      common = std::size_t((key >> 32) & 0xFFFF);
-      text += ipIds_.Entry(id).first;
+      text += ipIds_.Entry(parts.id).first;
       break;
     case TPart::Accounts:
-      text.push_back(key & kRecipient ? 'R' : 'S');
-      text += accountIds_.Entry(id).first;
-      break;
     case TPart::Domains:
-      text.push_back(key & kRecipient ? 'R' : 'S');
-      text += domainIds_.Entry(id).first;
+      text += parts.recipient ? summary::kRecipient : summary::kSender;
+      text += (part == TPart::Accounts ? accountIds_ : domainIds_).Entry(parts.id).first;
       break;
   }
-  text += commonIds_.Entry(common).first;
+  text += commonIds_.Entry(parts.common).first;
 }
 
 void TSummaryAggregator::ForEachKey(TPart part, const std::function<void(std::string_view, const TSums&)>& visit) const {
@@ -401,7 +413,6 @@ void TSummaryAggregator::Clear() {
   inexact_ = false;
   dayInexact_ = false;
   rowsTaken_ = 0;
-  dayText_.clear();
 }
 
 std::size_t DecodeSummaryKey(std::string_view key, std::array<TSummaryValue, kMaxKeyFields>& fields) {
@@ -598,9 +609,9 @@ void AppendSummaryRows(Connection& connection, std::initializer_list<TSummaryTab
 // The values behind each id, decoded once for the rows to store: the rows come in the order of
 // their slots, and reading each key's bytes where they lie would cost a cache miss per row.
 struct TSummaryAggregator::TDecodedIds {
-  std::vector<std::array<TSummaryValue, 3>> commons;
-  std::vector<TSummaryValue> ips, domains;
-  std::vector<std::array<TSummaryValue, 2>> accounts;
+  std::vector<std::array<TSummaryValue, 3>> commons;  // server, session type, result code
+  std::vector<std::array<TSummaryValue, 1>> ips, domains;
+  std::vector<std::array<TSummaryValue, 2>> accounts;  // domain, account
 
   template <std::size_t N>
   static void Decode(const TValueIds& ids, std::vector<std::array<TSummaryValue, N>>& into) {
@@ -611,45 +622,34 @@ struct TSummaryAggregator::TDecodedIds {
       std::copy_n(fields.begin(), N, into[id].begin());
     }
   }
-  static void Decode(const TValueIds& ids, std::vector<TSummaryValue>& into) {
-    into.resize(ids.size());
-    std::array<TSummaryValue, kMaxKeyFields> fields;
-    for (std::size_t id = 0; id < ids.size(); ++id) {
-      DecodeSummaryKey(ids.Entry(id).first, fields);
-      into[id] = fields.front();
-    }
-  }
 };
 
 std::size_t TSummaryAggregator::keyFields(TPart part, std::uint64_t key, const TDecodedIds& ids,
                                           TSummaryValue* fields) const {
-  static constexpr std::string_view kDirections[] = {"S", "R"};
-  const std::size_t id = std::size_t(key & kLowIdBits);
+  const TKeyParts parts = unpack(part, key);
   std::size_t count = 0;
-  fields[count++] = {TSummaryValue::Kind::Text, 0, std::string_view(dayKeys_[std::size_t(key >> kDayShift)]).substr(5)};
-  std::size_t common = std::size_t((key >> 32) & 0x7FFF);
+  const auto add = [&](const auto& values) {
+    for (const TSummaryValue& value : values) fields[count++] = value;
+  };
+  fields[count++] = {TSummaryValue::Kind::Text, 0, dayText(parts.place)};
   switch (part) {
-    case TPart::Hours: {
-      const std::int64_t hourCode = std::int64_t((key >> 32) & 0xFFFF);
-      fields[count++] = hourCode == 0 ? TSummaryValue{} : TSummaryValue{TSummaryValue::Kind::Integer, hourCode - 1, {}};
-      common = id;
+    case TPart::Hours:
+      fields[count++] = parts.hourCode == 0 ? TSummaryValue{}
+                                            : TSummaryValue{TSummaryValue::Kind::Integer, parts.hourCode - 1, {}};
       break;
-    }
     case TPart::Ips:
-      common = std::size_t((key >> 32) & 0xFFFF);
-      fields[count++] = ids.ips[id];
+      add(ids.ips[parts.id]);
       break;
     case TPart::Accounts:
-      fields[count++] = {TSummaryValue::Kind::Text, 0, kDirections[key & kRecipient ? 1 : 0]};
-      fields[count++] = ids.accounts[id][0];
-      fields[count++] = ids.accounts[id][1];
-      break;
     case TPart::Domains:
-      fields[count++] = {TSummaryValue::Kind::Text, 0, kDirections[key & kRecipient ? 1 : 0]};
-      fields[count++] = ids.domains[id];
+      fields[count++] = {TSummaryValue::Kind::Text, 0, parts.recipient ? summary::kRecipient : summary::kSender};
+      if (part == TPart::Accounts)
+        add(ids.accounts[parts.id]);
+      else
+        add(ids.domains[parts.id]);
       break;
   }
-  for (const TSummaryValue& value : ids.commons[common]) fields[count++] = value;
+  add(ids.commons[parts.common]);
   return count;
 }
 
@@ -673,12 +673,12 @@ void TSummaryAggregator::StoreInto(Connection& connection, const std::set<TDay>&
       std::vector<std::pair<std::uint64_t, TSums>> order;
       order.reserve(KeyCount(part));
       forEachSum(part, [&](std::uint64_t key, const TSums& sums) {
-        if (places[std::size_t(key >> kDayShift)].second) order.emplace_back(key, sums);
+        if (places[unpack(part, key).place].second) order.emplace_back(key, sums);
       });
       // Day by day: the day index is filled in its own order.
       if (places.size() > 1)
         std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
-          return places[std::size_t(a.first >> kDayShift)].first < places[std::size_t(b.first >> kDayShift)].first;
+          return places[unpack(part, a.first).place].first < places[unpack(part, b.first).place].first;
         });
       std::size_t next = 0;
       InsertRows(handle, table, [&](TSummaryEntry& entry) {

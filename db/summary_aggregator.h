@@ -117,12 +117,24 @@ class TSummaryAggregator {
   // Takes a row into the pending ones (false: it adds to no key).
   bool prepare(const TSummaryRow& row);
   bool startDay(std::string_view text);
+  // The text of the day at a place (its key field without the tag and length).
+  std::string_view dayText(std::size_t place) const { return std::string_view(dayKeys_[place]).substr(5); }
   void markDayInexact();
   // The id of a (domain, account) pair; its domain's id is the pair's value in accountIds_.
   bool accountIdOf(const TSummaryValue& domain, const TSummaryValue& account, std::uint32_t& id);
   static void addTo(TSums& sums, const TPendingRow& row);
   void addTo(TCounts& counts, const TPendingRow& row);
   void addToAccount(std::uint64_t key, const TPendingRow& row);
+  // A sum key's fields (see kDayShift in the source); hourCode only for hours, recipient only for
+  // accounts and domains.
+  struct TKeyParts {
+    std::size_t place = 0;  // the day's, in dayKeys_
+    std::int64_t hourCode = 0;  // 0 NULL, else the hour + 1
+    bool recipient = false;
+    std::size_t common = 0;  // in commonIds_
+    std::size_t id = 0;  // in ipIds_, accountIds_ or domainIds_
+  };
+  static TKeyParts unpack(TPart part, std::uint64_t key);
   // The key bytes of a part's sum key, as DecodeSummaryKey reads them.
   void appendKeyText(TPart part, std::uint64_t key, std::string& text) const;
   // The key fields of a part's sum key, in the order of the table's key columns, into fields
@@ -145,8 +157,7 @@ class TSummaryAggregator {
   std::set<TDay> days_, inexactDays_;
   bool inexact_ = false;
   std::int64_t rowsTaken_ = 0;
-  std::string dayText_;  // the last day seen, its place, and whether it is inexact
-  std::uint32_t dayPlace_ = 0;
+  std::uint32_t dayPlace_ = 0;  // the last day seen, its place, and whether it is inexact
   TDay day_ = 0;
   bool dayInexact_ = false;
   std::string scratch_;
