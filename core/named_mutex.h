@@ -30,14 +30,18 @@ class NamedMutex {
  private:
   std::string fileName_;
   bool defaultFolder_ = false;
+  std::string stateDirectory_;  // the default folder's parent for a user without a home
   int fd_ = -1;
   int errorCode_ = 0;
 };
 
 // The folder of the user's lock files: ".local/state/kvt" under the home folder that the password
-// database gives for the user id. Never the environment: a run from cron (no XDG_RUNTIME_DIR,
+// database gives for the user id. Never HOME or XDG_*: a run from cron (no XDG_RUNTIME_DIR,
 // perhaps another HOME) and one from the desktop must meet on the same file, whether or not a
-// login session exists. "" when the user has no entry there.
+// login session exists. A user without a home of its own (no entry there, the home "/" of a
+// systemd unit's DynamicUser, a home that does not exist) gets "locks" in the state directory
+// that systemd made for its unit ($STATE_DIRECTORY, from StateDirectory=), when that directory is
+// the user's own and no one else may write it (TryLock checks). "" when there is neither.
 std::string UserLockFolder();
 
 }  // namespace kvt

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QProcessEnvironment>
+#include <optional>
 #include <string>
+#include <sys/types.h>
 
 #include "tests/support/temp_dir.h"
 
@@ -18,6 +20,10 @@ class TPrivateUserHome {
   std::string Home() const { return dir.file("home"); }
   // What UserLockFolder() gives inside a program started with Apply().
   std::string LockFolder() const { return Home() + "/.local/state/kvt"; }
+  // The password database the programs see: the user uid with the given home, or no entry for
+  // uid at all (std::nullopt), as systemd's DynamicUser= without nss-systemd. The constructor
+  // gives the test's own user Home().
+  void SetEntry(uid_t uid, gid_t gid, const std::optional<std::string>& home);
   // Adds the preload and its files to environment.
   void Apply(QProcessEnvironment& environment) const;
 
