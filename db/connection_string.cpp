@@ -409,8 +409,9 @@ QString maskPasswords(const QString& connectionString, int nesting) {
     if (isPasswordKey(part.key)) {
       if (part.value.isEmpty()) continue;  // nothing to hide
       replacement = QLatin1String(kMask);
-    } else if (part.value.contains('=')) {
-      // A nested string (Extended Properties) may carry its own password.
+    } else if (part.value.contains('=') && part.key != "DRIVER") {
+      // A nested string (Extended Properties) may carry its own password. A driver's value is a
+      // name, whatever it holds: masking it could change the driver a string selects.
       if (nesting >= kMaxMaskedNesting) {
         replacement = QLatin1String(kMask);
       } else {

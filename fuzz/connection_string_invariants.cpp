@@ -3,15 +3,16 @@
 // the bytes after it are a value for the quoting round trip.
 // - MaskPassword's result is at most a few characters per "=" longer than the text (no growth by
 //   nesting), is its own mask, and shows every password value, at any depth it reaches, as
-//   "****" or empty;
+//   "****" or empty (a driver's value is a name, left as it is);
 // - TranslateConnectionString gives a target or throws TDbError; the masked string translates
-//   to the same target but for the password and values holding "=";
+//   to the same driver, and the same target but for the password and values holding "=";
 // - a value quoted with braces or double quotes reads back unchanged with ConnectionStringValue.
 #include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <optional>
+#include <vector>
 
 #include "db/connection_string.h"
 #include "db/db_error.h"
@@ -24,31 +25,78 @@ using kvt::fuzz::Fail;
 
 bool IsPasswordKey(const QString& upperKey) { return upperKey == "PWD" || upperKey.endsWith("PASSWORD"); }
 
-// The key=value parts of a text, found with ConnectionStringValue: the keys are those written
-// before each "=" at the start of a part, as far as a simple scan sees them.
-QStringList KeysOf(const QString& text) {
-  QStringList keys;
-  for (const QString& piece : text.split(QLatin1Char(';'))) {
-    const qsizetype equals = piece.indexOf(QLatin1Char('='));
-    if (equals > 0) keys << piece.left(equals).trimmed().toUpper();
+// A key=value part as the ADO and ODBC syntax reads it (ConnectionStringValue's reading): parts
+// separated by ";", a value quoted with '"' or "'" (doubled inside) or with braces ("}}" inside),
+// anything after a closing quote ignored, parts without "=" ignored; keys trimmed, upper case.
+struct TPartRead {
+  QString key;
+  QString value;
+};
+
+std::vector<TPartRead> PartsOf(const QString& text) {
+  std::vector<TPartRead> parts;
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+  while (i < n) {
+    const qsizetype keyBegin = i;
+    while (i < n && text[i] != QLatin1Char('=') && text[i] != QLatin1Char(';')) ++i;
+    if (i >= n || text[i] == QLatin1Char(';')) {
+      ++i;
+      continue;
+    }
+    TPartRead part{text.mid(keyBegin, i - keyBegin).trimmed().toUpper(), {}};
+    ++i;
+    while (i < n && text[i].isSpace() && text[i] != QLatin1Char(';')) ++i;
+    const QChar first = i < n ? text[i] : QChar();
+    if (first == QLatin1Char('"') || first == QLatin1Char('\'') || first == QLatin1Char('{')) {
+      const QChar close = first == QLatin1Char('{') ? QLatin1Char('}') : first;
+      for (++i; i < n; ++i) {
+        if (text[i] != close) {
+          part.value += text[i];
+        } else if (i + 1 < n && text[i + 1] == close) {
+          part.value += close;
+          ++i;
+        } else {
+          break;
+        }
+      }
+      while (i < n && text[i] != QLatin1Char(';')) ++i;
+    } else {
+      const qsizetype valueBegin = i;
+      while (i < n && text[i] != QLatin1Char(';')) ++i;
+      part.value = text.mid(valueBegin, i - valueBegin).trimmed();
+    }
+    ++i;
+    if (!part.key.isEmpty()) parts.push_back(std::move(part));
   }
-  keys.removeDuplicates();
-  return keys;
+  return parts;
 }
 
-// Every password value the parser finds in masked, nested values included up to the depth
-// masking goes, is hidden.
+// The first value of a key in parts, as ConnectionStringValue gives it.
+QString FirstValue(const std::vector<TPartRead>& parts, const QString& key) {
+  for (const TPartRead& part : parts)
+    if (part.key == key) return part.value;
+  return {};
+}
+
+// Every password value in masked, nested values included up to the depth masking goes, is
+// hidden. A driver's value is a name, never a nested string. One reading of the text per level:
+// the cost stays linear in the text. The reading is compared with ConnectionStringValue for the
+// keys the translation takes a password from.
 void CheckHidden(const QString& masked, const QString& original, int depth) {
   if (depth > 6) return;
-  for (const QString& key : KeysOf(masked)) {
-    if (key.isEmpty()) continue;
-    const QString value = kvt::ConnectionStringValue(masked, key);
-    if (IsPasswordKey(key)) {
-      if (!value.isEmpty() && !value.startsWith(QLatin1String("****")))
+  const std::vector<TPartRead> parts = PartsOf(masked);
+  for (const QString key : {QStringLiteral("PWD"), QStringLiteral("PASSWORD")})
+    if (FirstValue(parts, key) != kvt::ConnectionStringValue(masked, key))
+      Fail(QStringLiteral("the check reads %1 as \"%2\", ConnectionStringValue as \"%3\" in \"%4\"")
+               .arg(key, FirstValue(parts, key), kvt::ConnectionStringValue(masked, key), masked));
+  for (const TPartRead& part : parts) {
+    if (IsPasswordKey(part.key)) {
+      if (!part.value.isEmpty() && !part.value.startsWith(QLatin1String("****")))
         Fail(QStringLiteral("password %1 shows as \"%2\" in \"%3\" (masked from \"%4\")")
-                 .arg(key, value, masked, original));
-    } else if (value.contains(QLatin1Char('='))) {
-      CheckHidden(value, original, depth + 1);
+                 .arg(part.key, part.value, masked, original));
+    } else if (part.key != QLatin1String("DRIVER") && part.value.contains(QLatin1Char('='))) {
+      CheckHidden(part.value, original, depth + 1);
     }
   }
 }
