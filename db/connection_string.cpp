@@ -164,6 +164,9 @@ TConnectionTarget sqliteTarget(const std::vector<TPart>& parts) {
   if (target.databaseName.isEmpty())
     fail(QStringLiteral("The SQLite connection string names no database file (Data Source=<file>)."));
   target.connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kSqliteBusyTimeoutMs);
+  // A "file:" URI names a file by its bytes (escapes), whatever SQLite's build assumes.
+  if (target.databaseName.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+    target.connectOptions += QLatin1String(";QSQLITE_OPEN_URI");
   return target;
 }
 
@@ -431,9 +434,33 @@ QString maskPasswords(const QString& connectionString, int nesting) {
   return masked;
 }
 
+// Adds where the password values of text stand, shifted by offset. A nested value whose text is
+// not its value as written (doubled quotes), or nested too deep, counts whole.
+void addPasswordRanges(const QString& text, qsizetype offset, int nesting, std::vector<TTextRange>& ranges) {
+  for (const TPart& part : splitParts(text)) {
+    const TTextRange whole{offset + part.valueBegin, part.valueEnd - part.valueBegin};
+    if (isPasswordKey(part.key)) {
+      if (!part.value.isEmpty()) ranges.push_back(whole);
+    } else if (part.value.contains('=')) {
+      const qsizetype innerBegin = part.valueBegin + (part.quote.isNull() ? 0 : 1);
+      const bool asWritten = QStringView(text).mid(innerBegin, part.value.size()) == part.value;
+      if (nesting < kMaxMaskedNesting && asWritten)
+        addPasswordRanges(part.value, offset + innerBegin, nesting + 1, ranges);
+      else if (maskPasswords(part.value, nesting + 1) != part.value)
+        ranges.push_back(whole);
+    }
+  }
+}
+
 }  // namespace
 
 QString MaskPassword(const QString& connectionString) { return maskPasswords(connectionString, 0); }
+
+std::vector<TTextRange> PasswordRanges(const QString& connectionString) {
+  std::vector<TTextRange> ranges;
+  addPasswordRanges(connectionString, 0, 0, ranges);
+  return ranges;
+}
 
 QString ConnectionStringValue(const QString& connectionString, const QString& key) {
   return valueOf(splitParts(connectionString), key.trimmed().toUpper());

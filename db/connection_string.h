@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 class QSqlError;
 
@@ -60,6 +61,14 @@ QStringList RegisteredOdbcDrivers();
 
 // The connection string with every password value replaced by "****", for logs and screens.
 QString MaskPassword(const QString& connectionString);
+
+// Where the password values stand in a connection string (as MaskPassword finds them), for a
+// caller that must overwrite them in place. Quotes around a value belong to its range.
+struct TTextRange {
+  qsizetype begin = 0;
+  qsizetype length = 0;
+};
+std::vector<TTextRange> PasswordRanges(const QString& connectionString);
 
 // Key=value parts of an ADO or ODBC string; keys upper-cased, values unquoted ('"', "'" and '{}').
 QString ConnectionStringValue(const QString& connectionString, const QString& key);

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "core/text_helpers.h"
+#include "db/command_line_secrets.h"
 #include "importer/console.h"
 
 namespace kvt {
@@ -36,6 +37,10 @@ bool ApplyArgument(const std::string& arg, TImporterSettings& settings) {
     settings.importDetails = true;
   } else if (arg == "-reimport") {
     settings.reimport = true;
+  } else if (arg.rfind("-dsnfile", 0) == 0) {
+    // Read at once: the connection string never stands among the arguments.
+    settings.connectionString =
+        ReadConnectionStringFile(QString::fromStdString(arg.substr(8)), QStringLiteral("-dsnfile")).toStdString();
   } else if (option == "-x") {
     settings.syntax = SyntaxFromSwitch(value);
   } else if (option == "-d") {
@@ -66,6 +71,7 @@ const std::vector<std::string>& UsageLines() {
       " -details      : imports log details.",
       " -reimport     : imports again log files already imported.",
       " -dsn\"<dsn>\"   : ADO datasource specification.",
+      " -dsnfile<filename> : ADO datasource specification read from a file (- : standard input).",
   };
   return lines;
 }

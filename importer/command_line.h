@@ -9,7 +9,9 @@ namespace kvt {
 
 // Reads the importer's arguments (without the program name) into settings. Each argument is
 // tested on its own: "-f", "-s", "-c", "-emptytables" (whole), "/h", "-details" (whole), "-x",
-// "-d", in this order; the first two characters select the option, the rest is its value.
+// "-dsnfile", "-d", in this order; the first two characters select the option ("-dsnfile" its
+// eight), the rest is its value. "-dsnfile<file>" reads the connection string from the file
+// ("-": standard input) at once and throws TError when it cannot.
 // Returns false when the usage is to be shown instead of a run: for "/h...", an unknown
 // argument, or when neither a log file nor a configuration file was given.
 bool ReadCommandLine(const std::vector<std::string>& args, TImporterSettings& settings);

@@ -9,11 +9,14 @@
 #include "core/kvt_error.h"
 #include "core/log_file.h"
 #include "core/named_mutex.h"
+#include "db/command_line_secrets.h"
 #include "importer/console.h"
 #include "importer/import_run.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  // Copied: a -d password is taken out of what ps shows.
+  kvt::HideConnectionPasswords(argc, argv);
   QCoreApplication app(argc, argv);  // the Qt Sql drivers need it
   const std::string dataFolder = kvt::DataFolder();
   kvt::TLogFile::Configure("kvtimp", dataFolder);

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/kvt_error.h"
+#include "tests/support/temp_dir.h"
+
 namespace kvt {
 namespace {
 
@@ -101,6 +104,37 @@ TEST(CommandLineTest, ArgumentsGiveSettings) {
     EXPECT_EQ(settings.emptyTables, c.emptyTables);
     EXPECT_EQ(settings.importDetails, c.importDetails);
     EXPECT_EQ(settings.reimport, c.reimport);
+  }
+}
+
+// -dsnfile keeps the connection string, and its password, out of the arguments.
+TEST(CommandLineTest, DsnFileReadsTheConnectionString) {
+  testing::TTempDir dir;
+  const std::string file = dir.write("dsn", "Provider=MSDASQL.1;UID=kvt;PWD=s3cret\n");
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string connectionString;
+  } cases[] = {
+      {"from the file", {"-cx.cfg", "-dsnfile" + file}, "Provider=MSDASQL.1;UID=kvt;PWD=s3cret"},
+      {"a later -d wins", {"-cx.cfg", "-dsnfile" + file, "-dDSN=mail"}, "DSN=mail"},
+      {"a later -dsnfile wins", {"-cx.cfg", "-dDSN=mail", "-dsnfile" + file}, "Provider=MSDASQL.1;UID=kvt;PWD=s3cret"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TImporterSettings settings;
+    ASSERT_TRUE(ReadCommandLine(c.args, settings));
+    EXPECT_EQ(settings.connectionString, c.connectionString);
+  }
+  for (const std::string& bad : {dir.file("missing"), dir.write("empty", "")}) {
+    SCOPED_TRACE(bad);
+    TImporterSettings settings;
+    try {
+      ReadCommandLine({"-cx.cfg", "-dsnfile" + bad}, settings);
+      ADD_FAILURE() << "no error";
+    } catch (const TError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("-dsnfile: ", 0), 0u) << e.what();
+    }
   }
 }
 

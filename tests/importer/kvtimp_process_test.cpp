@@ -84,7 +84,8 @@ TEST_F(KvtimpProcessTest, UsageIsTheWholeOutputWithoutArguments) {
             " -emptytables  : empty table before import.\n"
             " -details      : imports log details.\n"
             " -reimport     : imports again log files already imported.\n"
-            " -dsn\"<dsn>\"   : ADO datasource specification.\n");
+            " -dsn\"<dsn>\"   : ADO datasource specification.\n"
+            " -dsnfile<filename> : ADO datasource specification read from a file (- : standard input).\n");
   EXPECT_NE(home.ActivityLog().find("[Info] Usage: kvtimp [-c<filename> | -f<filename>] [Options]"),
             std::string::npos);
 }
@@ -438,6 +439,38 @@ TEST_F(KvtimpProcessTest, BadInputStopsTheRunAndKeepsImportedRows) {
   const std::vector<int> counts = Counts();
   EXPECT_GT(counts[ltSMTP], 0);  // imported before the POP3 file failed
   EXPECT_EQ(counts[ltPOP3], 0);
+}
+
+// A huge value (a 900 KB FILENAME or LOGBASEDIR) is quoted as configuration lines are: up to 200
+// characters, on the console and in the activity log.
+TEST_F(KvtimpProcessTest, HugeValuesAreQuotedWithinBounds) {
+  const std::string huge = home.LogFolder() + std::string(900 * 1024, 'n');
+  const QString quoted = Q(huge.substr(0, 200)) + "...";
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    QString error;
+  } cases[] = {
+      {"a log file", {"FILENAME=" + huge}, "ERROR:Cannot open file \"" + quoted + "\". File name too long"},
+      {"a log folder",
+       {"FILENAME=YESTERDAY", "LOGBASEDIR=" + huge},
+       "ERROR:Cannot open file \"" + quoted + "\". File name too long"},
+      {"a log folder of span files",
+       {"FILENAME=YESTERDAY", "USELOGSPANNAMES=YES", "LOGBASEDIR=" + huge},
+       "ERROR:Directory \"" + quoted + "\" doesn't exists."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines = {"[GENERAL]", "LOGTYPES=SMTP"};
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    const TKvtimpResult r = home.Run({"-c" + Q(home.WriteConfig("huge.cfg", lines))});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.HasLine(c.error)) << Describe(r).substr(0, 2000);
+    for (const QString& line : r.Lines()) EXPECT_LT(line.size(), 300) << line.left(300).toStdString();
+  }
+  const QStringList logged = QString::fromStdString(home.ActivityLog()).split("\r\n");
+  EXPECT_GT(logged.size(), 3);
+  for (const QString& line : logged) EXPECT_LT(line.size(), 300) << line.left(300).toStdString();
 }
 
 // A value nested level in level once took minutes and gigabytes to mask for the error message,

@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "reports/duration_query.h"
@@ -21,6 +22,7 @@
 #include "reports/statistics_texts.h"
 #include "reports/tuning_advice.h"
 #include "tests/kvtreport/kvtreport_runner.h"
+#include "tests/support/process_arguments.h"
 #include "tests/reports/report_database.h"
 
 namespace kvt {
@@ -278,6 +280,60 @@ TEST_F(KvtReportProcess, ReadsADatabaseWithoutChangingIt) {
   }
   // Bytes 18 and 19 of the header: 1 for a rollback journal, 2 for WAL.
   EXPECT_EQ(testing::ReadFileBytes(journaled).substr(18, 2), std::string("\x01\x01", 2));
+}
+
+// Every user sees a process's arguments: a password given with --dsn is gone from them once
+// kvtreport has read them (here while it opens its language file, a pipe the test holds).
+TEST_F(KvtReportProcess, APasswordOnTheCommandLineLeavesTheProcessList) {
+  testing::TTempDir dir;
+  const std::string fifo = dir.file("config.lng");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home.file("config")));
+  environment.insert("KVT_HOME", QString::fromStdString(home.file("data")) + "/");
+  process.setProcessEnvironment(environment);
+  process.start(KVT_BINARY_DIR "/tools/kvtreport/kvtreport",
+                {"global", "--language", QString::fromStdString(fifo), "--syntax", "MySQL", "--dsn",
+                 "Provider=MSDASQL.1;Extended Properties=\"Driver={MariaDB};Server=127.0.0.1;PWD=s3cret-pw;UID=kvt\""});
+  const QByteArray arguments = testing::ArgumentsWhileOpening(process, fifo);
+  process.kill();
+  process.waitForFinished();
+  ASSERT_FALSE(arguments.isEmpty()) << "kvtreport never opened its language file";
+  EXPECT_FALSE(arguments.contains("s3cret")) << arguments.toStdString();
+  EXPECT_TRUE(arguments.contains("Server=127.0.0.1;PWD=xxxxxxxxx;UID=kvt")) << arguments.toStdString();
+}
+
+// The way that never shows it: the connection string from a file or from standard input.
+TEST_F(KvtReportProcess, TheConnectionStringComesFromAFileOrStandardInput) {
+  const QString dsn = "Provider=SQLite;Data Source=" + QString::fromStdString(db->temp.file("kvt.db"));
+  const QStringList report{"duration", "--syntax", "SQLite", "--format", "csv"};
+  const TRun expected = run(report);
+  ASSERT_EQ(expected.exitCode, 0) << expected.err.toStdString();
+  testing::TTempDir dir;
+  const QString file = QString::fromStdString(dir.write("dsn", (dsn + "\n").toStdString()));
+  const TRun fromFile = run(QStringList(report) << "--dsn-file" << file, false);
+  EXPECT_EQ(fromFile.exitCode, 0) << fromFile.err.toStdString();
+  EXPECT_EQ(fromFile.out, expected.out);
+
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home.file("config")));
+  environment.insert("KVT_HOME", QString::fromStdString(home.file("data")) + "/");
+  process.setProcessEnvironment(environment);
+  process.start(KVT_BINARY_DIR "/tools/kvtreport/kvtreport", QStringList(report) << "--dsn-file" << "-");
+  process.write((dsn + "\n").toUtf8());
+  process.closeWriteChannel();
+  ASSERT_TRUE(process.waitForFinished(60000));
+  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()), expected.out);
+
+  const TRun both = run(QStringList(report) << "--dsn-file" << file);
+  EXPECT_EQ(both.exitCode, 1);
+  EXPECT_TRUE(both.err.contains("ERROR: Give --dsn or --dsn-file, not both.")) << both.err.toStdString();
+  const TRun missing = run(QStringList(report) << "--dsn-file" << file + ".none", false);
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_TRUE(missing.err.contains("ERROR: --dsn-file: cannot read \"" + file + ".none\"")) << missing.err.toStdString();
 }
 
 TEST_F(KvtReportProcess, HelpListsTheReportsAndFilters) {

@@ -9,6 +9,7 @@
 #include "core/kvt_error.h"
 #include "reports/value_texts.h"
 #include "core/log_file.h"
+#include "db/command_line_secrets.h"
 #include "db/connection_string.h"
 #include "db/sql_dialect.h"
 #include "reports/duration_query.h"
@@ -56,7 +57,9 @@ struct TOptions {
       else
         parser.addOption(QCommandLineOption(QString::fromLatin1(name), QString::fromLatin1(description)));
     };
-    add("dsn", "Connection string (default: the one KVT uses).", "string");
+    add("dsn", "Connection string (default: the one KVT uses). Its password shows in the process list "
+        "until kvtreport has read it: prefer --dsn-file.", "string");
+    add("dsn-file", "File holding the connection string on one line; - reads it from standard input.", "file");
     add("syntax", "SQL dialect: MySQL, MSAccess, MSSQLServer or SQLite.", "name");
     add("from", "First day, yyyy-mm-dd.", "day");
     add("to", "Last day, yyyy-mm-dd (included).", "day");
@@ -121,8 +124,11 @@ void TReportCommand::Parse(const QStringList& arguments) {
     syntax = SQLSyntaxFromName(value_("syntax"));
   else if (settings.contains(QStringLiteral("SQLsyntax")))
     syntax = static_cast<TSQLSyntax>(settings.value(QStringLiteral("SQLsyntax")).toInt());
+  if (isSet_("dsn") && isSet_("dsn-file")) fail(QStringLiteral("Give --dsn or --dsn-file, not both."));
   if (isSet_("dsn")) {
     connectionString = value_("dsn");
+  } else if (isSet_("dsn-file")) {
+    connectionString = ReadConnectionStringFile(value_("dsn-file"), QStringLiteral("--dsn-file"));
   } else if (settings.contains(QStringLiteral("DSN"))) {
     connectionString = settings.value(QStringLiteral("DSN")).toString();
   } else {
