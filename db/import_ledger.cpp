@@ -38,7 +38,7 @@ constexpr std::size_t kImportSummaryKeys = 1000000;
 
 const char* const kRecordColumns =
     "im_AI,im_LogType,im_Server,im_Program,im_FileName,im_FileSize,im_HeadHash,im_Fingerprint,im_Day,"
-    "im_Started,im_Ended,im_State,im_Rows,im_FirstAI,im_LastAI";
+    "im_Started,im_Ended,im_State,im_Rows,im_FirstAI,im_LastAI,im_LastDay";
 
 QString Quoted(const QString& text, TSQLSyntax syntax) { return QuotedSQLString(text, syntax); }
 
@@ -79,13 +79,21 @@ std::optional<qint64> OptionalNumber(const QVariant& value) {
 
 QString StoredFileName(const QString& fileName) { return fileName.left(kFileNameWidth); }
 
-// The same file as an earlier import: the same content, or the same path whose head still is
-// what that import read (the log has grown since, or was cut short then).
-bool SameFile(const TImportRecord& earlier, const TFileFingerprint& print) {
+TDay DayOfValue(const QVariant& value) {
+  const QDate day = value.toDate();
+  return day.isValid() ? DayOfDate(day) : 0;
+}
+
+// The same log as an earlier import of the same type and server: the same content, or the same
+// path beginning with the same day (the log changed in place: cut short, edited, rewritten), or
+// the same path whose head still is what that import read (the log has grown since). The same
+// path with another day and another head is another log under a reused name.
+bool SameLog(const TImportRecord& earlier, const TFileFingerprint& print, TDay day) {
   if (earlier.fingerprint == print.fingerprint) return true;
+  if (earlier.fileName != StoredFileName(print.fileName)) return false;
   // The file could not be read then (missing): the same path is all there is to go by.
-  if (earlier.fingerprint.isEmpty()) return earlier.fileName == StoredFileName(print.fileName);
-  return earlier.fileName == StoredFileName(print.fileName) && earlier.fileSize <= print.size &&
+  if (earlier.fingerprint.isEmpty() || earlier.day == day) return true;
+  return earlier.fileSize <= print.size &&
          earlier.headHash == print.HeadHashOf(qMin(earlier.fileSize, TFileFingerprint::kPartSize));
 }
 
@@ -97,8 +105,14 @@ TImportLedger::TImportLedger(Connection& connection) : connection_(connection) {
 
 void TImportLedger::EnsureTable() {
   TSummaryStore(connection_).EnsureTables();
-  if (connection_.Tables().contains(QLatin1String(kTableName), Qt::CaseInsensitive)) return;
-  for (const QString& statement : CreateImportsTableStatements(connection_.Syntax())) execute(statement);
+  if (!connection_.Tables().contains(QLatin1String(kTableName), Qt::CaseInsensitive)) {
+    CreateImportsTable(connection_);
+    return;
+  }
+  // A ledger of a version that recorded one day per import.
+  if (!HasStatements(connection_.Syntax())) return;
+  const QStringList columns = connection_.Query(QStringLiteral("SELECT * FROM imports WHERE 1=0")).columns;
+  if (!columns.contains(QStringLiteral("im_LastDay"), Qt::CaseInsensitive)) AddImportsLastDay(connection_);
 }
 
 void TImportLedger::execute(const QString& sql) { connection_.Execute(sql); }
@@ -117,14 +131,22 @@ TImportDecision TImportLedger::Decide(const TImportSource& source, bool reimport
           .arg(QLatin1String(kRecordColumns)),
       {int(source.logType), StoredServerName(source.server), print.fingerprint, StoredFileName(print.fileName)});
   const std::vector<TImportRecord> earlier = ReadImportRecords(result);
-  for (const TImportRecord& record : earlier)
-    if (record.Finished() && record.fingerprint == print.fingerprint) decision.alreadyImported = record;
-  if (decision.alreadyImported && !reimport) return decision;
-  decision.alreadyImported.reset();
+  const QString fileName = StoredFileName(print.fileName);
   for (const TImportRecord& record : earlier) {
-    if (!SameFile(record, print)) continue;
-    if (reimport || !record.Finished() || record.fileSize < print.size) decision.replaced.push_back(record);
+    if (!record.Finished() || record.fingerprint != print.fingerprint) continue;
+    // The newest, preferring this file's own import to a copy's.
+    if (!decision.alreadyImported || record.fileName == fileName || decision.alreadyImported->fileName != fileName)
+      decision.alreadyImported = record;
   }
+  if (decision.alreadyImported && !reimport) {
+    decision.importedUnderAnotherName = decision.alreadyImported->fileName != fileName;
+    return decision;
+  }
+  decision.alreadyImported.reset();
+  // Content imported already was returned above: every import of the same log left is
+  // unfinished, of other content, or to be imported again.
+  for (const TImportRecord& record : earlier)
+    if (SameLog(record, print, source.day)) decision.replaced.push_back(record);
   return decision;
 }
 
@@ -132,6 +154,20 @@ qint64 TImportLedger::maxKey(TLogType logType) {
   const TQueryResult result = connection_.Query(
       QStringLiteral("SELECT MAX(%1) FROM %2").arg(LogKeyColumn(logType), QString::fromStdString(LogTableName(logType))));
   return result.rows.empty() ? 0 : result.rows.front().value(0).toLongLong();
+}
+
+std::optional<std::pair<TDay, TDay>> TImportLedger::daysOfKeys(TLogType logType, qint64 firstAI, qint64 lastAI) {
+  if (lastAI < firstAI) return std::nullopt;
+  const TQueryResult result = connection_.Query(
+      QStringLiteral("SELECT MIN(%1),MAX(%1) FROM %2 WHERE %3>=%4 AND %3<=%5")
+          .arg(LogDateColumn(logType), QString::fromStdString(LogTableName(logType)), LogKeyColumn(logType))
+          .arg(firstAI)
+          .arg(lastAI));
+  if (result.rows.empty()) return std::nullopt;
+  const TDay first = DayOfValue(result.rows.front().value(0));
+  const TDay last = DayOfValue(result.rows.front().value(1));
+  if (first == 0) return std::nullopt;
+  return std::pair{first, qMax(first, last)};
 }
 
 qint64 TImportLedger::insertRunning(const TImportSource& source, qint64 firstAI) {
@@ -178,11 +214,16 @@ long long TImportLedger::Record(const TImportSource& source,
               .arg(int(logType))
               .arg(Quoted(QLatin1String(TImportRecord::kRunning), syntax), QString::number(firstAI)));
   const qint64 id = insertRunning(source, firstAI);
-  const auto finish = [this, syntax, id](const char* state, std::optional<qint64> lastAI, long long rows) {
-    execute(QStringLiteral("UPDATE imports SET im_State=%1,im_Ended=%2,im_Rows=%3,im_LastAI=%4 WHERE im_AI=%5")
+  // The record takes the days of the rows stored, when it stored any.
+  const auto finish = [this, syntax, id](const char* state, std::optional<qint64> lastAI, long long rows,
+                                         std::optional<std::pair<TDay, TDay>> days) {
+    const QString daysText = days ? QStringLiteral(",im_Day=%1,im_LastDay=%2")
+                                        .arg(DayLiteral(days->first, syntax), DayLiteral(days->second, syntax))
+                                  : QString();
+    execute(QStringLiteral("UPDATE imports SET im_State=%1,im_Ended=%2,im_Rows=%3,im_LastAI=%4%5 WHERE im_AI=%6")
                 .arg(Quoted(QLatin1String(state), syntax), DateTimeLiteral(QDateTime::currentDateTime(), syntax))
                 .arg(rows)
-                .arg(lastAI ? QString::number(*lastAI) : QStringLiteral("NULL"))
+                .arg(lastAI ? QString::number(*lastAI) : QStringLiteral("NULL"), daysText)
                 .arg(id));
   };
 
@@ -231,8 +272,13 @@ long long TImportLedger::Record(const TImportSource& source,
   } catch (...) {
     // The import's own error is the one to report; the record keeps what was stored.
     std::optional<qint64> lastAI;
+    std::optional<std::pair<TDay, TDay>> days;
     try {
       if (locked) lastAI = maxKey(logType);
+      try {
+        if (lastAI) days = daysOfKeys(logType, firstAI, *lastAI);
+      } catch (const std::exception&) {
+      }
       // The rows stored before the error stay, and so do their summaries. Without them the rows
       // stay above the mark, which readers see as days not summarized.
       try {
@@ -240,14 +286,15 @@ long long TImportLedger::Record(const TImportSource& source,
       } catch (const std::exception&) {
       }
       if (locked) UnlockLogTables(connection_);
-      finish(TImportRecord::kFailed, lastAI, rows);
+      finish(TImportRecord::kFailed, lastAI, rows, days);
     } catch (const std::exception&) {
     }
     throw;
   }
   const qint64 lastAI = maxKey(logType);
+  const std::optional<std::pair<TDay, TDay>> days = daysOfKeys(logType, firstAI, lastAI);
   UnlockLogTables(connection_);
-  finish(TImportRecord::kDone, lastAI, rows);
+  finish(TImportRecord::kDone, lastAI, rows, days);
   return rows;
 }
 
@@ -380,14 +427,14 @@ std::vector<TImportRecord> ReadImportRecords(const TQueryResult& result) {
     r.fileSize = row.value(5).toLongLong();
     r.headHash = row.value(6).toString();
     r.fingerprint = row.value(7).toString();
-    const QDate day = row.value(8).toDate();
-    r.day = day.isValid() ? DayOfDate(day) : 0;
+    r.day = DayOfValue(row.value(8));
     r.started = DateTimeOf(row.value(9));
     r.ended = DateTimeOf(row.value(10));
     r.state = row.value(11).toString();
     r.rows = row.value(12).toLongLong();
     r.firstAI = OptionalNumber(row.value(13));
     r.lastAI = OptionalNumber(row.value(14));
+    r.lastDay = DayOfValue(row.value(15));
     records.push_back(r);
   }
   return records;

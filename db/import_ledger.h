@@ -31,7 +31,8 @@ struct TImportRecord {
   qint64 fileSize = 0;
   QString headHash;
   QString fingerprint;
-  TDay day = 0;
+  TDay day = 0;      // the first day of its rows (before they are stored: the day expected)
+  TDay lastDay = 0;  // the last day of its rows; 0 when none was recorded
   QDateTime started;
   QDateTime ended;
   QString state;
@@ -40,6 +41,8 @@ struct TImportRecord {
   std::optional<qint64> lastAI;  // none while running, or after a run that was killed
 
   bool Finished() const { return state == QLatin1String(kDone); }
+  // The last day it covers: lastDay, or day when it has none.
+  TDay LastDay() const { return lastDay != 0 ? lastDay : day; }
 };
 
 // What one file import is recorded with.
@@ -47,16 +50,21 @@ struct TImportSource {
   TLogType logType = ltSMTP;
   QString server;
   QString program;
-  TDay day = 0;                             // the day the import covers (the analyzer's LogDate)
-  QString fileName;                         // as shown; the fingerprint's file when there is one
-  std::optional<TFileFingerprint> print;    // none when the file cannot be read
+  TDay day = 0;                           // the day the log is expected to begin with
+  QString fileName;                       // as shown; the fingerprint's file when there is one
+  std::optional<TFileFingerprint> print;  // none when the file cannot be read
 };
 
 // Before a file is imported: whether an earlier import already holds it, and which earlier
-// imports of the same file must lose their rows first.
+// imports of the same log must lose their rows first.
 struct TImportDecision {
-  std::optional<TImportRecord> alreadyImported;  // finished import of the same fingerprint
-  std::vector<TImportRecord> replaced;           // unfinished, grown-since or re-imported
+  // A finished import of the same content (under this name when there is one, else under the
+  // name of the copy that was imported).
+  std::optional<TImportRecord> alreadyImported;
+  bool importedUnderAnotherName = false;  // alreadyImported is a copy's import
+  // The earlier imports of this log: unfinished, changed in place (grown, cut, edited) or
+  // re-imported.
+  std::vector<TImportRecord> replaced;
 };
 
 // The import ledger: which files were imported into which log table, when, by which program,
@@ -72,17 +80,23 @@ class TImportLedger {
 
   explicit TImportLedger(Connection& connection);
 
-  // A database made before the ledger existed gets it, empty.
+  // A database made before the ledger existed gets it, empty; a ledger of an older version gets
+  // its newer columns. Safe while another program does the same.
   void EnsureTable();
 
-  // reimport: every earlier import of the file is replaced, none skips it.
+  // A log is known by its content (the fingerprint: a copy under another name is the same log)
+  // and by what it is: the same log type, server and path, beginning with the same day
+  // (source.day) or still beginning as the earlier import read it. Content imported already
+  // is skipped; an earlier import of the same log with other content is replaced. reimport:
+  // every earlier import of the log is replaced, none skips it.
   TImportDecision Decide(const TImportSource& source, bool reimport);
 
   // Records the import of one file around import, which stores its rows and counts them in
   // rowsStored (also when it fails). The log table is locked (MySQL) or the import is one
   // transaction (SQLite) while import runs, so the rows it stores are one range of keys. The
   // record is "running" until import returns ("done") or throws ("failed"; the error is
-  // rethrown). Returns the rows stored. An SMTP import on SQLite that stores its rows through a
+  // rethrown). The record's days become those of the rows stored: the first (im_Day) and the
+  // last (im_LastDay); without rows it keeps source.day. Returns the rows stored. An SMTP import on SQLite that stores its rows through a
   // row sink made on this connection (begun inside import, finished before it returns) has its
   // summaries added up on the way in; any other is summarized from the stored rows.
   long long Record(const TImportSource& source, const std::function<void(long long& rowsStored)>& import);
@@ -103,6 +117,8 @@ class TImportLedger {
 
  private:
   qint64 maxKey(TLogType logType);
+  // The first and last day of the rows with keys firstAI to lastAI; nullopt without rows.
+  std::optional<std::pair<TDay, TDay>> daysOfKeys(TLogType logType, qint64 firstAI, qint64 lastAI);
   // Removes the type's ledger rows that match dayCondition or whose rows are all gone.
   void forgetImports(TLogType logType, const QString& dayCondition);
   qint64 insertRunning(const TImportSource& source, qint64 firstAI);

@@ -277,6 +277,8 @@ const TColumn kImportsColumns[] = {
     // As wide as the log tables' keys.
     {"im_FirstAI", {"int(11) unsigned default NULL", "int", "integer default NULL", "INTEGER default NULL"}},
     {"im_LastAI", {"int(11) unsigned default NULL", "int", "integer default NULL", "INTEGER default NULL"}},
+    // The last day of the rows stored (im_Day is the first); added to the ledgers of older versions.
+    {"im_LastDay", {"date default NULL", "date", "datetime default NULL", "TEXT default NULL"}},
 };
 
 const TIndex kImportsMySqlKeys[] = {{"idxFingerprint", "im_Fingerprint"}, {"idxDay", "im_Day"}};
@@ -365,6 +367,22 @@ QStringList IndexTexts(TSQLSyntax syntax, const TLogTable& table) {
 
 void ExecuteAll(TSqlExecutor& executor, const QStringList& statements) {
   for (const QString& statement : statements) executor.Execute(statement);
+}
+
+// Runs creation statements of which another program may have run some already (several
+// importers starting on one empty database): what exists already is what was to be made.
+// Returns whether the first statement (the table's) made something.
+bool ExecuteCreation(TSqlExecutor& executor, const QStringList& statements) {
+  bool created = false;
+  for (qsizetype i = 0; i < statements.size(); ++i) {
+    try {
+      executor.Execute(statements[i]);
+      if (i == 0) created = true;
+    } catch (const TDbError& error) {
+      if (!IsAlreadyExistsError(error.what())) throw;
+    }
+  }
+  return created;
 }
 
 }  // namespace
@@ -472,6 +490,14 @@ QStringList CreateImportsTableStatements(TSQLSyntax syntax) {
   return QStringList{CreateTableText(syntax, kImportsTable)} + IndexTexts(syntax, kImportsTable);
 }
 
+QStringList AddImportsLastDayStatement(TSQLSyntax syntax) {
+  if (!HasStatements(syntax)) return {};
+  const TColumn& column = kImportsColumns[std::size(kImportsColumns) - 1];
+  return {QStringLiteral("ALTER TABLE imports ADD %1%2 %3")
+              .arg(syntax == ssMSSQLServer ? QString() : QStringLiteral("COLUMN "), Latin1(column.name),
+                   Latin1(column.definition[syntax]))};
+}
+
 QStringList DropImportsTableStatement(TSQLSyntax syntax) {
   if (!HasStatements(syntax)) return {};
   return {QStringLiteral("DROP TABLE imports")};
@@ -480,6 +506,11 @@ QStringList DropImportsTableStatement(TSQLSyntax syntax) {
 QString LogKeyColumn(TLogType logType) {
   if (logType >= kLogTypeCount) return {};
   return Latin1(kLogTables[logType].columns[0].name);
+}
+
+QString LogDateColumn(TLogType logType) {
+  if (logType >= kLogTypeCount) return {};
+  return Latin1(kLogTables[logType].dateColumn);
 }
 
 QStringList DeleteLogRowsStatement(TSQLSyntax syntax, TLogType logType, qint64 firstAI,
@@ -517,6 +548,33 @@ void CreateLogTables(TSqlExecutor& executor) {
   ExecuteAll(executor, CreateLogTablesStatements(executor.Syntax()));
   ExecuteAll(executor, CreateImportsTableStatements(executor.Syntax()));
   ExecuteAll(executor, CreateSummariesOfNewTableStatements(executor.Syntax()));
+}
+
+bool IsAlreadyExistsError(const std::string& message) {
+  const QString text = QString::fromStdString(message).toLower();
+  // MySQL / MariaDB, SQLite, Jet: "Table 'smtp' already exists", "index idx already exists";
+  // MySQL: "Duplicate key name", "Duplicate column name"; SQL Server: "There is already an object
+  // named", "Column names in each table must be unique".
+  for (const char* words : {"already exists", "duplicate key name", "duplicate column name",
+                            "there is already an object named", "column names in each table must be unique"})
+    if (text.contains(QLatin1String(words))) return true;
+  return false;
+}
+
+bool CreateLogTable(TSqlExecutor& executor, TLogType logType) {
+  return ExecuteCreation(executor, CreateLogTableStatements(executor.Syntax(), logType));
+}
+
+bool CreateImportsTable(TSqlExecutor& executor) {
+  return ExecuteCreation(executor, CreateImportsTableStatements(executor.Syntax()));
+}
+
+void AddImportsLastDay(TSqlExecutor& executor) {
+  ExecuteCreation(executor, AddImportsLastDayStatement(executor.Syntax()));
+}
+
+bool CreateDomainsTable(TSqlExecutor& executor) {
+  return ExecuteCreation(executor, CreateDomainsTableStatements(executor.Syntax()));
 }
 
 void DropLogTable(TSqlExecutor& executor, TLogType logType) {

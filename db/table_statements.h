@@ -49,9 +49,13 @@ TDay OldestDayKept(int days, TDay today);
 QStringList DeleteLogsOlderThanStatement(TSQLSyntax syntax, TLogType logType, int days, TDay today);
 // The import ledger "imports": one row per file import, created with the log tables.
 QStringList CreateImportsTableStatements(TSQLSyntax syntax);
+// Adds the ledger's last day (im_LastDay) to a ledger made before it existed.
+QStringList AddImportsLastDayStatement(TSQLSyntax syntax);
 QStringList DropImportsTableStatement(TSQLSyntax syntax);
 // The key column of a log table: "lg_AI", "pop_AI", "as_AI", "av_AI".
 QString LogKeyColumn(TLogType logType);
+// The day column of a log table: "lg_Date", "pop_Date", "as_Date", "av_Date".
+QString LogDateColumn(TLogType logType);
 // The rows of one import: keys firstAI to lastAI (to the end without one) of the server's rows.
 QStringList DeleteLogRowsStatement(TSQLSyntax syntax, TLogType logType, qint64 firstAI,
                                    std::optional<qint64> lastAI, const QString& server);
@@ -63,6 +67,16 @@ QStringList InsertDomainStatement(TSQLSyntax syntax, const QString& domain);
 // failing statement; the statements before it stay done.
 // The four log tables, then the import ledger, then the SMTP summaries (db/summary_tables.h).
 void CreateLogTables(TSqlExecutor& executor);
+// Whether a driver's message says that what a CREATE or ALTER ... ADD was to make is there
+// already (a table, an index, a column), in any engine's words.
+bool IsAlreadyExistsError(const std::string& message);
+// The creations that may race with another program making the same (several importers starting
+// on one empty database): each statement that meets what exists already counts as done. Each
+// returns whether it made the table itself (false: it was there). Other errors throw TDbError.
+bool CreateLogTable(TSqlExecutor& executor, TLogType logType);
+bool CreateImportsTable(TSqlExecutor& executor);
+void AddImportsLastDay(TSqlExecutor& executor);
+bool CreateDomainsTable(TSqlExecutor& executor);
 // The smtp table takes its summary tables with it.
 void DropLogTable(TSqlExecutor& executor, TLogType logType);
 void EmptyLogTable(TSqlExecutor& executor, TLogType logType);

@@ -9,6 +9,8 @@
 #include "core/kvt_error.h"
 #include "core/log_analyzer_factory.h"
 #include "core/log_file_name.h"
+#include "core/log_first_day.h"
+#include "core/quoted_value.h"
 #include "core/text_helpers.h"
 #include "db/connection.h"
 #include "db/file_fingerprint.h"
@@ -87,12 +89,12 @@ void TImportRun::Run(const std::vector<std::string>& args) {
   }
   if (!settings_.configFile.empty()) {
     if (!FileExists(settings_.configFile))
-      throw TError("Unable to find \"" + settings_.configFile + "\" file.");
-    Print("Loading config file \"" + settings_.configFile + "\"");
+      throw TError("Unable to find \"" + QuotedValue(settings_.configFile) + "\" file.");
+    Print("Loading config file \"" + QuotedValue(settings_.configFile) + "\"");
     TConfigFile(settings_, dataFolder_).Read(settings_.configFile);
   }
   checkDeleteOlderThanDays();
-  Print("# into server \"" + settings_.serverName + "\"");
+  Print("# into server \"" + QuotedValue(settings_.serverName) + "\"");
 
   // Created now, opened by its first use: a run that fails before touching the database
   // leaves it alone.
@@ -142,7 +144,7 @@ void TImportRun::printSettings() {
   Print(std::string("# Import log details = ") + TrueFalse(settings_.importDetails));
   Print(std::string("# Empty tables before import = ") + TrueFalse(settings_.emptyTables));
   Print(std::string("# Asynchronous query import = ") + TrueFalse(settings_.asyncImport));
-  Print("# Base log directory = \"" + settings_.logBaseDir + "\"");
+  Print("# Base log directory = \"" + QuotedValue(settings_.logBaseDir) + "\"");
 }
 
 void TImportRun::importDay(TDay day) {
@@ -163,8 +165,8 @@ std::vector<std::string> TImportRun::spanFiles(TLogType logType, TDay day) const
   if (!fs::is_directory(settings_.logBaseDir, ec)) {
     // A folder that is there but cannot be looked at (permissions) is not a missing one.
     if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
-      throw TError("Cannot list the log folder \"" + settings_.logBaseDir + "\": " + ec.message() + ".");
-    throw TError("Directory \"" + settings_.logBaseDir + "\" doesn't exists.");
+      throw TError("Cannot list the log folder \"" + QuotedValue(settings_.logBaseDir) + "\": " + ec.message() + ".");
+    throw TError("Directory \"" + QuotedValue(settings_.logBaseDir) + "\" doesn't exists.");
   }
   const fs::path pattern = settings_.logBaseDir + ServerNameToPath(LogFileName(logType, kSpanPattern, day));
   const std::string namePattern = pattern.filename().string();
@@ -181,7 +183,7 @@ std::vector<std::string> TImportRun::spanFiles(TLogType logType, TDay day) const
     const std::string name = it->path().filename().string();
     if (MatchesWildcards(name, namePattern)) files.push_back(folder + "/" + name);
   }
-  if (ec) throw TError("Cannot list the log folder \"" + folder + "/\": " + ec.message() + ".");
+  if (ec) throw TError("Cannot list the log folder \"" + QuotedValue(folder + "/") + "\": " + ec.message() + ".");
   std::sort(files.begin(), files.end());
   return files;
 }
@@ -219,20 +221,28 @@ void TImportRun::importLogType(TLogType logType, const std::vector<std::string>&
 void TImportRun::importFile(TImportLedger& ledger, TLogAnalyzer& analyzer, TRowSink& sink,
                             const std::string& file) {
   const TLogType logType = analyzer.LogType();
-  const QString fileName = QFile::decodeName(QByteArray::fromStdString(file));
-  const TImportSource source{logType,  QString::fromStdString(settings_.serverName),
-                             TImportLedger::kProgramImporter, analyzer.LogDate, fileName,
-                             ReadFileFingerprint(fileName)};
+  // The path stays the file system's bytes; a file whose fingerprint cannot be read fails here,
+  // before anything is stored, since the ledger could not tell it from a log stored already.
+  TFileFingerprint print = ReadFileFingerprint(file);
+  // The day the log begins with: its first dated line's, else (a time-only log) the analyzer's.
+  const TDay day = FirstLogDay(std::string_view(print.head.constData(), std::size_t(print.head.size())))
+                       .value_or(analyzer.LogDate);
+  const TImportSource source{logType, QString::fromStdString(settings_.serverName),
+                             TImportLedger::kProgramImporter, day, print.fileName, std::move(print)};
   const TImportDecision decision = ledger.Decide(source, settings_.reimport);
-  if (decision.alreadyImported) {
-    Print(file + " was imported on " + ImportTimeText(*decision.alreadyImported) + " (" +
-          std::to_string(decision.alreadyImported->rows) + " rows); it is not imported again.");
+  if (const std::optional<TImportRecord>& earlier = decision.alreadyImported) {
+    const std::string rows = " (" + std::to_string(earlier->rows) + " rows); it is not imported again.";
+    if (!decision.importedUnderAnotherName)
+      Print(QuotedValue(file) + " was imported on " + ImportTimeText(*earlier) + rows);
+    else
+      Print(QuotedValue(file) + " is the same log as \"" + QuotedValue(earlier->fileName.toStdString()) +
+            "\", imported on " + ImportTimeText(*earlier) + rows);
     return;
   }
   for (const TImportRecord& earlier : decision.replaced) {
     Print(LogTypeName(logType) + ":Deleting the rows of the " +
-          (earlier.Finished() ? "import" : "unfinished import") + " of \"" + earlier.fileName.toStdString() +
-          "\" (" + ImportTimeText(earlier) + ").");
+          (earlier.Finished() ? "import" : "unfinished import") + " of \"" +
+          QuotedValue(earlier.fileName.toStdString()) + "\" (" + ImportTimeText(earlier) + ").");
     ledger.DeleteImport(earlier);
   }
 
@@ -265,14 +275,15 @@ Connection& TImportRun::database() {
 
 void TImportRun::createMissingLogTables() {
   // A new database has no tables yet. Existing tables are never dropped or changed.
+  // Another importer may be making them at the same moment (several mail servers importing
+  // into one new database): a table it made first counts as made.
   const QStringList existing = connection_->Tables();
   for (int type = 0; type < kLogTypeCount; ++type) {
     const QString name = QString::fromStdString(LogTableName(type));
     if (existing.contains(name, Qt::CaseInsensitive)) continue;
-    for (const QString& statement : CreateLogTableStatements(settings_.syntax, TLogType(type)))
-      connection_->Execute(statement);
+    const bool created = CreateLogTable(*connection_, TLogType(type));
     if (type == ltSMTP) TSummaryStore(*connection_).CreateForNewTable();
-    Print("# Created table " + name.toStdString());
+    if (created) Print("# Created table " + name.toStdString());
   }
   // A database of an older KVT has no ledger yet: it starts empty.
   TImportLedger(*connection_).EnsureTable();

@@ -76,10 +76,13 @@ TEST_F(ImportLedgerTest, AFinishedImportIsRecordedAndItsFileSkipped) {
   EXPECT_TRUE(r.ended.isValid());
 
   // The same content under another name is the same log; another server or type is not.
+  EXPECT_FALSE(ledger.Decide(source, false).importedUnderAnotherName);
   dir.write("copy/s.log", "line one\r\nline two\r\n");
   const TImportDecision again = ledger.Decide(Source("copy/s.log"), false);
   ASSERT_TRUE(again.alreadyImported);
   EXPECT_EQ(again.alreadyImported->id, r.id);
+  EXPECT_TRUE(again.importedUnderAnotherName);
+  EXPECT_TRUE(again.replaced.empty());
   EXPECT_FALSE(ledger.Decide(Source("s.log", ltSMTP, "bkp"), false).alreadyImported);
   EXPECT_FALSE(ledger.Decide(Source("s.log", ltPOP3), false).alreadyImported);
 
@@ -90,20 +93,27 @@ TEST_F(ImportLedgerTest, AFinishedImportIsRecordedAndItsFileSkipped) {
   EXPECT_EQ(forced.replaced[0].id, r.id);
 }
 
-TEST_F(ImportLedgerTest, EarlierImportsOfTheSameFileThatAreReplaced) {
+TEST_F(ImportLedgerTest, EarlierImportsOfTheSameLogThatAreReplaced) {
+  const TDay day = EncodeDate(2007, 1, 31);
   const struct {
     const char* name;
     std::string before;  // the file at the first import
     std::string after;   // the file now
+    TDay dayAfter;       // the day the file begins with now
     bool failFirst;
     bool replaced;
   } cases[] = {
-      {"grown since", "a\r\nb\r\n", "a\r\nb\r\nc\r\n", false, true},
-      {"grown past the head", std::string(70000, 'x'), std::string(70000, 'x') + "more", false, true},
-      {"stopped part-way, unchanged", "a\r\nb\r\n", "a\r\nb\r\n", true, true},
-      {"stopped part-way, grown since", "a\r\n", "a\r\nb\r\n", true, true},
-      {"another log under the same name", "a\r\nb\r\n", "z\r\nb\r\nc\r\n", false, false},
-      {"shorter than before", "a\r\nb\r\nc\r\n", "a\r\nb\r\n", false, false},
+      {"grown since", "a\r\nb\r\n", "a\r\nb\r\nc\r\n", day, false, true},
+      {"grown past the head", std::string(70000, 'x'), std::string(70000, 'x') + "more", day, false, true},
+      {"stopped part-way, unchanged", "a\r\nb\r\n", "a\r\nb\r\n", day, true, true},
+      {"stopped part-way, grown since", "a\r\n", "a\r\nb\r\n", day, true, true},
+      {"its last line deleted", "a\r\nb\r\nc\r\n", "a\r\nb\r\n", day, false, true},
+      {"cut to half", std::string(200000, 'x'), std::string(100000, 'x'), day, false, true},
+      {"one line fixed in place", "a\r\nbad\r\nc\r\n", "a\r\nbed\r\nc\r\n", day, false, true},
+      {"rewritten whole", "a\r\nb\r\n", "z\r\nb\r\nc\r\n", day, false, true},
+      {"grown since, begun a day later than recorded", "a\r\n", "a\r\nb\r\n", day + 1, false, true},
+      {"another day's log under the same name", "a\r\nb\r\n", "z\r\nb\r\nc\r\n", day + 1, false, false},
+      {"another day's shorter log under the same name", "a\r\nb\r\n", "z\r\n", day + 1, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,10 +125,88 @@ TEST_F(ImportLedgerTest, EarlierImportsOfTheSameFileThatAreReplaced) {
     else
       Import(Source("s.log"), 2);
     dir.write("s.log", c.after);
-    const TImportDecision decision = ledger.Decide(Source("s.log"), false);
+    const TImportDecision decision = ledger.Decide(Source("s.log", ltSMTP, "main", c.dayAfter), false);
     EXPECT_FALSE(decision.alreadyImported);
     EXPECT_EQ(decision.replaced.size(), c.replaced ? 1u : 0u);
+    // Another server's or log type's file of that name is another log.
+    EXPECT_TRUE(ledger.Decide(Source("s.log", ltSMTP, "bkp", c.dayAfter), false).replaced.empty());
+    EXPECT_TRUE(ledger.Decide(Source("s.log", ltPOP3, "main", c.dayAfter), false).replaced.empty());
   }
+}
+
+// Imports stored beside each other by earlier versions (the same log changed in place): the
+// next import of the log, and -reimport, replace them all.
+TEST_F(ImportLedgerTest, EveryEarlierImportOfTheLogIsReplaced) {
+  for (const char* content : {"a\r\nb\r\nc\r\n", "a\r\nb\r\n", "a\r\nB\r\n"}) {
+    dir.write("s.log", content);
+    Import(Source("s.log"), 2);
+  }
+  dir.write("other.log", "o\r\n");
+  Import(Source("other.log"), 1);
+  ASSERT_EQ(LedgerRows(), 4);
+
+  const TImportDecision forced = ledger.Decide(Source("s.log"), true);
+  EXPECT_FALSE(forced.alreadyImported);
+  EXPECT_EQ(forced.replaced.size(), 3u);
+  dir.write("s.log", "a\r\n");
+  EXPECT_EQ(ledger.Decide(Source("s.log"), false).replaced.size(), 3u);
+
+  // Each replaced import takes its rows with it; the other log's stay.
+  for (const TImportRecord& earlier : forced.replaced) ledger.DeleteImport(earlier);
+  EXPECT_EQ(SmtpRows(), 1);
+  EXPECT_EQ(LedgerRows(), 1);
+}
+
+TEST_F(ImportLedgerTest, AnImportRecordsTheDaysOfItsRows) {
+  dir.write("s.log", "a\r\n");
+  const TImportSource source = Source("s.log", ltSMTP, "main", EncodeDate(2026, 12, 14));
+  const struct {
+    const char* name;
+    std::vector<TDay> rowDays;
+    TDay day;
+    TDay lastDay;
+  } cases[] = {
+      {"one day", {EncodeDate(2026, 12, 11), EncodeDate(2026, 12, 11)}, EncodeDate(2026, 12, 11), EncodeDate(2026, 12, 11)},
+      {"a log spanning days",
+       {EncodeDate(2026, 12, 11), EncodeDate(2026, 12, 12), EncodeDate(2026, 12, 10)},
+       EncodeDate(2026, 12, 10),
+       EncodeDate(2026, 12, 12)},
+      {"no rows: the day expected", {}, EncodeDate(2026, 12, 14), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    db.Execute("DELETE FROM imports");
+    ledger.Record(source, [&](long long& stored) {
+      for (TDay day : c.rowDays) {
+        db.Execute(QStringLiteral("INSERT INTO smtp(lg_Server,lg_Date) VALUES('main','%1')").arg(Q(FormatDay(day))));
+        ++stored;
+      }
+    });
+    const std::vector<TImportRecord> records = ledger.ImportsOfDay(c.day);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].day, c.day);
+    EXPECT_EQ(records[0].lastDay, c.lastDay);
+  }
+}
+
+// A ledger of the version that recorded one day per import gets the last day's column in place
+// and keeps its records.
+TEST_F(ImportLedgerTest, ALedgerWithoutTheLastDayIsUpgradedInPlace) {
+  dir.write("s.log", "a\r\n");
+  Import(Source("s.log"), 1);
+  db.Execute("ALTER TABLE imports DROP COLUMN im_LastDay");
+  EXPECT_THROW(ledger.ImportsOfDay(EncodeDate(2007, 1, 31)), TError);
+
+  ledger.EnsureTable();
+  ledger.EnsureTable();  // once there, it stays
+  const std::vector<TImportRecord> records = ledger.ImportsOfDay(EncodeDate(2007, 1, 31));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].lastDay, 0);
+  EXPECT_EQ(records[0].LastDay(), EncodeDate(2007, 1, 31));
+  EXPECT_TRUE(ledger.Decide(Source("s.log"), false).alreadyImported);
+  dir.write("s.log", "b\r\n");
+  Import(Source("s.log"), 2);
+  EXPECT_EQ(ledger.ImportsOfDay(EncodeDate(2007, 1, 31)).back().lastDay, EncodeDate(2007, 1, 31));
 }
 
 TEST_F(ImportLedgerTest, AnImportOfAMissingFileIsReplacedOnceTheFileIsThere) {
@@ -278,6 +366,54 @@ TEST(FileFingerprintTest, ReadsTheHeadAndTailOnly) {
   EXPECT_EQ(small->headHash, small->HeadHashOf(3));
   EXPECT_EQ(print->HeadHashOf(3), ReadFileFingerprint(Q(dir.write("xxx.log", "xxx")))->headHash);
   EXPECT_FALSE(ReadFileFingerprint(Q(dir.file("missing.log"))));
+}
+
+// The file system's names are bytes: a folder named in Latin-1 is read like any other, and its
+// name is kept one to one.
+TEST(FileFingerprintTest, PathsAreBytes) {
+  TTempDir dir;
+  const std::string latin1 = dir.write("Z\xfcrich/s.log", "a\r\n");
+  const std::string utf8 = dir.write("Z\xc3\xbcrich/s.log", "a\r\n");
+  const TFileFingerprint print = ReadFileFingerprint(latin1);
+  EXPECT_EQ(print.size, 3);
+  EXPECT_EQ(print.fileName, Q(dir.path().string()) + "/Z\\xFCrich/s.log");
+  EXPECT_EQ(ReadFileFingerprint(utf8).fileName, Q(dir.path().string()) + QString::fromUtf8("/Z\u00fcrich/s.log"));
+  EXPECT_EQ(ReadFileFingerprint(utf8).fingerprint, print.fingerprint);
+
+  const struct {
+    std::string bytes;
+    QString text;
+  } names[] = {
+      {"plain.log", "plain.log"},
+      {"caf\xc3\xa9", QString::fromUtf8("caf\u00e9")},
+      {"caf\xe9", "caf\\xE9"},
+      {"\xe2\x82\xac \xe2\x82", QString::fromUtf8("\u20ac \\xE2\\x82")},  // a cut character
+      {"\xff\xc3\xa9", QString::fromUtf8("\\xFF\u00e9")},
+  };
+  for (const auto& name : names) EXPECT_EQ(PathText(name.bytes), name.text) << name.bytes;
+}
+
+// A file that cannot be read is an error that names it, never a fingerprint of nothing; a
+// name of any length is quoted within bounds.
+TEST(FileFingerprintTest, AFileThatCannotBeReadIsAnError) {
+  TTempDir dir;
+  const std::string longName = dir.file(std::string(900 * 1024, 'n'));
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {dir.file("missing.log"), "Cannot open file \"" + dir.file("missing.log") + "\". No such file or directory"},
+      {dir.path().string(), "Cannot open file \"" + dir.path().string() + "\". Is a directory"},
+      {longName, "Cannot open file \"" + longName.substr(0, 200) + "...\". File name too long"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ReadFileFingerprint(c.path);
+      ADD_FAILURE() << "read " << c.path.substr(0, 100);
+    } catch (const TError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
 }
 
 TEST(ImportsTableStatementsTest, EveryDialectCreatesTheLedger) {

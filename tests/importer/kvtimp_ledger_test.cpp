@@ -5,6 +5,8 @@
 #include <QThread>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,123 @@ TEST_F(KvtimpLedgerTest, ADatabaseOfAnOlderKvtGetsTheLedgerAndWorksAtOnce) {
   ASSERT_EQ(second.exitCode, 0) << Describe(second);
   EXPECT_EQ(second.output.count("it is not imported again."), 4) << Describe(second);
   EXPECT_EQ(Rows(home), once);
+}
+
+// A log imported by name, changed in place (its last line deleted, as the import errors dialog
+// invites, or cut to half), is stored once: as it is now. -reimport leaves it once too; a copy
+// under another name is skipped and names the file imported.
+TEST_F(KvtimpLedgerTest, ALogChangedInPlaceReplacesItsEarlierImport) {
+  const std::string whole = testing::ReadFileBytes(KVT_FIXTURES_DIR "/day/s20070131.log");
+  const std::string file = home.dir.write("logs/s20070131.log", whole);
+  const auto importFile = [](const TKvtimpHome& into, const std::string& name, const QStringList& args = {}) {
+    return into.Run(QStringList{"-c" + Q(into.WriteConfig("one.cfg", {"[GENERAL]", "LOGTYPES=SMTP",
+                                                                           "IMPORTDETAILS=YES", "FILENAME=" + name}))} +
+                    args);
+  };
+  const auto onceImported = [&](const std::string& content) {
+    TKvtimpHome clean;
+    importFile(clean, clean.dir.write("logs/s20070131.log", content));
+    return Rows(clean);
+  };
+  ASSERT_EQ(importFile(home, file).exitCode, 0);
+
+  const std::size_t lastLine = whole.rfind("\r\n", whole.size() - 3) + 2;
+  const std::string withoutLastLine = whole.substr(0, lastLine);
+  const std::string half = whole.substr(0, whole.find("\r\n", whole.size() / 2) + 2);
+  for (const auto& [name, content] : {std::pair<const char*, std::string>{"its last line deleted", withoutLastLine},
+                                      {"cut to half", half}}) {
+    SCOPED_TRACE(name);
+    home.dir.write("logs/s20070131.log", content);
+    const TKvtimpResult again = importFile(home, file);
+    ASSERT_EQ(again.exitCode, 0) << Describe(again);
+    EXPECT_TRUE(again.output.contains("SMTP:Deleting the rows of the import of \"" + Q(file) + "\"")) << Describe(again);
+    const auto expected = onceImported(content);
+    EXPECT_EQ(Rows(home), expected);
+    EXPECT_EQ(Scalar(home, "SELECT COUNT(*) FROM imports").toInt(), 1);
+
+    const TKvtimpResult forced = importFile(home, file, {"-reimport"});
+    ASSERT_EQ(forced.exitCode, 0) << Describe(forced);
+    EXPECT_EQ(Rows(home), expected);
+    EXPECT_EQ(Scalar(home, "SELECT COUNT(*) FROM imports").toInt(), 1);
+  }
+
+  const std::string copy = home.dir.write("logs/copy.log", half);
+  const TKvtimpResult copied = importFile(home, copy);
+  ASSERT_EQ(copied.exitCode, 0) << Describe(copied);
+  EXPECT_EQ(copied.output.count(QRegularExpression(
+                "^" + QRegularExpression::escape(Q(copy) + " is the same log as \"" + Q(file) + "\", imported on ") +
+                    "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\(\\d+ rows\\); it is not imported again\\.$",
+                QRegularExpression::MultilineOption)),
+            1)
+      << Describe(copied);
+  EXPECT_EQ(Rows(home), onceImported(half));
+}
+
+// The log folder's name is not UTF-8 (a Latin-1 "Z\xfcrich"): the file is known again on the
+// next runs, and its ledger record keeps the name's bytes.
+TEST_F(KvtimpLedgerTest, ALogInAFolderNamedInLatin1IsImportedOnce) {
+  const std::string folder = home.Folder() + "Z\xfcrich/";
+  home.dir.write("Z\xfcrich/" + LogFileName(ltSMTP, kSpanNone, Yesterday()),
+                 testing::ReadFileBytes(KVT_FIXTURES_DIR "/day/s20070131.log"));
+  const std::string config = home.WriteConfig(
+      "latin1.cfg", {"[GENERAL]", "FILENAME=YESTERDAY", "LOGBASEDIR=" + folder, "LOGTYPES=SMTP"});
+  std::optional<std::map<std::string, QStringList>> once;
+  for (int run = 1; run <= 3; ++run) {
+    SCOPED_TRACE(run);
+    const TKvtimpResult r = home.Run({"-c" + QString::fromLocal8Bit(config.c_str())});
+    ASSERT_EQ(r.exitCode, 0) << Describe(r);
+    EXPECT_EQ(r.output.contains("it is not imported again."), run > 1) << Describe(r);
+    if (!once) once = Rows(home);
+    EXPECT_EQ(Rows(home), *once);
+  }
+  EXPECT_GT(once->at("smtp").size(), 0);
+  EXPECT_EQ(Scalar(home, "SELECT COUNT(*) FROM imports WHERE im_FileName LIKE '%Z\\xFCrich/s%' AND "
+                         "im_Fingerprint<>'' AND im_FileSize>0")
+                .toInt(),
+            1);
+}
+
+// A log that cannot be read fails with its own error and leaves no record of an import.
+TEST_F(KvtimpLedgerTest, ALogThatCannotBeReadIsNeverImportedUnchecked) {
+  for (const std::string& file : {home.LogFolder() + "missing.log", home.Folder()}) {
+    SCOPED_TRACE(file);
+    const TKvtimpResult r =
+        home.Run({"-c" + Q(home.WriteConfig("one.cfg", {"[GENERAL]", "LOGTYPES=SMTP", "FILENAME=" + file}))});
+    EXPECT_EQ(r.exitCode, 1) << Describe(r);
+    EXPECT_TRUE(r.output.contains(QRegularExpression("^ERROR:Cannot open file \"" +
+                                                     QRegularExpression::escape(Q(file)) + "\"\\. ",
+                                                     QRegularExpression::MultilineOption)))
+        << Describe(r);
+    EXPECT_EQ(Scalar(home, "SELECT COUNT(*) FROM imports").toInt(), 0);
+  }
+}
+
+// A file named on the command line is filed under the days its rows cover, not the run's day.
+TEST_F(KvtimpLedgerTest, ALogNamedOnTheCommandLineIsFiledUnderItsOwnDays) {
+  const std::string whole = testing::ReadFileBytes(KVT_FIXTURES_DIR "/day/s20070131.log");
+  // The second half of the day moved to the next: a log spanning two days.
+  const std::size_t middle = whole.find("\r\n", whole.size() / 2) + 2;
+  std::string spanning = whole.substr(middle);
+  for (std::size_t at = 0; (at = spanning.find("Wed, 31 Jan 2007", at)) != std::string::npos;)
+    spanning.replace(at, 16, "Thu, 01 Feb 2007");
+  spanning = whole.substr(0, middle) + spanning;
+  const struct {
+    const char* name;
+    std::string content;
+    const char* lastDay;
+  } cases[] = {{"one day", whole, "2007-01-31"}, {"spanning two days", spanning, "2007-02-01"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TKvtimpHome into;
+    const std::string file = into.dir.write("logs/today.log", c.content);
+    const TKvtimpResult r =
+        into.Run({"-c" + Q(into.WriteConfig("one.cfg", {"[GENERAL]", "LOGTYPES=SMTP", "FILENAME=" + file}))});
+    ASSERT_EQ(r.exitCode, 0) << Describe(r);
+    EXPECT_EQ(Scalar(into, "SELECT im_Day||' '||im_LastDay FROM imports").toString(),
+              QStringLiteral("2007-01-31 ") + c.lastDay);
+    EXPECT_EQ(Scalar(into, "SELECT MIN(lg_Date)||' '||MAX(lg_Date) FROM smtp").toString(),
+              QStringLiteral("2007-01-31 ") + c.lastDay);
+  }
 }
 
 // A run killed in the middle of a large log, then run again, leaves what one clean run stores.

@@ -457,7 +457,7 @@ TEST_F(KvtimpProcessTest, HugeValuesAreQuotedWithinBounds) {
        "ERROR:Cannot open file \"" + quoted + "\". File name too long"},
       {"a log folder of span files",
        {"FILENAME=YESTERDAY", "USELOGSPANNAMES=YES", "LOGBASEDIR=" + huge},
-       "ERROR:Directory \"" + quoted + "\" doesn't exists."},
+       "ERROR:Cannot list the log folder \"" + quoted + "\": File name too long."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
