@@ -65,6 +65,39 @@ std::string ImportTimeText(const TImportRecord& import) {
   return time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
 }
 
+// On MySQL, importers of several servers that start together on one database make its tables
+// one after the other (a named lock of the server, per database): the later ones find them made
+// and create nothing, so no two race on a table or its triggers. A lock not had within its wait
+// (an importer stuck while making them) leaves each creation to tolerate what exists already.
+class TTableCreationLock {
+ public:
+  static constexpr int kWaitSeconds = 60;
+
+  explicit TTableCreationLock(Connection& connection) : connection_(connection) {
+    if (connection_.Syntax() != ssMySQL) return;
+    const TQueryResult result =
+        connection_.Query(QStringLiteral("SELECT GET_LOCK(%1,%2)").arg(QLatin1String(kName)).arg(kWaitSeconds));
+    held_ = !result.rows.empty() && result.rows.front().value(0).toInt() == 1;
+  }
+  ~TTableCreationLock() {
+    if (!held_) return;
+    try {
+      connection_.Query(QStringLiteral("SELECT RELEASE_LOCK(%1)").arg(QLatin1String(kName)));
+    } catch (const std::exception&) {
+      // The session's end releases it.
+    }
+  }
+  TTableCreationLock(const TTableCreationLock&) = delete;
+  TTableCreationLock& operator=(const TTableCreationLock&) = delete;
+
+ private:
+  // A lock name holds at most 64 characters.
+  static constexpr const char* kName = "LEFT(CONCAT('kvt.tables.',IFNULL(DATABASE(),'')),64)";
+
+  Connection& connection_;
+  bool held_ = false;
+};
+
 bool FileExists(const std::string& fileName) {
   std::error_code ec;
   return fs::exists(fileName, ec) && !fs::is_directory(fileName, ec);
@@ -268,6 +301,7 @@ Connection& TImportRun::database() {
   if (!connection_->IsOpen()) {
     connection_->Open(QString::fromStdString(EffectiveConnectionString(settings_, dataFolder_)),
                       settings_.syntax);
+    const TTableCreationLock creating(*connection_);
     createMissingLogTables();
   }
   return *connection_;

@@ -185,6 +185,19 @@ TEST_F(TableStatementsMySqlTest, DeletesTheDayOfOneServerWithItsNameEscaped) {
   for (TLogType logType : kLogTypes) EXPECT_EQ(Count(logType), 0);
 }
 
+// The creations an importer runs on a database another may be creating at the same moment.
+TEST_F(TableStatementsMySqlTest, CreatingWhatExistsAlreadyIsNoError) {
+  for (TLogType logType : kLogTypes) EXPECT_FALSE(CreateLogTable(*connection, logType));
+  EXPECT_FALSE(CreateImportsTable(*connection));
+  AddImportsLastDay(*connection);
+  EXPECT_TRUE(CreateDomainsTable(*connection));
+  EXPECT_FALSE(CreateDomainsTable(*connection));
+  connection->Execute("DROP TABLE antispam");
+  EXPECT_TRUE(CreateLogTable(*connection, ltAntiSpam));
+  InsertDay(ltAntiSpam, EncodeDate(2007, 1, 31));
+  EXPECT_EQ(Count(ltAntiSpam), 1);
+}
+
 TEST_F(TableStatementsMySqlTest, DomainsKeepQuotesAndBackslashes) {
   for (const QString& statement : CreateDomainsTableStatements(ssMySQL)) {
     connection->Execute(statement);

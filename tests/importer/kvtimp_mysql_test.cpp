@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 #include <string>
 #include <vector>
@@ -126,6 +127,54 @@ TEST_F(KvtimpMySqlTest, ASecondRunStoresNothingAndTheReportStaysTheSame) {
   EXPECT_EQ(testing::LogTableRows(*connection), once);
   EXPECT_GT(connection->Query("SELECT MIN(lg_AI) FROM smtp").rows.at(0).at(0).toInt(), lastKey);
   EXPECT_EQ(connection->Query("SELECT COUNT(*) FROM imports").rows.at(0).at(0).toInt(), 4);
+}
+
+// Several mail servers' importers start at once on a new, empty database (the documented set-up
+// of one database for several servers): each creates the tables, indexes and the ledger that
+// another may be creating at the same moment, and every one of them imports.
+TEST_F(KvtimpMySqlTest, ImportersStartedAtOnceOnAnEmptyDatabaseAllSucceed) {
+  constexpr int kImporters = 4;
+  std::vector<std::unique_ptr<TKvtimpHome>> homes;
+  std::vector<std::unique_ptr<QProcess>> processes;
+  for (int i = 0; i < kImporters; ++i) {
+    // A home of its own each, as on separate machines: no shared importer lock.
+    homes.push_back(std::make_unique<TKvtimpHome>());
+    const TKvtimpHome& h = *homes.back();
+    h.CopyFixtureDay(Yesterday());
+    const std::string config =
+        h.WriteConfig("race.cfg", {"[GENERAL]", "FILENAME=YESTERDAY", "LOGBASEDIR=" + h.LogFolder(),
+                                   "LOGTYPES=SMTP POP3 AS AV", "DSN=" + connectionString.toStdString(),
+                                   "SQLSYNTAX=mysql"});
+    processes.push_back(std::make_unique<QProcess>());
+    processes.back()->setProcessEnvironment(h.Environment());
+    processes.back()->setWorkingDirectory(Q(h.Folder()));
+    processes.back()->setProgram(TKvtimpHome::Program());
+    processes.back()->setArguments({"-c" + Q(config), "-ssrv" + QString::number(i)});
+  }
+  for (const auto& process : processes) process->start();
+  for (int i = 0; i < kImporters; ++i) {
+    SCOPED_TRACE(i);
+    QProcess& process = *processes[i];
+    ASSERT_TRUE(process.waitForFinished(180000));
+    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_EQ(process.exitCode(), 0) << output.toStdString() << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(output.contains("\nDone.")) << output.toStdString();
+  }
+  // Every server's rows, as many for each.
+  for (const char* table : kTables) {
+    SCOPED_TRACE(table);
+    const QString server = QString::fromLatin1(table) == "smtp" ? "lg_Server" : QString::fromLatin1(table) == "pop3" ? "pop_Server"
+                           : QString::fromLatin1(table) == "antispam" ? "as_Server" : "av_Server";
+    const TQueryResult perServer = connection->Query(
+        QStringLiteral("SELECT %1,COUNT(*) FROM %2 GROUP BY %1 ORDER BY %1").arg(server, QLatin1String(table)));
+    ASSERT_EQ(perServer.rows.size(), std::size_t(kImporters));
+    for (const QVariantList& row : perServer.rows) {
+      EXPECT_GT(row.at(1).toInt(), 0);
+      EXPECT_EQ(row.at(1), perServer.rows.front().at(1)) << row.at(0).toString().toStdString();
+    }
+  }
+  EXPECT_EQ(connection->Query("SELECT COUNT(*) FROM imports WHERE im_State='done'").rows.at(0).at(0).toInt(),
+            kImporters * kLogTypeCount);
 }
 
 // Killed while its SMTP batches are being stored (they stay: MySQL has no import transaction),
