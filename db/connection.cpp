@@ -17,6 +17,7 @@
 #include "db/connection_string.h"
 #include "db/db_error.h"
 #include "db/sql_dialect.h"
+#include "db/sqlite_reader_open.h"
 #include "db/sqlite_statement.h"
 #include "db/statement_error.h"
 #include "db/row_block.h"
@@ -143,12 +144,19 @@ class Connection::Worker {
   void openDatabase(const TConnectionTarget& target) {
     closeDatabase();
     db_ = QSqlDatabase::addDatabase(target.driver, connectionName_);
-    db_.setDatabaseName(target.databaseName);
+    QString connectOptions = readOnly ? withReadOnlyOption(target) : target.connectOptions;
+    TSqliteReaderOpen reader;
+    reader.databaseName = target.databaseName;
+    if (readOnly && target.driver == QLatin1String("QSQLITE")) {
+      reader = SqliteReaderOpen(target.databaseName);
+      if (reader.uri) connectOptions += QStringLiteral(";QSQLITE_OPEN_URI");
+    }
+    db_.setDatabaseName(reader.databaseName);
     db_.setHostName(target.host);
     db_.setPort(target.port);
     db_.setUserName(target.user);
     db_.setPassword(target.password);
-    db_.setConnectOptions(readOnly ? withReadOnlyOption(target) : target.connectOptions);
+    db_.setConnectOptions(connectOptions);
     // Decimals arrive as their exact text: read as a double first, 4392.6650 would round to
     // 4392.66 where SQLite's 4392.665 gives 4392.67.
     db_.setNumericalPrecisionPolicy(QSql::HighPrecision);
@@ -161,6 +169,9 @@ class Connection::Worker {
     timeoutSeconds = target.timeoutSeconds;
     boundWaitSeconds = target.boundWaitSeconds;
     openError.clear();
+    openTarget_ = target;
+    unchangingFile_ = reader.unchanging ? target.databaseName : QString();
+    unchangingStamp_ = reader.stamp;
     {
       std::lock_guard lock(cancelMutex);
       sqlite = sqliteHandleOf(db_);
@@ -196,8 +207,31 @@ class Connection::Worker {
     }
   }
 
+  // Runs read, a statement that only reads, and returns its result. On a file opened as
+  // unchanging (SqliteReaderOpen) a writer may have started meanwhile: when the file changed
+  // since the open, the result (or error) may mix two states, so the file is opened again
+  // (beside a writer now through SQLite's shared memory) and the statement runs again.
+  template <typename T>
+  T readConsistently(const std::function<T()>& read) {
+    for (int attempt = 1;; ++attempt) {
+      try {
+        T result = read();
+        if (!unchangingFileChanged()) return result;
+      } catch (const std::exception&) {
+        if (!unchangingFileChanged()) throw;
+      }
+      if (attempt == kUnchangingReadAttempts)
+        fail(QStringLiteral("The database \"%1\" changed while it was being read %2 times; run again.")
+                 .arg(unchangingFile_)
+                 .arg(kUnchangingReadAttempts));
+      openDatabase(openTarget_);
+      runAfterConnectStatements(static_cast<TSQLSyntax>(syntax.load()));
+    }
+  }
+
   void closeDatabase() {
     opened = false;
+    unchangingFile_.clear();
     {
       std::lock_guard lock(cancelMutex);
       sqlite = nullptr;
@@ -292,8 +326,18 @@ class Connection::Worker {
     if (kill.valid()) kill.wait_for(std::chrono::seconds(timeoutSeconds + 10));
   }
 
+  bool unchangingFileChanged() const {
+    return !unchangingFile_.isEmpty() && !(FileStampOf(unchangingFile_) == unchangingStamp_);
+  }
+
+  static constexpr int kUnchangingReadAttempts = 3;
   const QString connectionName_;
   QSqlDatabase db_;  // worker thread only
+  // Worker thread only: what the open database was opened with, and for a SQLite file read as
+  // unchanging its name and stamp then ("" otherwise).
+  TConnectionTarget openTarget_;
+  QString unchangingFile_;
+  TFileStamp unchangingStamp_;
 
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -551,8 +595,9 @@ void Connection::WaitUntilIdle() {
 }
 
 TQueryResult Connection::Query(const QString& sql, const QVariantList& params) {
-  return worker_->call<TQueryResult>(
-      [this, &sql, &params] { return runQuery(worker_->database(), sql, params); });
+  return worker_->call<TQueryResult>([this, &sql, &params] {
+    return worker_->readConsistently<TQueryResult>([&] { return runQuery(worker_->database(), sql, params); });
+  });
 }
 
 void Connection::QueryAsync(const QString& sql, const QVariantList& params, QObject* context,
@@ -566,7 +611,8 @@ void Connection::QueryAsync(const QString& sql, const QVariantList& params, QObj
   worker_->post([worker = worker_.get(), deliveries = deliveries_, sql, params, delivery]() -> Worker::Completion {
     // Nothing may leave the worker thread: every failure becomes the error text.
     try {
-      delivery->result = runQuery(worker->database(), sql, params);
+      delivery->result =
+          worker->readConsistently<TQueryResult>([&] { return runQuery(worker->database(), sql, params); });
     } catch (const std::exception& e) {
       delivery->error = QString::fromUtf8(e.what());
     } catch (...) {

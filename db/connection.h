@@ -60,7 +60,10 @@ class Connection : public QObject, public TSqlExecutor {
   void RunAfterConnectStatements();
   // For the next Connect or Open: a connection that only reads changes nothing in the database.
   // SQLite opens the file read-only (its journal mode stays, a missing or empty file is not made
-  // a database), a MySQL session refuses writes, ODBC asks for read-only access.
+  // a database) and leaves no file behind: a WAL database that no writer holds is read as
+  // unchanging, needing no -wal or -shm file and no folder it may write, and Query runs its
+  // statement again when a writer changed the file meanwhile (SqliteReaderOpen). A MySQL
+  // session refuses writes, ODBC asks for read-only access.
   void SetReadOnly(bool readOnly);
   bool IsReadOnly() const;
   void Close();

@@ -5,6 +5,9 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QThread>
 #include <QTimer>
 #include <filesystem>
@@ -373,6 +376,70 @@ TEST_F(ConnectionTest, ReopensOnAnotherFile) {
   EXPECT_EQ(connection.ConnectionString(), QStringLiteral("Provider=SQLite;Data Source=") + second);
   connection.Close();
   EXPECT_FALSE(connection.IsOpen());
+}
+
+// A reader of a WAL database that no writer holds makes no -wal or -shm file; a writer that
+// changes the file between two of its statements is seen by the next one, never a mix of both.
+TEST_F(ConnectionTest, AReaderOfAnIdleWalDatabaseSeesEveryCommitAndLeavesNoFile) {
+  connection.Execute("CREATE TABLE t (id INTEGER)");
+  connection.Execute("INSERT INTO t VALUES (1), (2)");
+  connection.Close();  // the last one out: no -wal, no -shm
+  ASSERT_FALSE(std::filesystem::exists(dir.file("kvt.db-wal")));
+  Connection reader;
+  reader.SetReadOnly(true);
+  reader.Open(ConnectionString(), ssSQLite);
+  EXPECT_EQ(Scalar(reader, "SELECT COUNT(*) FROM t").toInt(), 2);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("kvt.db-wal")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("kvt.db-shm")));
+
+  // A writer comes, commits a page's worth of rows, checkpoints them into the file and goes.
+  {
+    Connection writer;
+    writer.Open(ConnectionString(), ssSQLite);
+    writer.Execute("WITH RECURSIVE n(x) AS (SELECT 3 UNION ALL SELECT x + 1 FROM n WHERE x < 5000) INSERT INTO t SELECT x FROM n");
+    writer.Execute("PRAGMA wal_checkpoint(TRUNCATE)");
+  }
+  EXPECT_EQ(Scalar(reader, "SELECT COUNT(*) FROM t").toInt(), 5000);
+  EXPECT_EQ(Scalar(reader, "SELECT MAX(id) FROM t").toInt(), 5000);
+  reader.Close();
+  EXPECT_FALSE(std::filesystem::exists(dir.file("kvt.db-wal")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("kvt.db-shm")));
+}
+
+// The POSIX locks of this process on a database file (from /proc/locks), as "<type> <start>".
+QStringList LocksOf(const std::string& file) {
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return {};
+  QFile locks("/proc/locks");
+  if (!locks.open(QIODevice::ReadOnly)) return {};
+  const QString inode = QStringLiteral(":%1").arg(info.st_ino);
+  QStringList mine;
+  for (const QByteArray& line : locks.readAll().split('\n')) {
+    const QStringList fields = QString::fromLatin1(line).simplified().split(' ');
+    if (fields.size() >= 8 && fields[1] == "POSIX" && fields[4] == QString::number(::getpid()) &&
+        fields[5].endsWith(inode))
+      mine << fields[3] + ' ' + fields[6];
+  }
+  mine.sort();
+  return mine;
+}
+
+// Opening a reader looks at the file's header through SQLite's own file layer: the locks this
+// process holds through another connection stay.
+TEST_F(ConnectionTest, OpeningAReaderKeepsTheLocksOfTheWritersInTheProcess) {
+  connection.Execute("PRAGMA journal_mode=DELETE");
+  connection.Execute("CREATE TABLE t (id INTEGER)");
+  connection.Execute("BEGIN IMMEDIATE");
+  connection.Execute("INSERT INTO t VALUES (1)");
+  const QString held = LocksOf(dir.file("kvt.db")).join(", ");
+  ASSERT_FALSE(held.isEmpty());
+  {
+    Connection reader;
+    reader.SetReadOnly(true);
+    reader.Open(ConnectionString(), ssSQLite);
+  }
+  EXPECT_EQ(LocksOf(dir.file("kvt.db")).join(", ").toStdString(), held.toStdString());
+  connection.Execute("COMMIT");
 }
 
 TEST(ConnectionOpenTest, BadConnectionsGiveClearErrorsAndStayClosed) {

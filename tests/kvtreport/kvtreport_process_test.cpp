@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "db/connection.h"
 #include "reports/duration_query.h"
 #include "reports/global_statistics_query.h"
 #include "reports/key_statistics_query.h"
@@ -280,6 +281,105 @@ TEST_F(KvtReportProcess, ReadsADatabaseWithoutChangingIt) {
   }
   // Bytes 18 and 19 of the header: 1 for a rollback journal, 2 for WAL.
   EXPECT_EQ(testing::ReadFileBytes(journaled).substr(18, 2), std::string("\x01\x01", 2));
+}
+
+// kvtreport on a WAL database as kvtimp leaves it, in folders and files it may not write (a
+// monitoring user), then beside a writer that holds it: the committed rows, and no file left.
+TEST_F(KvtReportProcess, ReadsAWalDatabaseItMayNotWriteAndLeavesNoFile) {
+  testing::TTempDir folder;
+  const std::string file = folder.file("kvt.db");
+  const QString dsn = "Provider=SQLite;Data Source=" + QString::fromStdString(file);
+  db->connection.Execute(QStringLiteral("VACUUM INTO '%1'").arg(QString::fromStdString(file)));
+  {
+    Connection writer;  // as kvtimp opens it: WAL, and the last one out removes -wal and -shm
+    writer.Open(dsn, ssSQLite);
+  }
+  ASSERT_EQ(testing::ReadFileBytes(file).substr(18, 2), std::string("\x02\x02", 2));
+  QStringList asUser;
+  if (geteuid() == 0) {
+    asUser = QStringList{"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
+    std::filesystem::permissions(home.path(), std::filesystem::perms(0755));
+  }
+  const QStringList report{"smtp-search", "--syntax", "SQLite", "--format", "csv"};
+  const TRun expected = run(report);
+  ASSERT_EQ(expected.exitCode, 0) << expected.err.toStdString();
+  const auto noFileBeside = [&] {
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+      EXPECT_FALSE(std::filesystem::exists(file + suffix)) << suffix;
+  };
+  const struct {
+    const char* name;
+    int folderMode;
+    int fileMode;
+  } places[] = {
+      {"a folder and a file it may not write", 0555, 0444},
+      {"a folder it may write, a file it may only read", 0777, 0444},
+      {"a folder and a file it may write", 0777, 0666},
+  };
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.name);
+    std::filesystem::permissions(file, std::filesystem::perms(place.fileMode));
+    std::filesystem::permissions(folder.path(), std::filesystem::perms(place.folderMode));
+    const std::string before = testing::ReadFileBytes(file);
+    const TRun r = run(QStringList(report) << "--dsn" << dsn, false, asUser);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, expected.out);
+    EXPECT_TRUE(testing::ReadFileBytes(file) == before);
+    noFileBeside();
+  }
+
+  // A writer holds it (its -wal and -shm are there), with a committed row and an open
+  // transaction: the reader sees the one and not the other, and the writer's close leaves
+  // nothing behind.
+  std::filesystem::permissions(file, std::filesystem::perms(0444));
+  std::filesystem::permissions(folder.path(), std::filesystem::perms(0555));
+  {
+    Connection writer;
+    writer.Open(dsn, ssSQLite);
+    writer.Execute("CREATE TEMP TABLE copied AS SELECT * FROM smtp WHERE lg_AI = (SELECT MIN(lg_AI) FROM smtp)");
+    writer.Execute("UPDATE copied SET lg_AI = NULL");
+    writer.Execute("INSERT INTO smtp SELECT * FROM copied");
+    const int committed = writer.Query("SELECT COUNT(*) FROM smtp").rows.at(0).at(0).toInt();
+    writer.Execute("BEGIN IMMEDIATE");
+    writer.Execute("INSERT INTO smtp SELECT * FROM copied");
+    ASSERT_TRUE(std::filesystem::exists(file + "-shm"));
+    const TRun r = run(QStringList(report) << "--dsn" << dsn, false, asUser);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.split('\n', Qt::SkipEmptyParts).size(), committed + 1) << "the title line and the committed rows";
+    writer.Execute("ROLLBACK");
+  }
+  noFileBeside();
+  std::filesystem::permissions(folder.path(), std::filesystem::perms(0755));
+}
+
+// summarize writes, so it looks first: another program's SQLite file, or an empty one, is
+// refused as it is, never switched to WAL or given tables.
+TEST_F(KvtReportProcess, SummarizeRefusesAFileThatIsNotAKvtDatabase) {
+  testing::TTempDir folder;
+  const std::string other = folder.file("notes.db");
+  {
+    QSqlDatabase file = QSqlDatabase::addDatabase("QSQLITE", "other-program");
+    file.setDatabaseName(QString::fromStdString(other));
+    ASSERT_TRUE(file.open());
+    QSqlQuery query(file);
+    ASSERT_TRUE(query.exec("CREATE TABLE notes (text TEXT)"));
+    ASSERT_TRUE(query.exec("INSERT INTO notes VALUES ('keep me')"));
+  }
+  QSqlDatabase::removeDatabase("other-program");
+  for (const std::string& file : {other, folder.write("empty.db", "")}) {
+    SCOPED_TRACE(file);
+    const std::string before = testing::ReadFileBytes(file);
+    const TRun r = run({"summarize", "--dsn", "Provider=SQLite;Data Source=" + QString::fromStdString(file), "--syntax",
+                        "SQLite"},
+                       false);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("ERROR: \"" + QString::fromStdString(file) +
+                               "\" is not a KVT database (it has no smtp table): summarize leaves it as it is."))
+        << r.err.toStdString();
+    EXPECT_TRUE(testing::ReadFileBytes(file) == before);
+    EXPECT_FALSE(std::filesystem::exists(file + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(file + "-shm"));
+  }
 }
 
 // Every user sees a process's arguments: a password given with --dsn is gone from them once

@@ -158,9 +158,19 @@ QString TReportCommand::Run() {
   const TConnectionTarget target = TranslateConnectionString(connectionString);
   if (target.driver == QLatin1String("QSQLITE") && !QFileInfo::exists(target.databaseName))
     fail(QStringLiteral("The database \"%1\" does not exist.").arg(target.databaseName));
-  if (report_ == QLatin1String("summarize"))
+  if (report_ == QLatin1String("summarize")) {
+    // Looked at read-only first: opening it to write would already switch a SQLite file to WAL.
+    {
+      Connection look;
+      look.SetReadOnly(true);
+      look.Open(connectionString, syntax);
+      if (!look.Tables().contains(QStringLiteral("smtp"), Qt::CaseInsensitive))
+        fail(QStringLiteral("\"%1\" is not a KVT database (it has no smtp table): summarize leaves it as it is.")
+                 .arg(target.driver == QLatin1String("QSQLITE") ? target.databaseName : MaskPassword(connectionString)));
+    }
     return RunSummarize(connectionString, syntax, isSet_("from") ? dayOption(value_("from"), "from") : QDate(),
                         isSet_("to") ? dayOption(value_("to"), "to") : QDate(), isatty(fileno(stdout)) != 0);
+  }
   Connection db;
   db.SetReadOnly(true);
   db.Open(connectionString, syntax);
