@@ -1,8 +1,11 @@
 #include "core/log_analyzer.h"
 
+#include <utility>
+
 #include "core/kvt_error.h"
 #include "core/line_reader.h"
 #include "core/log_file.h"
+#include "core/log_text_codec.h"
 #include "core/row_errors.h"
 #include "core/text_helpers.h"
 #include "core/time_parsing.h"
@@ -35,6 +38,7 @@ bool TLogAnalyzer::Analyze(const std::string& fileName) {
     if (OnProgress && (index & (kProgressInterval - 1)) == 0 && index > 0 &&
         !OnProgress({reader.BytesRead(), reader.FileSize(), index, sink_.rowsStored()})) {
       // Cancelled: what was stored so far is sent; open sessions are dropped.
+      for (const std::unique_ptr<TLogSession>& session : sessions_) ReleaseHeldRow(*session);
       sink_.finish();
       return false;
     }
@@ -51,6 +55,7 @@ bool TLogAnalyzer::Analyze(const std::string& fileName) {
   while (!sessions_.empty()) {
     const std::unique_ptr<TLogSession> session = TakeOldestSession();
     EndOfFile(*session);
+    ReleaseHeldRow(*session);
   }
   sink_.finish();
   if (OnProgress) OnProgress({reader.BytesRead(), reader.FileSize(), index, sink_.rowsStored()});
@@ -81,7 +86,9 @@ void TLogAnalyzer::FillLineSession(TLogSession& session, const TLinePrefix& pref
 }
 
 void TLogAnalyzer::FreeSession(TLogSession& session) {
-  if (session.open_) TakeOut(session);  // frees it
+  if (!session.open_) return;
+  const std::unique_ptr<TLogSession> owned = TakeOut(session);
+  ReleaseHeldRow(*owned);
 }
 
 std::unique_ptr<TLogSession> TLogAnalyzer::TakeOldestSession() { return TakeOut(*sessions_.front()); }
@@ -97,9 +104,49 @@ std::unique_ptr<TLogSession> TLogAnalyzer::TakeOut(TLogSession& session) {
 
 void TLogAnalyzer::StoreSession(TLogSession& session) {
   row_.clear();
+  logColumn_ = kNoLogColumn;
   BuildRow(session, row_);
-  sink_.store(row_);
+  const TLogRows::TRowLines lines = session.Rows.NextRow();
+  const bool details = logColumn_ != kNoLogColumn && row_[logColumn_].kind == TRowValue::Kind::Log;
+  if (!details || (!session.heldRow_ && !TLogRows::Long(lines))) {
+    if (details) session.Rows.AppendWhole(lines, row_.at(logColumn_).text);
+    sink_.store(row_);
+    session.Rows.RowStored();
+    session.Reset();
+    return;
+  }
+  // Whether this row is the session's last shows only later: it waits, and the row that waited
+  // before it is not the last.
+  std::unique_ptr<TLogSession::THeldRow> held =
+      spareHeldRow_ ? std::move(spareHeldRow_) : std::make_unique<TLogSession::THeldRow>();
+  std::swap(held->row, row_);
+  held->logColumn = logColumn_;
+  held->lines = lines;
+  std::unique_ptr<TLogSession::THeldRow> before = std::exchange(session.heldRow_, std::move(held));
+  session.Rows.RowStored();
   session.Reset();
+  if (before) {
+    StoreHeldRow(session, *before, false);
+    spareHeldRow_ = std::move(before);
+  }
+}
+
+void TLogAnalyzer::ReleaseHeldRow(TLogSession& session) {
+  if (!session.heldRow_) return;
+  std::unique_ptr<TLogSession::THeldRow> held = std::move(session.heldRow_);
+  StoreHeldRow(session, *held, true);
+  spareHeldRow_ = std::move(held);
+}
+
+void TLogAnalyzer::StoreHeldRow(TLogSession& session, TLogSession::THeldRow& held, bool last) {
+  std::string& log = held.row.at(held.logColumn).text;
+  log.clear();
+  // A log past what DecodeLogText reads back would be stored for nothing.
+  if (last && held.lines.end <= kMaxLogTextSize)
+    session.Rows.AppendWhole(held.lines, log);
+  else
+    session.Rows.AppendCut(held.lines, last ? TLogRows::TNote::TooLongToStore : TLogRows::TNote::InLastRow, log);
+  sink_.store(held.row);
 }
 
 TDay TLogAnalyzer::RowDate(const TLogSession& session) const {
@@ -108,16 +155,17 @@ TDay TLogAnalyzer::RowDate(const TLogSession& session) const {
 }
 
 void TLogAnalyzer::AddSessionColumns(const TLogSession& session, TRow& row) const {
-  row.addText(ServerName);
+  AddSessionText(row, ServerName);
   row.addText(ThreadIDToHex(session.ThreadID));
-  row.addText(session.FromIP);
+  AddSessionText(row, session.FromIP);
   row.addDate(RowDate(session));
   row.addTime(RowTime(session));
 }
 
-void TLogAnalyzer::AddLogColumn(const TLogSession& session, TRow& row) {
+void TLogAnalyzer::AddLogColumn(const TLogSession&, TRow& row) {
+  logColumn_ = row.size();
   if (SaveDetails)
-    row.addLog(session.Rows.Text());
+    row.addLog({});
   else
     row.addUnassigned();
 }

@@ -107,6 +107,7 @@ class TLogAnalyzer {
   T& CreateSession(std::uint32_t threadID) {
     auto created = std::make_unique<T>(threadID);
     created->Analyzer = this;
+    if (!SaveDetails) created->Rows.CountOnly();
     T& result = *created;
     sessions_.push_back(std::move(created));
     result.openPosition_ = std::prev(sessions_.end());
@@ -122,9 +123,12 @@ class TLogAnalyzer {
     FillLineSession(session, prefix, line, lineNo);
     return session;
   }
-  // Takes the session out of Sessions and frees it (nothing when it is no longer there).
+  // Takes the session out of Sessions and frees it (nothing when it is no longer there); a row
+  // it holds back is stored as its last.
   void FreeSession(TLogSession& session);
-  // Stores the session's current message as one row, then Resets the session.
+  // Stores the session's current message as one row, then Resets the session. A row of a long
+  // session (TLogRows::Long) is held back until the session's next row or its end: only its
+  // last row stores all its lines, the others a cut log.
   void StoreSession(TLogSession& session);
 
   // Row values shared by all analyzers.
@@ -133,8 +137,11 @@ class TLogAnalyzer {
   TDay RowDate(const TLogSession& session) const;  // day of StartTime when it has one, else LogDate
   static int RowTime(const TLogSession& session) { return SecondsOfDay(session.StartTime); }
   static std::int64_t Duration(const TLogSession& session) { return session.EndTime - session.StartTime + 1; }
-  // The log column: the session's lines when SaveDetails, otherwise Unassigned.
+  // The log column: the session's lines when SaveDetails (filled in by StoreSession),
+  // otherwise Unassigned.
   void AddLogColumn(const TLogSession& session, TRow& row);
+  // A text of a session that may store many rows, cut to what its column holds.
+  static void AddSessionText(TRow& row, std::string_view text) { row.addText(text.substr(0, TRow::kMaxText)); }
 
  private:
   void FillLineSession(TLogSession& session, const TLinePrefix& prefix, std::string_view line,
@@ -143,11 +150,17 @@ class TLogAnalyzer {
   std::unique_ptr<TLogSession> TakeOldestSession();
   std::unique_ptr<TLogSession> TakeOut(TLogSession& session);
   void FreeAllSessions();
+  // Stores the row the session holds back, if any, as the session's last.
+  void ReleaseHeldRow(TLogSession& session);
+  void StoreHeldRow(TLogSession& session, TLogSession::THeldRow& held, bool last);
 
   TRowSink& sink_;
   TSessionList sessions_;  // creation order: the end of a file stores the oldest first
   std::unordered_map<std::uint32_t, TLogSession*> threadIndex_;  // thread number -> its open session
   TRow row_;
+  static constexpr std::size_t kNoLogColumn = static_cast<std::size_t>(-1);
+  std::size_t logColumn_ = kNoLogColumn;  // of row_
+  std::unique_ptr<TLogSession::THeldRow> spareHeldRow_;  // keeps its strings' capacity
   int timestampFormat_ = 0;
 };
 

@@ -7,6 +7,7 @@
 
 #include "core/date_time.h"
 #include "core/log_rows.h"
+#include "core/row.h"
 
 namespace kvt {
 
@@ -47,6 +48,14 @@ class TLogSession {
   bool open_ = false;
   bool foundByThread_ = false;
   std::uint32_t indexedThread_ = 0;
+  // A row of a long session waits here until the session's next row or its end says whether it
+  // is the last, which alone stores all lines.
+  struct THeldRow {
+    TRow row;
+    std::size_t logColumn = 0;
+    TLogRows::TRowLines lines;
+  };
+  std::unique_ptr<THeldRow> heldRow_;
 };
 
 }  // namespace kvt

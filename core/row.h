@@ -35,9 +35,14 @@ struct TRowValue {
 // A row in INSERT column order. Reused from row to row so its strings keep their capacity.
 class TRow {
  public:
+  // No text column is wider (varchar(255)): a text of a session that stores many rows is cut to
+  // it, so that a long line is not copied whole into every row of its connection.
+  static constexpr std::size_t kMaxText = 255;
+
   void clear() { used_ = 0; }
   std::size_t size() const { return used_; }
   const TRowValue& operator[](std::size_t i) const { return values_[i]; }
+  TRowValue& at(std::size_t i) { return values_[i]; }
 
   void addNull() { next(TRowValue::Kind::Null); }
   void addText(std::string_view text) { next(TRowValue::Kind::Text).text.assign(text); }

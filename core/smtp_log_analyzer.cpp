@@ -268,6 +268,8 @@ void TSMTPLogAnalyzer::ApplyCommand(TSMTPLogSession& session, std::string_view t
     session.Size = SizeParameter(rest);
     session.State = 6;
   } else if (UpperAt(text, 5, "RCPT TO:")) {
+    // A cut log of this connection opens with what came before its first recipient.
+    session.Rows.EndOpeningBeforeLatest();
     if (!session.Recipient.IsNull) {
       // One row per recipient; the next recipient shares the sender.
       session.KeepSender = true;
@@ -360,29 +362,31 @@ void TSMTPLogAnalyzer::EndOfFile(TLogSession& session) { StoreLast(static_cast<T
 
 void TSMTPLogAnalyzer::BuildRow(TLogSession& base, TRow& row) {
   auto& s = static_cast<TSMTPLogSession&>(base);
+  // A connection stores a row per recipient: its texts are cut to their columns here, not copied
+  // whole into each row.
   auto addAddress = [&row](const TMailAddress& a) {
     if (a.IsNull) {
       row.addNull();
       row.addNull();
     } else {
-      row.addText(a.Account);
-      row.addText(a.Domain);
+      AddSessionText(row, a.Account);
+      AddSessionText(row, a.Domain);
     }
   };
   AddSessionColumns(s, row);
-  row.addText(s.MessageID);
+  AddSessionText(row, s.MessageID);
   row.addQuotedInteger(Duration(s));
   addAddress(s.Sender);
   addAddress(s.Recipient);
-  row.addText(s.Helo);
+  AddSessionText(row, s.Helo);
   row.addText(YNFlag(s.ClientSession));
-  row.addText(s.ATRN);
+  AddSessionText(row, s.ATRN);
   row.addText(FSNFlag(s.ATRNResult));
-  row.addText(s.ETRN);
+  AddSessionText(row, s.ETRN);
   row.addText(FSNFlag(s.AuthState));
-  row.addText(s.AVText);
-  row.addText(s.DNSBL);
-  row.addText(s.DeletedByFilter);
+  AddSessionText(row, s.AVText);
+  AddSessionText(row, s.DNSBL);
+  AddSessionText(row, s.DeletedByFilter);
   row.addQuotedInteger(s.Size);
   row.addText(FSNFlag(s.TLSState));
   row.addText(YNFlag(s.Tarpitting));

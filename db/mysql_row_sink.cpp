@@ -34,7 +34,8 @@ void TMySQLRowSink::finish() {
 }
 
 bool TMySQLRowSink::thresholdPassed() const {
-  if (spec_.batch.maxRows > 0) return pending_.Count() > spec_.batch.maxRows;
+  // A table batched by rows is bounded by characters too: a few rows of long lines make a batch.
+  if (spec_.batch.maxRows > 0 && pending_.Count() > spec_.batch.maxRows) return true;
   return pending_.TotalLength > spec_.batch.maxTextLength;
 }
 

@@ -11,8 +11,8 @@
 namespace kvt {
 
 // Stores rows as multi-row "INSERT LOW_PRIORITY ... VALUES (...),(...)" batches: a batch is sent
-// once the pending value texts pass the table's threshold (1,000,000 characters, or more than
-// 400 rows for anti-virus) and at the end. Asynchronous tables keep at most one batch in flight
+// once the pending value texts pass 1,000,000 characters (anti-virus also once more than 400 rows
+// are pending) and at the end. Asynchronous tables keep at most one batch in flight
 // and go on decoding meanwhile. A batch that fails keeps its rows pending, so the next flush
 // sends them again together with the newer rows.
 class TMySQLRowSink : public TRowSink {

@@ -9,8 +9,8 @@ namespace {
 QString latin1(const std::string& bytes) { return QString::fromLatin1(bytes.data(), qsizetype(bytes.size())); }
 }  // namespace
 
-TPreparedRowSink::TPreparedRowSink(Connection& connection, std::size_t blockRows)
-    : connection_(connection), syntax_(connection.Syntax()), blockRows_(blockRows) {}
+TPreparedRowSink::TPreparedRowSink(Connection& connection, std::size_t blockRows, std::size_t blockBytes)
+    : connection_(connection), syntax_(connection.Syntax()), blockRows_(blockRows), blockBytes_(blockBytes) {}
 
 TPreparedRowSink::~TPreparedRowSink() = default;
 
@@ -53,7 +53,7 @@ void TPreparedRowSink::store(const TRow& row) {
   if (!block_) block_ = std::make_unique<TRowBlock>(syntax_);
   block_->Append(row, widths_);
   ++rowsStored_;
-  if (block_->RowCount() >= blockRows_) sendBlock();
+  if (block_->RowCount() >= blockRows_ || block_->Bytes() >= blockBytes_) sendBlock();
 }
 
 void TPreparedRowSink::finish() {

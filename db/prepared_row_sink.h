@@ -22,7 +22,14 @@ namespace kvt {
 // way by whichever thread would otherwise wait (TBlockSummer).
 class TPreparedRowSink : public TRowSink {
  public:
-  explicit TPreparedRowSink(Connection& connection, std::size_t blockRows = 2000);
+  // A block goes to the database at blockRows rows or once it takes blockBytes (TRowBlock::Bytes),
+  // whichever comes first: rows with long logs make small blocks, so the blocks on their way
+  // (one filling, two waiting, one compressing, one being inserted) bound the memory.
+  static constexpr std::size_t kBlockRows = 2000;
+  static constexpr std::size_t kBlockBytes = 8 * 1024 * 1024;
+
+  explicit TPreparedRowSink(Connection& connection, std::size_t blockRows = kBlockRows,
+                            std::size_t blockBytes = kBlockBytes);
   ~TPreparedRowSink() override;
 
   void begin(const TTableSpec& spec) override;
@@ -42,6 +49,7 @@ class TPreparedRowSink : public TRowSink {
   Connection& connection_;
   TSQLSyntax syntax_;
   std::size_t blockRows_;
+  std::size_t blockBytes_;
   QString insertSql_;
   std::vector<int> widths_;
   // The import's summaries, when it keeps them.

@@ -116,6 +116,12 @@ void TRowBlock::appendCells(const TRow& row, const std::vector<int>& widths) {
   }
 }
 
+std::size_t TRowBlock::Bytes() const {
+  std::size_t bytes = texts_.size() + logs_.size() + cells_.size() * sizeof(TCell);
+  for (const std::string& part : encoded_) bytes += part.size();
+  return bytes;
+}
+
 void TRowBlock::ReserveLike(const TRowBlock& previous) {
   cells_.reserve(previous.cells_.size());
   texts_.reserve(previous.texts_.size());

@@ -51,6 +51,8 @@ class TRowBlock {
   std::size_t ColumnCount() const { return columns_; }
   bool Empty() const { return cells_.empty(); }
   bool HasLogs() const { return hasLogs_; }
+  // The memory its rows take: texts, raw and encoded logs, cells.
+  std::size_t Bytes() const;
   const TCell& Cell(std::size_t row, std::size_t column) const { return cells_[row * columns_ + column]; }
   // The bytes of a text, log or (after EncodeLogs) stored log cell.
   std::string_view Text(const TCell& cell) const {

@@ -2,11 +2,13 @@
 
 // What must hold for any input an analyzer is given, however broken: every row has one value
 // per column, its MySQL value text reads back as exactly those values, its log column decodes
-// to as many lines as it claims, and no session outlives Analyze. Header-only, so that the
-// fuzz targets and the regression test in kvt_core_tests check the very same things.
+// to as many lines as it claims (those a cut log's note says it left out included), what the
+// rows store grows with the input and not faster, and no session outlives Analyze. Header-only,
+// so that the fuzz targets and the regression test in kvt_core_tests check the very same things.
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +18,7 @@
 #include "core/antivirus_log_analyzer.h"
 #include "core/date_time.h"
 #include "core/log_analyzer.h"
+#include "core/log_rows.h"
 #include "core/log_text_codec.h"
 #include "core/mysql_row_text.h"
 #include "core/pop3_log_analyzer.h"
@@ -197,12 +200,43 @@ inline std::string CheckRow(const TTableSpec& spec, const TRow& row) {
   } else {
     return {};  // details not saved
   }
-  std::int64_t count = lines.empty() ? 0 : 1;
-  for (std::size_t p = 0; (p = lines.find("\r\n", p)) != std::string::npos; p += 2) ++count;
+  // A cut log holds one note in place of the lines it left out.
+  std::int64_t count = 0;
+  int notes = 0;
+  for (std::size_t start = 0; !lines.empty();) {
+    const std::size_t end = lines.find("\r\n", start);
+    const std::string_view line =
+        std::string_view(lines).substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (const std::int64_t leftOut = TLogRows::LinesLeftOut(line); leftOut >= 0) {
+      count += leftOut;
+      ++notes;
+    } else {
+      ++count;
+    }
+    if (end == std::string::npos) break;
+    start = end + 2;
+  }
+  if (notes > 1) return "log column holds " + std::to_string(notes) + " notes of lines left out";
   if (count != logRows->integer)
     return "log column holds " + std::to_string(count) + " lines, LogRows says " + std::to_string(logRows->integer);
   return {};
 }
+
+// What a row stores: the bytes of its texts and its log, 8 for any other value.
+inline std::uint64_t StoredBytes(const TRow& row) {
+  std::uint64_t bytes = 0;
+  for (std::size_t i = 0; i < row.size(); ++i)
+    bytes += row[i].kind == TRowValue::Kind::Text || row[i].kind == TRowValue::Kind::Log ? row[i].text.size() : 8;
+  return bytes;
+}
+
+// An import stores at most this many bytes per byte it reads (and a little more for a tiny file).
+// A row per line of 20 bytes at least, each with its texts cut to their columns (TRow::kMaxText),
+// a log of the connection's opening, a note and its own lines once the connection is long, and
+// the whole connection while it is short (TLogRows) stays below it; a row that carries every
+// line of its connection so far does not, once the connection has a few hundred lines.
+inline constexpr std::uint64_t kStoredBytesPerInputByte = 320;
+inline constexpr std::uint64_t kStoredBytesSlack = 64 * 1024;
 
 // Checks every row as it arrives and keeps only the faults.
 class TCheckingRowSink : public TRowSink {
@@ -219,12 +253,14 @@ class TCheckingRowSink : public TRowSink {
     }
     if (std::string fault = CheckRow(*spec_, row); !fault.empty() && faults.size() < 10)
       faults.push_back("row " + std::to_string(rows) + ": " + fault);
+    storedBytes += StoredBytes(row);
   }
   void finish() override { ++finishes; }
   std::int64_t rowsStored() const override { return rows; }
 
   std::vector<std::string> faults;
   std::int64_t rows = 0;
+  std::uint64_t storedBytes = 0;
   int begins = 0;
   int finishes = 0;
 
@@ -263,6 +299,12 @@ inline std::vector<std::string> AnalyzeAndCheck(TLogType type, const std::string
   if (sink.begins != 1 || sink.finishes != 1)
     sink.faults.push_back("begin/finish called " + std::to_string(sink.begins) + "/" + std::to_string(sink.finishes) +
                           " times");
+  std::error_code error;
+  const std::uint64_t inputBytes = std::filesystem::file_size(fileName, error);
+  if (!error && sink.storedBytes > kStoredBytesPerInputByte * inputBytes + kStoredBytesSlack)
+    sink.faults.push_back("rows store " + std::to_string(sink.storedBytes) + " bytes for " +
+                          std::to_string(inputBytes) + " bytes read (more than " +
+                          std::to_string(kStoredBytesPerInputByte) + " a byte)");
   return std::move(sink.faults);
 }
 

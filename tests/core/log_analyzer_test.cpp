@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,8 @@
 
 #include "core/kvt_error.h"
 #include "core/log_file.h"
+#include "core/log_rows.h"
+#include "core/log_text_codec.h"
 #include "core/row_errors.h"
 #include "core/text_helpers.h"
 #include "core/time_parsing.h"
@@ -21,7 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A minimal analyzer: one session per thread, stored at a line "END" and at the end of the file.
+// A minimal analyzer: one session per thread, stored at a line "END" and at the end of the file;
+// a line "ROW" stores a row and the session goes on.
 class TEchoSession : public TLogSession {
  public:
   using TLogSession::TLogSession;
@@ -53,6 +57,8 @@ class TEchoAnalyzer : public TLogAnalyzer {
     if (Trim(text) == "END") {
       StoreSession(session);
       FreeSession(session);
+    } else if (Trim(text) == "ROW") {
+      StoreSession(session);
     }
   }
   void EndOfFile(TLogSession& session) override { StoreSession(session); }
@@ -221,6 +227,24 @@ TEST_F(LogAnalyzerTest, ProgressCanCancelAtALine) {
   EXPECT_TRUE(sink_.rows.empty());  // open sessions are dropped, not stored
   EXPECT_EQ(sink_.finishes, 1);
   EXPECT_TRUE(analyzer.Sessions().empty());
+}
+
+// A long session's row waits for the next to say it is not the last; a cancelled analysis
+// stores it with the rows stored before, as its session's last.
+TEST_F(LogAnalyzerTest, ACancelledAnalysisStoresTheRowALongSessionHeldBack) {
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += "9.9.9.9 [1] 10:00:00 ROW\n";
+  TEchoAnalyzer analyzer(sink_);
+  analyzer.OnProgress = [](const TAnalyzeProgress&) { return false; };
+  EXPECT_FALSE(analyzer.Analyze(writeLog(bytes)));
+  ASSERT_EQ(sink_.rows.size(), 4096u);
+  for (std::size_t r = 0; r < sink_.rows.size(); ++r) {
+    const std::string log = DecodeLogText(sink_.value(r, "log").text);
+    const bool cut = log.find(TLogRows::kNoteStart) != std::string::npos;
+    EXPECT_EQ(cut, r >= std::size_t(TLogRows::kWholeLines) && r + 1 < sink_.rows.size()) << "row " << r;
+  }
+  const std::string last = DecodeLogText(sink_.value(4095, "log").text);
+  EXPECT_EQ(std::count(last.begin(), last.end(), '\n'), 4095);  // all 4,096 lines
 }
 
 }  // namespace

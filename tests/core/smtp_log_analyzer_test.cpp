@@ -13,6 +13,7 @@
 #include "core/log_text_codec.h"
 #include "core/mysql_row_text.h"
 #include "core/row_errors.h"
+#include "fuzz/analyzer_invariants.h"
 #include "tests/support/memory_row_sink.h"
 #include "tests/support/temp_dir.h"
 
@@ -516,6 +517,122 @@ TEST_F(SMTPLogAnalyzerTest, LogColumnHoldsTheNumberedLines) {
   sink.rows.clear();
   Run(first + "\r\n", false);
   EXPECT_EQ(sink.value(0, "lg_Log").kind, TRowValue::Kind::Unassigned);
+}
+
+// A connection that tries `recipients` addresses after the opening (lines 1-6), each refused,
+// then quits; `ending` are its last lines.
+std::vector<std::string> DictionaryAttack(int recipients, std::vector<std::string> ending = {
+                                                              "59 <<< QUIT", "59 >>> 221 Bye", "59 DISCONNECTED"}) {
+  std::vector<std::string> script =
+      Opening({"02 <<< MAIL FROM:<spam@scanner.example>", "02 >>> 250 Sender OK"});
+  for (int i = 0; i < recipients; ++i) {
+    const std::string address = "<user" + std::to_string(i) + "@example.com>";
+    script.push_back("03 <<< RCPT TO:" + address);
+    script.push_back("03 >>> 550 5.1.1 " + address + "... User unknown; rejecting");
+  }
+  script.insert(script.end(), ending.begin(), ending.end());
+  return script;
+}
+
+// The lines 1..count of a log as a row stores them whole.
+std::string WholeLog(const std::string& log, int count) {
+  std::string whole;
+  std::size_t start = 0;
+  for (int n = 1; n <= count; ++n) {
+    const std::size_t end = log.find("\r\n", start);
+    char number[16];
+    std::snprintf(number, sizeof number, "%10d ", n);
+    whole += (n > 1 ? "\r\n" : "") + std::string(number) + log.substr(start, end - start);
+    start = end + 2;
+  }
+  return whole;
+}
+
+// Each recipient of a long connection keeps a row whose log shows the connection's opening and
+// the row's own command and reply; the lines between are left out with a note, and the last row
+// holds them all. So the rows cost what the lines cost, not their square.
+TEST_F(SMTPLogAnalyzerTest, ALongConnectionsRowsShowTheirOwnLinesAndItsLastRowAllOfThem) {
+  const int recipients = 300;
+  const std::string log = Log(DictionaryAttack(recipients));
+  Run(log);
+  ASSERT_EQ(sink.rows.size(), std::size_t(recipients));
+  const std::string opening = WholeLog(log, 6);
+  for (int i = 0; i < recipients; ++i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    const int logRows = int(sink.value(i, "lg_LogRows").integer);
+    EXPECT_EQ(Show(sink.value(i, "lg_ToAccount")), "user" + std::to_string(i));
+    const std::string stored = DecodeLogText(sink.value(i, "lg_Log").text);
+    if (i == recipients - 1 || logRows <= TLogRows::kWholeLines) {
+      EXPECT_EQ(stored, WholeLog(log, logRows));
+      continue;
+    }
+    // Opening, note, the row's command, its reply and the next recipient's command that ended it.
+    const std::string own = "<user" + std::to_string(i) + "@example.com>";
+    const std::string ownLines = WholeLog(log, logRows).substr(WholeLog(log, logRows - 3).size() + 2);
+    EXPECT_EQ(stored, opening + "\r\n       ... " + std::to_string(logRows - 9) +
+                          " lines left out; the connection's last row holds all its lines\r\n" + ownLines);
+    EXPECT_NE(ownLines.find("RCPT TO:" + own), std::string::npos);
+    EXPECT_NE(ownLines.find(">>> 550 5.1.1 " + own), std::string::npos);
+  }
+  EXPECT_EQ(sink.value(recipients - 1, "lg_LogRows").integer, 6 + 2 * recipients + 3);
+}
+
+// Which row is a long connection's last shows only at its next row or its end: however the
+// connection ends, its last stored row holds all its lines, and with details off nothing changes.
+TEST_F(SMTPLogAnalyzerTest, ALongConnectionsLastRowHoldsAllItsLinesHoweverItEnds) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> ending;
+    int lastLogRows;  // lines of the last row, after the 6 + 2 * 150 of the recipients
+  } cases[] = {
+      {"disconnected", {"59 <<< QUIT", "59 DISCONNECTED"}, 2},
+      {"cut off by the end of the file", {"59 <<< NOOP"}, 1},
+      // The row is stored at RSET; what follows is no row of its own.
+      {"stored at RSET", {"58 <<< DATA", "58 >>> 354 go on", "59 <<< RSET", "59 <<< QUIT", "59 DISCONNECTED"}, 3},
+  };
+  const int recipients = 150;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool details : {true, false}) {
+      sink.rows.clear();
+      const std::string log = Log(DictionaryAttack(recipients, c.ending));
+      // Another connection's row in between: rows held back keep their order among themselves.
+      Run(log + S(30, "Connected", "0000002B") + "\r\n" + S(31, "DISCONNECTED", "0000002B") + "\r\n", details);
+      ASSERT_EQ(sink.rows.size(), std::size_t(recipients + 1));
+      std::vector<std::string> recipientsStored;
+      for (std::size_t r = 0; r < sink.rows.size(); ++r)
+        if (Show(sink.value(r, "lg_ThreadID")) == "0000001A") recipientsStored.push_back(Show(sink.value(r, "lg_ToAccount")));
+      ASSERT_EQ(recipientsStored.size(), std::size_t(recipients));
+      for (int i = 0; i < recipients; ++i) EXPECT_EQ(recipientsStored[i], "user" + std::to_string(i));
+      if (!details) {
+        EXPECT_EQ(Show(sink.value(0, "lg_ToAccount")), "user0");  // stored as it came
+        continue;
+      }
+      std::size_t last = 0;
+      for (std::size_t r = 0; r < sink.rows.size(); ++r)
+        if (Show(sink.value(r, "lg_ThreadID")) == "0000001A") last = r;
+      const int lastLogRows = 6 + 2 * recipients + c.lastLogRows;
+      EXPECT_EQ(sink.value(last, "lg_LogRows").integer, lastLogRows);
+      EXPECT_EQ(DecodeLogText(sink.value(last, "lg_Log").text), WholeLog(log, lastLogRows));
+    }
+  }
+}
+
+// A dictionary attack of thousands of recipients keeps every invariant of the fuzz targets,
+// among them the bound on what the rows store per byte read.
+TEST_F(SMTPLogAnalyzerTest, ADictionaryAttackStoresWhatItsLinesCost) {
+  fileName = dir.write("s20070131.log", Log(DictionaryAttack(3000)));
+  EXPECT_EQ(fuzz::AnalyzeAndCheck(ltSMTP, fileName), std::vector<std::string>{});
+}
+
+// A text that every row of a connection carries is cut to what its column holds, once.
+TEST_F(SMTPLogAnalyzerTest, TextsOfAConnectionsRowsAreCutToTheirColumns) {
+  const std::string helo(5000, 'h');
+  Run(Log({"00 Connected", "00 >>> 220 ready", "01 <<< EHLO " + helo, "02 <<< MAIL FROM:<a@b.example>",
+           "02 >>> 250 OK", "03 <<< RCPT TO:<c@d.example>", "03 >>> 250 OK", "03 <<< RCPT TO:<e@d.example>",
+           "03 >>> 250 OK", "04 DISCONNECTED"}));
+  ASSERT_EQ(sink.rows.size(), 2u);
+  for (std::size_t r = 0; r < 2; ++r) EXPECT_EQ(Show(sink.value(r, "lg_Helo")), helo.substr(0, TRow::kMaxText));
 }
 
 TEST_F(SMTPLogAnalyzerTest, TableSpec) {

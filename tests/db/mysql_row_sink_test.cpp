@@ -87,6 +87,20 @@ TEST(MySQLRowSinkTest, LengthRuleSendsOnceThePendingTextPassesAMillionCharacters
   EXPECT_EQ(db.sent.size(), 2);  // nothing left to send
 }
 
+// A table batched by rows (anti-virus) is bounded by characters too: a few rows of long lines
+// would otherwise make a batch of hundreds of megabytes.
+TEST(MySQLRowSinkTest, RowCountRuleAlsoSendsOnceThePendingTextPassesAMillionCharacters) {
+  TFakeExecutor db;
+  TMySQLRowSink sink(db);
+  sink.begin(spec(400, false));
+  const std::string big(500001, 'a');
+  sink.store(textRow(big));
+  sink.store(textRow(big));
+  ASSERT_EQ(db.sent.size(), 2);
+  EXPECT_EQ(db.sent[1].count("('a"), 2);
+  EXPECT_EQ(sink.Pending().Count(), 0u);
+}
+
 TEST(MySQLRowSinkTest, ValuesAreJoinedWithCommasAndEscapedOnce) {
   TFakeExecutor db;
   TMySQLRowSink sink(db);

@@ -4,6 +4,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <chrono>
+#include <thread>
 
 #include "core/log_text_codec.h"
 #include "db/db_error.h"
@@ -103,6 +105,34 @@ TEST_F(PreparedRowSinkSQLiteTest, TextsAreCutToTheirColumnsWidthAsTheOtherEngine
   EXPECT_EQ(stored.rows[0][0].toString(), "k");
   EXPECT_EQ(stored.rows[0][1].toString(), QString(20, 'x'));
   EXPECT_EQ(stored.rows[0][2].toInt(), 5000);
+}
+
+// Rows with long logs leave in small blocks: a block goes once it takes its bytes, long before
+// its row count, so the blocks on their way bound the import's memory.
+TEST_F(PreparedRowSinkSQLiteTest, ABlockGoesOnceItTakesItsBytes) {
+  db_.Execute("CREATE TABLE a(as_RSCharset TEXT, as_Log TEXT)");
+  TTableSpec spec;
+  spec.logType = ltAntiSpam;
+  spec.table = "a";
+  spec.columnQuery = "SELECT as_RSCharset FROM a WHERE 1=0";
+  spec.columns = {"as_RSCharset", "as_Log"};
+  TPreparedRowSink sink(db_, 1000, 64 * 1024);
+  sink.begin(spec);
+  for (int i = 0; i < 2; ++i) {
+    TRow row;
+    row.addText("u");
+    row.addLog(std::string(40 * 1024, 'x'));
+    sink.store(row);
+  }
+  // The block is stored in the background; it never would be before finish() if only its rows
+  // counted.
+  qlonglong stored = 0;
+  for (int wait = 0; wait < 1000 && stored < 2; ++wait) {
+    stored = db_.Query("SELECT COUNT(*) FROM a").rows[0][0].toLongLong();
+    if (stored < 2) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(stored, 2);
+  sink.finish();
 }
 
 // The stored log is bound as UTF-8 text: SQLite keeps it as TEXT, and it reads back as the lines.

@@ -5,8 +5,14 @@
 #include <QDate>
 #include <QDateTime>
 
+#include "core/antispam_log_analyzer.h"
+#include "core/antivirus_log_analyzer.h"
 #include "core/kvt_error.h"
 #include "core/log_text_codec.h"
+#include "core/pop3_log_analyzer.h"
+#include "core/smtp_log_analyzer.h"
+#include "db/row_sink_factory.h"
+#include "db/table_statements.h"
 
 namespace kvt {
 namespace {
@@ -86,6 +92,36 @@ TEST(RowBlockTest, LogsAreEncodedPartByPartIntoTheirStoredForm) {
     ASSERT_TRUE(TRowBlock::Encoded(cell));
     EXPECT_EQ(DecodeLogText(block.Text(cell)), lines[r]);
     EXPECT_EQ(block.Value(r, 1).toString().toStdString(), std::string(block.Text(cell)));
+  }
+}
+
+TEST(RowBlockTest, BytesCountTextsAndLogsUntilTheRawLinesAreDropped) {
+  TRowBlock block(ssSQLite);
+  const std::size_t empty = block.Bytes();
+  TRow row;
+  row.addText(std::string(1000, 't'));
+  row.addLog(std::string(50000, 'l'));
+  block.Append(row, {});
+  EXPECT_GE(block.Bytes(), empty + 51000);
+  block.SplitForEncoding(1);
+  TLogTextEncoder encoder;
+  block.EncodeLogs(0, encoder);
+  block.DropRawLogs();
+  EXPECT_LT(block.Bytes(), 2000u);  // the text and 50,000 equal bytes compressed
+}
+
+// The SMTP analyzer cuts the texts of its rows to TRow::kMaxText: no column may hold more.
+TEST(RowBlockTest, NoTextColumnIsWiderThanTheLongestRowText) {
+  TNullRowSink sink;
+  const TSMTPLogAnalyzer smtp(sink);
+  const TPOP3LogAnalyzer pop3(sink);
+  const TAntiSpamLogAnalyzer antiSpam(sink);
+  const TAntiVirusLogAnalyzer antiVirus(sink);
+  for (const TLogAnalyzer* analyzer : std::initializer_list<const TLogAnalyzer*>{&smtp, &pop3, &antiSpam, &antiVirus}) {
+    const TTableSpec& spec = analyzer->TableSpec();
+    const std::vector<int> widths = TextColumnWidths(spec.logType, spec.columns);
+    for (std::size_t i = 0; i < widths.size(); ++i)
+      EXPECT_LE(std::size_t(widths[i]), TRow::kMaxText) << spec.columns[i];
   }
 }
 
