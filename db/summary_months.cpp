@@ -18,11 +18,6 @@ namespace {
 
 QString DayLiteral(TDay day, TSQLSyntax syntax) { return QString::fromStdString(DateLiteral(day, syntax)); }
 
-TDay DayOfValue(const QVariant& value) {
-  const QDate date = value.toDate();
-  return EncodeDate(date.year(), date.month(), date.day());
-}
-
 // The days of the month starting at monthStart.
 QString MonthDays(TSQLSyntax syntax, TDay monthStart) {
   return QStringLiteral("sm_Date>=%1 AND sm_Date<=%2")
@@ -91,7 +86,7 @@ TSummaryMonths::TSummaryMonths(Connection& connection) : connection_(connection)
 std::vector<TDay> TSummaryMonths::Sealed() {
   std::vector<TDay> months;
   for (const QVariantList& row : connection_.Query(SealedMonthsSql()).rows)
-    if (!row.value(0).isNull()) months.push_back(DayOfValue(row.value(0)));
+    if (const std::optional<TDay> month = SummaryDayOfValue(row.value(0))) months.push_back(*month);
   std::sort(months.begin(), months.end());
   return months;
 }
@@ -105,8 +100,10 @@ int TSummaryMonths::SealPast(bool ownTransactions, const TSummaryRollups* rollup
   TDay newest = 0;
   bool any = false;
   for (const QVariantList& row : connection_.Query(QStringLiteral("SELECT sm_Date,sm_State FROM smtp_sum_days")).rows) {
-    if (row.value(0).isNull()) continue;
-    const TDay month = FirstDayOfMonth(DayOfValue(row.value(0)));
+    // A day that is no date (its rows are answered raw) belongs to no month.
+    const std::optional<TDay> day = SummaryDayOfValue(row.value(0));
+    if (!day) continue;
+    const TDay month = FirstDayOfMonth(*day);
     months.insert(month);
     if (row.value(1).toString() != QLatin1String(summary::kClean)) dirty.insert(month);
     newest = any ? std::max(newest, month) : month;

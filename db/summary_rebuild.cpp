@@ -33,11 +33,9 @@ QString Range(TSQLSyntax syntax, const QString& column, std::optional<TDay> firs
 
 std::vector<TDay> Days(Connection& connection, const QString& sql) {
   std::vector<TDay> days;
-  for (const QVariantList& row : connection.Query(sql).rows) {
-    if (row.value(0).isNull()) continue;
-    const QDate date = row.value(0).toDate();
-    days.push_back(EncodeDate(date.year(), date.month(), date.day()));
-  }
+  // A day that is no date is never summarized (its rows stay dirty and are answered raw).
+  for (const QVariantList& row : connection.Query(sql).rows)
+    if (const std::optional<TDay> day = SummaryDayOfValue(row.value(0))) days.push_back(*day);
   return days;
 }
 
@@ -107,7 +105,15 @@ int TSummaryRebuild::Run() {
     // The mark moves to the newest row first; rows it passes over are the days about to be
     // rebuilt or, outside the range, dirty until they are. Without a mark every day is.
     TSummaryTransaction start(connection_);
-    const std::optional<qint64> mark = store.Mark();
+    std::optional<qint64> mark = store.Mark();
+    // A mark above the highest key: the table was emptied or replaced without triggers.
+    if (mark && *mark > 0) {
+      const TQueryResult newest = connection_.Query(QStringLiteral("SELECT MAX(lg_AI) FROM smtp"));
+      if (newest.rows.empty() || newest.rows.front().value(0).isNull() ||
+          newest.rows.front().value(0).toLongLong() < *mark)
+        mark.reset();
+    }
+    forgetUnreadableDaysGone();
     QString unheld;
     if (!mark) {
       for (const QString& sql : EmptySummariesStatements(syntax)) connection_.Execute(sql);
@@ -122,7 +128,13 @@ int TSummaryRebuild::Run() {
                                          "lg_Date FROM smtp WHERE lg_AI>%1)")
                               .arg(*mark));
     }
-    connection_.Execute(QStringLiteral("INSERT INTO smtp_sum_days(sm_Date,sm_State) ") + unheld);
+    try {
+      connection_.Execute(QStringLiteral("INSERT INTO smtp_sum_days(sm_Date,sm_State) ") + unheld);
+    } catch (const std::exception&) {
+      // A day the engine will not copy (a zero date on a strict MySQL): the days that are dates.
+      connection_.Execute(QStringLiteral("INSERT INTO smtp_sum_days(sm_Date,sm_State) ") + unheld +
+                          QStringLiteral(" AND lg_Date>=") + DayLiteral(EncodeDate(1, 1, 1), syntax));
+    }
     store.SetMark();
     start.Commit();
   }
@@ -131,6 +143,25 @@ int TSummaryRebuild::Run() {
   if (!cancelled_) TSummaryMonths(connection_).SealPast(true, rollups_.get());
   rollups_.reset();
   return done;
+}
+
+// A day that is no date stays dirty while it has rows (they are answered raw); once they are
+// gone, or fixed, its state goes.
+void TSummaryRebuild::forgetUnreadableDaysGone() {
+  const TSQLSyntax syntax = connection_.Syntax();
+  for (const QVariantList& row :
+       connection_.Query(QStringLiteral("SELECT sm_Date FROM smtp_sum_days WHERE sm_State='dirty'")).rows) {
+    const QVariant value = row.value(0);
+    if (value.isNull() || SummaryDayOfValue(value)) continue;
+    const bool text = value.typeId() == QMetaType::QString;
+    if (!text && syntax != ssMySQL) continue;
+    const QString day = text ? QStringLiteral("?") : QStringLiteral("'0000-00-00'");
+    const QVariantList params = text ? QVariantList{value, value} : QVariantList{};
+    connection_.Query(QStringLiteral("DELETE FROM smtp_sum_days WHERE sm_Date=%1 AND NOT EXISTS (SELECT 1 FROM smtp "
+                                     "WHERE lg_Date=%1)")
+                          .arg(day),
+                      params);
+  }
 }
 
 // One pass reads every row between the range's first and last key, its days' or not: worth it
@@ -165,9 +196,9 @@ std::map<TDay, TSummaryRebuild::TKeySpan> TSummaryRebuild::daySpans() {
       QStringLiteral("SELECT lg_Date,MIN(lg_AI),MAX(lg_AI),COUNT(*) FROM smtp WHERE %1 GROUP BY lg_Date")
           .arg(Range(ssSQLite, "lg_Date", first_, last_)));
   for (const QVariantList& row : result.rows) {
-    const QDate date = row.value(0).toDate();
-    if (!date.isValid()) continue;
-    spans[EncodeDate(date.year(), date.month(), date.day())] = {row.value(1).toLongLong(), row.value(2).toLongLong(),
+    const std::optional<TDay> day = SummaryDayOfValue(row.value(0));
+    if (!day) continue;
+    spans[*day] = {row.value(1).toLongLong(), row.value(2).toLongLong(),
                                                                 row.value(3).toLongLong()};
   }
   return spans;

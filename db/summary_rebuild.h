@@ -55,6 +55,7 @@ class TSummaryRebuild {
   static constexpr std::size_t kKeysInMemory = 2000000;
 
   std::map<TDay, TKeySpan> daySpans();
+  void forgetUnreadableDaysGone();
   static bool worthOnePass(const std::map<TDay, TKeySpan>& spans);
   int runByStatements(const std::vector<TDay>& days);
   int runScan(const std::vector<TDay>& days, const std::map<TDay, TKeySpan>& spans);

@@ -1,11 +1,13 @@
 #include "db/summary_store.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QStringList>
 
 #include <algorithm>
 #include <set>
 
+#include "core/date_time.h"
 #include "core/value_encoders.h"
 #include "db/connection.h"
 #include "db/sql_dialect.h"
@@ -17,9 +19,14 @@ namespace kvt {
 
 namespace {
 
-TDay DayOfValue(const QVariant& value) {
-  const QDate date = value.toDate();
-  return EncodeDate(date.year(), date.month(), date.day());
+// "already exists" of a table, index or trigger another writer made meanwhile, in the words of
+// SQLite and MySQL ("Table ... already exists", "Trigger ... already exists"), MySQL's index
+// ("Duplicate key name") and SQL Server's ("There is already an object named ...").
+bool AlreadyExists(const std::exception& error) {
+  const QString message = QString::fromUtf8(error.what());
+  return message.contains(QLatin1String("already exists"), Qt::CaseInsensitive) ||
+         message.contains(QLatin1String("Duplicate key name"), Qt::CaseInsensitive) ||
+         message.contains(QLatin1String("There is already an object"), Qt::CaseInsensitive);
 }
 
 QString DayLiteral(TDay day, TSQLSyntax syntax) { return QString::fromStdString(DateLiteral(day, syntax)); }
@@ -40,6 +47,20 @@ std::vector<std::pair<TDay, TDay>> Runs(std::vector<TDay> days) {
 
 }  // namespace
 
+std::optional<TDay> SummaryDayOfValue(const QVariant& value) {
+  if (value.isNull()) return std::nullopt;
+  QDate date;
+  if (value.typeId() == QMetaType::QDate)
+    date = value.toDate();
+  else if (value.typeId() == QMetaType::QDateTime)
+    date = value.toDateTime().date();
+  else if (const QString text = value.toString(); text.size() == 10)
+    date = QDate::fromString(text, Qt::ISODate);
+  TDay day = 0;
+  if (!date.isValid() || !TryEncodeDate(date.year(), date.month(), date.day(), day)) return std::nullopt;
+  return day;
+}
+
 TSummaryStore::TSummaryStore(Connection& connection) : connection_(connection) {}
 
 void TSummaryStore::run(const QStringList& statements) {
@@ -49,7 +70,7 @@ void TSummaryStore::run(const QStringList& statements) {
 std::vector<TDay> TSummaryStore::days(const QString& sql) {
   std::vector<TDay> result;
   for (const QVariantList& row : connection_.Query(sql).rows)
-    if (!row.value(0).isNull()) result.push_back(DayOfValue(row.value(0)));
+    if (const std::optional<TDay> day = SummaryDayOfValue(row.value(0))) result.push_back(*day);
   std::sort(result.begin(), result.end());
   result.erase(std::unique(result.begin(), result.end()), result.end());
   return result;
@@ -59,43 +80,113 @@ bool TSummaryStore::TablesExist() {
   return connection_.Tables().contains(QLatin1String(summary::kMarkTable), Qt::CaseInsensitive);
 }
 
+void TSummaryStore::runCreating(const QStringList& statements) {
+  for (const QString& sql : statements) {
+    try {
+      connection_.Execute(sql);
+    } catch (const std::exception& error) {
+      if (!AlreadyExists(error)) throw;
+    }
+  }
+}
+
 void TSummaryStore::EnsureTables() {
   const TSQLSyntax syntax = connection_.Syntax();
   if (!HasStatements(syntax)) return;
   const QStringList tables = connection_.Tables();
   if (!tables.contains(QStringLiteral("smtp"), Qt::CaseInsensitive)) return;
-  if (tables.contains(QLatin1String(summary::kMarkTable), Qt::CaseInsensitive)) {
-    // Summary tables of an earlier version: the month rollups come, the day tables' reader keys go.
-    for (const QString& sql : DropRetiredSummaryIndexStatements(syntax) + CreateMonthRollupStatements(syntax)) {
+  const bool hadMark = tables.contains(QLatin1String(summary::kMarkTable), Qt::CaseInsensitive);
+  const auto missing = [&](const char* table) { return !tables.contains(QLatin1String(table), Qt::CaseInsensitive); };
+  bool dayTableMissing = false;
+  bool rollupMissing = false;
+  for (const char* table : {summary::kHourTable, summary::kDomainTable, summary::kAccountTable, summary::kIpTable,
+                            summary::kDaysTable})
+    dayTableMissing = dayTableMissing || missing(table);
+  for (const char* table : {summary::kDailyTable, summary::kDomainMonthTable, summary::kAccountMonthTable,
+                            summary::kIpMonthTable, summary::kSealedTable})
+    rollupMissing = rollupMissing || missing(table);
+  if (hadMark) {
+    // Summary tables of an earlier version: the day tables' reader keys go.
+    for (const QString& sql : DropRetiredSummaryIndexStatements(syntax)) {
       try {
         connection_.Execute(sql);
       } catch (const std::exception&) {
-        // Already done (only SQLite says IF [NOT] EXISTS).
+        // Already done (only SQLite says IF EXISTS).
       }
     }
-    return;
   }
-  run(CreateSummaryTablesStatements(syntax));
-  // Triggers left from summary tables dropped by hand would refuse their new twins.
-  for (const QString& sql : DropSummaryTriggersStatements(syntax)) {
-    try {
-      connection_.Execute(sql);
-    } catch (const std::exception&) {
+  if (!hadMark || dayTableMissing || rollupMissing) runCreating(CreateSummaryTablesStatements(syntax));
+  // A day table dropped by hand took sums of every day with it: nothing summarized counts until
+  // a rebuild (readers answer from the rows, the next import builds its own days). A rollup
+  // table dropped: no month is sealed until its days are added up again.
+  if (hadMark && dayTableMissing) connection_.Execute(QStringLiteral("DELETE FROM smtp_sum_mark"));
+  if (hadMark && rollupMissing) connection_.Execute(QStringLiteral("DELETE FROM smtp_sum_sealed"));
+  ensureTriggers();
+}
+
+std::map<QString, QString> TSummaryStore::triggersOnSmtp(bool& listed) {
+  std::map<QString, QString> triggers;
+  listed = true;
+  QString sql;
+  switch (connection_.Syntax()) {
+    case ssSQLite:
+      sql = QStringLiteral("SELECT name,sql FROM sqlite_master WHERE type='trigger' AND tbl_name='smtp'");
+      break;
+    case ssMySQL:
+      sql = QStringLiteral("SELECT TRIGGER_NAME,ACTION_STATEMENT FROM information_schema.TRIGGERS WHERE "
+                           "TRIGGER_SCHEMA=DATABASE() AND EVENT_OBJECT_TABLE='smtp'");
+      break;
+    default:
+      listed = false;
+      return triggers;
+  }
+  for (const QVariantList& row : connection_.Query(sql).rows)
+    triggers[row.value(0).toString().toLower()] = row.value(1).toString();
+  return triggers;
+}
+
+void TSummaryStore::ensureTriggers() {
+  const TSQLSyntax syntax = connection_.Syntax();
+  const QStringList names = SummaryTriggerNames(syntax);
+  const QStringList texts = CreateSummaryTriggersStatements(syntax);
+  const QStringList drops = DropSummaryTriggersStatements(syntax);
+  bool listed = false;
+  const std::map<QString, QString> existing = triggersOnSmtp(listed);
+  bool anyThere = false;
+  for (const QString& name : names) anyThere = anyThere || existing.count(name);
+  for (qsizetype i = 0; i < names.size(); ++i) {
+    const auto found = existing.find(names[i]);
+    // SQLite keeps the whole CREATE text, MySQL the body after FOR EACH ROW.
+    if (found != existing.end() && !found->second.isEmpty() && texts[i].endsWith(found->second.trimmed())) continue;
+    if (found != existing.end() || !listed) {
+      try {
+        connection_.Execute(drops[i]);
+      } catch (const std::exception&) {
+        // Not there (SQL Server has no IF EXISTS): nothing to replace.
+      }
     }
+    runCreating({texts[i]});
   }
-  run(CreateSummaryTriggersStatements(syntax));
+  // No trigger of ours on smtp, yet summaries with a mark: the smtp table was dropped and made
+  // again (or restored) without them, and what changed meanwhile is unknown.
+  if (listed && !anyThere) connection_.Execute(QStringLiteral("DELETE FROM smtp_sum_mark"));
 }
 
 void TSummaryStore::CreateForNewTable() {
   const TSQLSyntax syntax = connection_.Syntax();
-  for (const QString& sql : DropSummaryTriggersStatements(syntax) + DropSummaryTablesStatements(syntax)) {
-    try {
-      connection_.Execute(sql);
-    } catch (const std::exception&) {
-      // Not there: nothing to drop.
-    }
+  // Several importers may create a new database at once: whatever another made stays, and the
+  // summaries are emptied only while smtp has no row (leftovers of a table dropped by hand).
+  runCreating(CreateSummaryTablesStatements(syntax));
+  ensureTriggers();
+  TSummaryTransaction transaction(connection_);
+  const QString lock = syntax == ssMySQL ? QStringLiteral(" FOR UPDATE") : QString();
+  const QString first = syntax == ssMSSQLServer ? QStringLiteral("SELECT TOP 1 lg_AI FROM smtp")
+                                                : QStringLiteral("SELECT lg_AI FROM smtp LIMIT 1") + lock;
+  if (connection_.Query(first).rows.empty()) {
+    run(EmptySummariesStatements(syntax));
+    run({FirstMarkStatement(syntax)});
   }
-  run(CreateSummariesOfNewTableStatements(syntax));
+  transaction.Commit();
 }
 
 std::optional<qint64> TSummaryStore::Mark() {
@@ -116,11 +207,15 @@ void TSummaryStore::SummarizeImport(qint64 firstAI, qint64 lastAI, const TSummar
   // Days of rows this import did not store and the summaries do not hold: dirty, so that moving
   // the mark past them hides nothing.
   std::vector<TDay> unheld;
-  if (!mark) {
+  // Keys restarted at or below the mark: the table was emptied or replaced without triggers
+  // (TRUNCATE), and nothing summarized is known to hold.
+  if (!mark || *mark >= firstAI) {
     run(EmptySummariesStatements(syntax));
+    markUnreadableDays(QStringLiteral("lg_AI<%1").arg(firstAI));
     unheld = days(QStringLiteral("SELECT DISTINCT lg_Date FROM smtp WHERE lg_AI<%1").arg(firstAI));
   } else if (*mark < firstAI - 1) {
     unheld = days(QStringLiteral("SELECT DISTINCT lg_Date FROM smtp WHERE lg_AI>%1 AND lg_AI<%2").arg(*mark).arg(firstAI));
+    markUnreadableDays(QStringLiteral("lg_AI>%1 AND lg_AI<%2").arg(*mark).arg(firstAI));
   }
   const std::vector<TDay> dirtyBefore =
       days(QStringLiteral("SELECT sm_Date FROM smtp_sum_days WHERE sm_State=%1").arg(dirty));
@@ -175,6 +270,25 @@ void TSummaryStore::markClean(TDay day) {
                           .arg(DayLiteral(day, connection_.Syntax()), QLatin1String(summary::kClean)));
 }
 
+void TSummaryStore::markUnreadableDays(const QString& rows) {
+  // Such a day is never summarized; its rows answer while it is dirty. Some engines refuse to
+  // copy the value (a strict MySQL with a zero date): then only the rows' day stays unknown,
+  // which no writer may fail on.
+  std::vector<QVariant> unreadable;
+  for (const QVariantList& row :
+       connection_.Query(QStringLiteral("SELECT DISTINCT lg_Date FROM smtp WHERE %1 AND lg_Date IS NOT NULL").arg(rows))
+           .rows)
+    if (!SummaryDayOfValue(row.value(0))) unreadable.push_back(row.value(0));
+  if (unreadable.empty()) return;
+  try {
+    connection_.Execute(QStringLiteral("INSERT INTO smtp_sum_days(sm_Date,sm_State) SELECT DISTINCT lg_Date,'dirty' FROM "
+                                       "smtp WHERE %1 AND lg_Date IS NOT NULL AND lg_Date NOT IN (SELECT sm_Date FROM "
+                                       "smtp_sum_days)")
+                            .arg(rows));
+  } catch (const std::exception&) {
+  }
+}
+
 std::vector<TDay> TSummaryStore::DaysOfKeys(qint64 firstAI, std::optional<qint64> lastAI, const QString& server) {
   QString sql = QStringLiteral("SELECT DISTINCT lg_Date FROM smtp WHERE lg_AI>=%1").arg(firstAI);
   if (lastAI) sql += QStringLiteral(" AND lg_AI<=%1").arg(*lastAI);
@@ -208,7 +322,7 @@ TSummaryFreshness ReadSummaryFreshness(Connection& connection, std::optional<TDa
   freshness.built = true;
   for (const QVariantList& row :
        connection.Query(UnsummarizedDaysSql(connection.Syntax(), *mark, first, last)).rows)
-    if (!row.value(0).isNull()) freshness.unsummarized.push_back(DayOfValue(row.value(0)));
+    if (const std::optional<TDay> day = SummaryDayOfValue(row.value(0))) freshness.unsummarized.push_back(*day);
   std::sort(freshness.unsummarized.begin(), freshness.unsummarized.end());
   freshness.unsummarized.erase(std::unique(freshness.unsummarized.begin(), freshness.unsummarized.end()),
                                freshness.unsummarized.end());

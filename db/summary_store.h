@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -30,11 +33,15 @@ class TSummaryStore {
 
   // A database made before the summaries existed gets the empty tables and the triggers, without
   // a mark (every answer raw until a rebuild or the next import). Needs the smtp table; does
-  // nothing without it or when the tables are there.
+  // nothing without it. A summary table dropped by hand is made again (a day table: without the
+  // mark; a rollup: no month sealed), triggers of an earlier version are replaced, and missing
+  // ones made again (none at all: the mark goes, what changed meanwhile is unknown). Safe when
+  // another writer creates the same at the same time.
   void EnsureTables();
   bool TablesExist();
   // With a new, empty smtp table: fresh summaries with the mark at 0 (leftovers of a smtp table
-  // dropped by hand go first).
+  // dropped by hand are emptied). Safe when several importers create a new database at once:
+  // what another made stays, and sums are emptied only while smtp has no row.
   void CreateForNewTable();
   // sm_LastAI; none when the summaries were never built.
   std::optional<qint64> Mark();
@@ -67,12 +74,23 @@ class TSummaryStore {
 
  private:
   void run(const QStringList& statements);
+  // Each statement; "already exists" (another writer was first) is success.
+  void runCreating(const QStringList& statements);
+  void ensureTriggers();
+  // name (lower case) -> its text as the engine keeps it; listed false where they cannot be read.
+  std::map<QString, QString> triggersOnSmtp(bool& listed);
+  // The days of rows (a condition on smtp) that are no valid date: dirty.
+  void markUnreadableDays(const QString& rows);
   std::vector<TDay> days(const QString& sql);
   bool holdsExactly(const TSummaryAggregator& rows, qint64 firstAI, qint64 lastAI, std::optional<qint64> rowsChanged);
   void markClean(TDay day);
 
   Connection& connection_;
 };
+
+// A stored day as a day; none for NULL and for a value that is no valid date ('', '2024-11-31',
+// '30.11.2024', MySQL's '0000-00-00'): such rows are never summarized.
+std::optional<TDay> SummaryDayOfValue(const QVariant& value);
 
 // The freshness of the days first to last (either open) as the summaries hold them.
 TSummaryFreshness ReadSummaryFreshness(Connection& connection, std::optional<TDay> first, std::optional<TDay> last);

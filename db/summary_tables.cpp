@@ -255,10 +255,11 @@ std::string SummaryColumnNames(const char* table) {
 QStringList CreateSummaryTablesStatements(TSQLSyntax syntax) {
   if (!HasStatements(syntax)) return {};
   QStringList statements;
-  for (const TSummaryTable& table : kTables) statements << CreateTableText(syntax, table) << IndexTexts(syntax, table);
+  for (const TSummaryTable& table : kTables)
+    statements << CreateTableText(syntax, table, true) << IndexTexts(syntax, table, true);
   for (const TSummaryTable& table : kRollupTables)
-    statements << CreateTableText(syntax, table) << IndexTexts(syntax, table);
-  return statements + UnsealTriggerTexts(syntax, false);
+    statements << CreateTableText(syntax, table, true) << IndexTexts(syntax, table, true);
+  return statements + UnsealTriggerTexts(syntax, true);
 }
 
 QStringList CreateMonthRollupStatements(TSQLSyntax syntax) {
@@ -288,9 +289,17 @@ QStringList DropRetiredSummaryIndexStatements(TSQLSyntax syntax) {
 
 QStringList CreateSummaryTriggersStatements(TSQLSyntax syntax) {
   switch (syntax) {
-    case ssSQLite:
-      // Keys above the highest row left are handed out again: the mark goes down to it.
+    case ssSQLite: {
+      const QString dirtyOnConflict =
+          QStringLiteral(" ON CONFLICT(sm_Date) DO UPDATE SET sm_State='dirty' WHERE sm_State<>'dirty'; ");
+      // The day of the row holding a key: REPLACE deletes it without a delete trigger (unless
+      // recursive_triggers is on, which no other program sets).
+      const QString dayOfKey =
+          QStringLiteral("INSERT INTO smtp_sum_days(sm_Date,sm_State) SELECT lg_Date,'dirty' FROM smtp WHERE "
+                         "lg_AI=NEW.lg_AI AND lg_Date IS NOT NULL") +
+          dirtyOnConflict;
       return {
+          // Keys above the highest row left are handed out again: the mark goes down to it.
           QStringLiteral(
               "CREATE TRIGGER smtp_sum_deleted AFTER DELETE ON smtp BEGIN "
               "INSERT INTO smtp_sum_days(sm_Date,sm_State) SELECT OLD.lg_Date,'dirty' WHERE OLD.lg_Date IS NOT NULL "
@@ -302,47 +311,94 @@ QStringList CreateSummaryTriggersStatements(TSQLSyntax syntax) {
               "INSERT INTO smtp_sum_days(sm_Date,sm_State) SELECT OLD.lg_Date,'dirty' WHERE OLD.lg_Date IS NOT NULL "
               "ON CONFLICT(sm_Date) DO UPDATE SET sm_State='dirty' WHERE sm_State<>'dirty'; "
               "INSERT INTO smtp_sum_days(sm_Date,sm_State) SELECT NEW.lg_Date,'dirty' WHERE NEW.lg_Date IS NOT NULL "
-              "ON CONFLICT(sm_Date) DO UPDATE SET sm_State='dirty' WHERE sm_State<>'dirty'; END")};
+              "ON CONFLICT(sm_Date) DO UPDATE SET sm_State='dirty' WHERE sm_State<>'dirty'; END"),
+          // A row given its own key (a restored backup, REPLACE): its day when the key is not above
+          // the mark, which would have found it, and the day of the row it replaces. KVT's own rows
+          // take new keys (-1 here) and cost one comparison.
+          QStringLiteral("CREATE TRIGGER smtp_sum_inserting BEFORE INSERT ON smtp WHEN NEW.lg_AI<>-1 BEGIN ") +
+              dayOfKey +
+              QStringLiteral("INSERT INTO smtp_sum_days(sm_Date,sm_State) SELECT NEW.lg_Date,'dirty' WHERE "
+                             "NEW.lg_Date IS NOT NULL AND NEW.lg_AI<=(SELECT MAX(sm_LastAI) FROM smtp_sum_mark)") +
+              dirtyOnConflict + QStringLiteral("END"),
+          // UPDATE OR REPLACE of a key onto another row's deletes that row without a trigger.
+          QStringLiteral("CREATE TRIGGER smtp_sum_rekeyed BEFORE UPDATE OF lg_AI ON smtp WHEN NEW.lg_AI<>OLD.lg_AI "
+                         "BEGIN ") +
+              dayOfKey + QStringLiteral("END")};
+    }
     case ssMySQL:
+      // REPLACE fires the delete triggers (a table with delete triggers has its row deleted,
+      // never updated in place).
       return {
+          // Lowered only, as on the other engines: rows stored outside KVT stay above it.
           QStringLiteral(
               "CREATE TRIGGER smtp_sum_deleted AFTER DELETE ON smtp FOR EACH ROW BEGIN "
               "IF OLD.lg_Date IS NOT NULL THEN INSERT INTO smtp_sum_days(sm_Date,sm_State) "
               "VALUES(OLD.lg_Date,'dirty') ON DUPLICATE KEY UPDATE sm_State='dirty'; END IF; "
               "UPDATE smtp_sum_mark SET sm_LastAI=(SELECT COALESCE(MAX(lg_AI),0) FROM smtp) "
-              "WHERE sm_LastAI>=OLD.lg_AI; END"),
+              "WHERE sm_LastAI>=OLD.lg_AI AND OLD.lg_AI>(SELECT COALESCE(MAX(lg_AI),0) FROM smtp); END"),
           QStringLiteral(
               "CREATE TRIGGER smtp_sum_updated AFTER UPDATE ON smtp FOR EACH ROW BEGIN "
               "IF OLD.lg_Date IS NOT NULL THEN INSERT INTO smtp_sum_days(sm_Date,sm_State) "
               "VALUES(OLD.lg_Date,'dirty') ON DUPLICATE KEY UPDATE sm_State='dirty'; END IF; "
               "IF NEW.lg_Date IS NOT NULL THEN INSERT INTO smtp_sum_days(sm_Date,sm_State) "
-              "VALUES(NEW.lg_Date,'dirty') ON DUPLICATE KEY UPDATE sm_State='dirty'; END IF; END")};
+              "VALUES(NEW.lg_Date,'dirty') ON DUPLICATE KEY UPDATE sm_State='dirty'; END IF; END"),
+          // A row stored with a key not above the mark (a restored backup, keys restarted after
+          // TRUNCATE): its day. KVT's own rows take keys above it.
+          QStringLiteral(
+              "CREATE TRIGGER smtp_sum_inserted AFTER INSERT ON smtp FOR EACH ROW BEGIN "
+              "IF NEW.lg_Date IS NOT NULL AND NEW.lg_AI<=(SELECT MAX(sm_LastAI) FROM smtp_sum_mark) THEN "
+              "INSERT INTO smtp_sum_days(sm_Date,sm_State) VALUES(NEW.lg_Date,'dirty') ON DUPLICATE KEY UPDATE "
+              "sm_State='dirty'; END IF; END")};
     case ssMSSQLServer:
       return {QStringLiteral(
-          "CREATE TRIGGER smtp_sum_changed ON smtp AFTER DELETE,UPDATE AS BEGIN SET NOCOUNT ON; "
-          "UPDATE smtp_sum_days SET sm_State='dirty' WHERE sm_Date IN (SELECT lg_Date FROM deleted UNION "
-          "SELECT lg_Date FROM inserted); "
-          "INSERT INTO smtp_sum_days(sm_Date,sm_State) SELECT DISTINCT d.lg_Date,'dirty' FROM (SELECT lg_Date "
-          "FROM deleted UNION SELECT lg_Date FROM inserted) d WHERE d.lg_Date IS NOT NULL AND NOT EXISTS "
-          "(SELECT 1 FROM smtp_sum_days s WHERE s.sm_Date=d.lg_Date); "
-          "UPDATE smtp_sum_mark SET sm_LastAI=(SELECT COALESCE(MAX(lg_AI),0) FROM smtp) "
-          "WHERE sm_LastAI>(SELECT COALESCE(MAX(lg_AI),0) FROM smtp); END")};
+                  "CREATE TRIGGER smtp_sum_changed ON smtp AFTER DELETE,UPDATE AS BEGIN SET NOCOUNT ON; "
+                  "UPDATE smtp_sum_days SET sm_State='dirty' WHERE sm_Date IN (SELECT lg_Date FROM deleted UNION "
+                  "SELECT lg_Date FROM inserted); "
+                  "INSERT INTO smtp_sum_days(sm_Date,sm_State) SELECT DISTINCT d.lg_Date,'dirty' FROM (SELECT lg_Date "
+                  "FROM deleted UNION SELECT lg_Date FROM inserted) d WHERE d.lg_Date IS NOT NULL AND NOT EXISTS "
+                  "(SELECT 1 FROM smtp_sum_days s WHERE s.sm_Date=d.lg_Date); "
+                  "UPDATE smtp_sum_mark SET sm_LastAI=(SELECT COALESCE(MAX(lg_AI),0) FROM smtp) "
+                  "WHERE sm_LastAI>(SELECT COALESCE(MAX(lg_AI),0) FROM smtp); END"),
+              QStringLiteral(
+                  "CREATE TRIGGER smtp_sum_inserted ON smtp AFTER INSERT AS BEGIN SET NOCOUNT ON; "
+                  "UPDATE smtp_sum_days SET sm_State='dirty' WHERE sm_Date IN (SELECT lg_Date FROM inserted WHERE "
+                  "lg_AI<=(SELECT MAX(sm_LastAI) FROM smtp_sum_mark)); "
+                  "INSERT INTO smtp_sum_days(sm_Date,sm_State) SELECT DISTINCT i.lg_Date,'dirty' FROM inserted i "
+                  "WHERE i.lg_Date IS NOT NULL AND i.lg_AI<=(SELECT MAX(sm_LastAI) FROM smtp_sum_mark) AND NOT "
+                  "EXISTS (SELECT 1 FROM smtp_sum_days s WHERE s.sm_Date=i.lg_Date); END")};
+    default:
+      return {};
+  }
+}
+
+QStringList SummaryTriggerNames(TSQLSyntax syntax) {
+  switch (syntax) {
+    case ssSQLite:
+      return {QStringLiteral("smtp_sum_deleted"), QStringLiteral("smtp_sum_updated"),
+              QStringLiteral("smtp_sum_inserting"), QStringLiteral("smtp_sum_rekeyed")};
+    case ssMySQL:
+      return {QStringLiteral("smtp_sum_deleted"), QStringLiteral("smtp_sum_updated"),
+              QStringLiteral("smtp_sum_inserted")};
+    case ssMSSQLServer:
+      return {QStringLiteral("smtp_sum_changed"), QStringLiteral("smtp_sum_inserted")};
     default:
       return {};
   }
 }
 
 QStringList DropSummaryTriggersStatements(TSQLSyntax syntax) {
-  switch (syntax) {
-    case ssSQLite:
-    case ssMySQL:
-      return {QStringLiteral("DROP TRIGGER IF EXISTS smtp_sum_deleted"),
-              QStringLiteral("DROP TRIGGER IF EXISTS smtp_sum_updated")};
-    case ssMSSQLServer:
-      return {QStringLiteral("DROP TRIGGER smtp_sum_changed")};
-    default:
-      return {};
-  }
+  QStringList statements;
+  for (const QString& name : SummaryTriggerNames(syntax))
+    statements << (syntax == ssMSSQLServer ? QStringLiteral("DROP TRIGGER ") : QStringLiteral("DROP TRIGGER IF EXISTS ")) +
+                      name;
+  return statements;
+}
+
+QStringList SummaryTableNames() {
+  QStringList names;
+  for (const TSummaryTable& table : kTables) names << Latin1(table.name);
+  for (const TSummaryTable& table : kRollupTables) names << Latin1(table.name);
+  return names;
 }
 
 QStringList DropSummaryTablesStatements(TSQLSyntax syntax) {
@@ -357,7 +413,7 @@ QStringList DropSummaryTablesStatements(TSQLSyntax syntax) {
 QStringList CreateSummariesOfNewTableStatements(TSQLSyntax syntax) {
   if (!HasStatements(syntax)) return {};
   return CreateSummaryTablesStatements(syntax) + CreateSummaryTriggersStatements(syntax) +
-         QStringList{QStringLiteral("INSERT INTO smtp_sum_mark(sm_LastAI) VALUES(0)")};
+         QStringList{FirstMarkStatement(syntax)};
 }
 
 QStringList EmptySummariesStatements(TSQLSyntax syntax) {
@@ -430,6 +486,31 @@ QStringList RebuildMarkStatements(TSQLSyntax syntax) {
 }
 
 QString SummaryMarkSql() { return QStringLiteral("SELECT sm_LastAI FROM smtp_sum_mark"); }
+
+QString FirstMarkStatement(TSQLSyntax syntax) {
+  return QStringLiteral("INSERT INTO smtp_sum_mark(sm_LastAI) SELECT 0%1 WHERE NOT EXISTS (SELECT 1 FROM smtp_sum_mark)")
+      .arg(syntax == ssMySQL ? QStringLiteral(" FROM DUAL") : QString());
+}
+
+QString SummaryCheckSql(TSQLSyntax syntax) {
+  QStringList names = SummaryTableNames();
+  QString present;
+  if (syntax == ssSQLite) {
+    names += SummaryTriggerNames(syntax);
+    present = QStringLiteral("(SELECT COUNT(*) FROM sqlite_master WHERE type IN ('table','trigger') AND name IN ('%1'))");
+  } else if (syntax == ssMySQL) {
+    present = QStringLiteral(
+        "(SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA=DATABASE() AND TABLE_NAME IN ('%1'))");
+  } else {
+    return QStringLiteral("SELECT sm_LastAI,(SELECT MAX(lg_AI) FROM smtp),%1 FROM smtp_sum_mark").arg(names.size());
+  }
+  return QStringLiteral("SELECT sm_LastAI,(SELECT MAX(lg_AI) FROM smtp),%1 FROM smtp_sum_mark")
+      .arg(present.arg(names.join(QStringLiteral("','"))));
+}
+
+int SummaryCheckObjectCount(TSQLSyntax syntax) {
+  return int(SummaryTableNames().size() + (syntax == ssSQLite ? SummaryTriggerNames(syntax).size() : 0));
+}
 
 QString UnsummarizedDaysSql(TSQLSyntax syntax, qint64 lastAI, std::optional<TDay> first, std::optional<TDay> last) {
   return QStringLiteral(

@@ -44,11 +44,15 @@ namespace kvt {
 // without TImportLedger::Record are above the mark until TSummaryRebuild summarizes them.
 //
 // Triggers on smtp DELETE and UPDATE (SQLite, MySQL, MSSQLServer) mark the OLD and NEW day dirty,
-// and a DELETE lowers sm_LastAI to the highest key left when it deleted rows above it: SQLite
-// (and MySQL after a restart, on older servers) hands those keys out again, so rows inserted
-// later would otherwise hide below the mark. MSAccess has no triggers: a change there outside KVT
-// is not detected (rows added outside are, by their keys); "kvtreport summarize" repairs it.
-// Rows inserted outside KVT with an explicit key below the mark are not detected either.
+// and a DELETE lowers sm_LastAI (never raises it) to the highest key left when it deleted rows
+// above it: SQLite (and MySQL after a restart, on older servers) hands those keys out again, so
+// rows inserted later would otherwise hide below the mark. A trigger on INSERT marks the day of a
+// row stored with a key not above the mark (a restored backup, keys restarted after TRUNCATE) and,
+// on SQLite, the day of the row a REPLACE takes the key of (SQLite deletes it without a delete
+// trigger). A mark above the highest key means the table was emptied or replaced without
+// triggers (TRUNCATE): nothing summarized counts. MSAccess has no triggers: a change there
+// outside KVT is not detected (rows added outside are, by their keys); "kvtreport summarize"
+// repairs it. A day that is no valid date is never summarized: its rows make it dirty.
 //
 // Rollups of whole months (db/summary_months.h), for readers over long histories: the hour table
 // without the hour (per day), the domain, account and IP tables per month (sm_Date holds the
@@ -104,7 +108,8 @@ constexpr const char* kRecipient = "R";
 // the key columns, then sm_Count, sm_Size, sm_Duration and, on the hour and daily tables, the
 // duration count, minimum and maximum.
 std::string SummaryColumnNames(const char* table);
-// The tables in the order above, with their indexes (and the trigger that unseals months).
+// The tables in the order above, with their indexes (and the trigger that unseals months), each
+// "IF NOT EXISTS" where the dialect has it.
 QStringList CreateSummaryTablesStatements(TSQLSyntax syntax);
 // The month rollups alone, for summary tables made before them: "IF NOT EXISTS" where the dialect
 // has it, elsewhere an existing table or trigger makes its statement fail.
@@ -115,6 +120,10 @@ QStringList DropRetiredSummaryIndexStatements(TSQLSyntax syntax);
 // The triggers on smtp that mark days changed outside KVT (none on MSAccess).
 QStringList CreateSummaryTriggersStatements(TSQLSyntax syntax);
 QStringList DropSummaryTriggersStatements(TSQLSyntax syntax);
+// Their names, in the order of CreateSummaryTriggersStatements.
+QStringList SummaryTriggerNames(TSQLSyntax syntax);
+// Every summary and rollup table, in the order of CreateSummaryTablesStatements.
+QStringList SummaryTableNames();
 // The tables ("IF EXISTS" where the dialect has it); the triggers go with the smtp table.
 QStringList DropSummaryTablesStatements(TSQLSyntax syntax);
 // Tables, triggers and the mark at 0: the summaries of a new, empty smtp table.
@@ -136,6 +145,13 @@ QStringList RebuildMarkStatements(TSQLSyntax syntax);
 
 // SELECT of sm_LastAI: no row = never summarized.
 QString SummaryMarkSql();
+// The mark row at 0 unless there is one (safe when several writers create the tables at once).
+QString FirstMarkStatement(TSQLSyntax syntax);
+// A reader's check in one row: sm_LastAI, the highest smtp key (NULL without rows) and how many of
+// the summary tables (and, on SQLite, of the triggers on smtp) exist; SummaryCheckObjectCount
+// when all do. No row: never summarized.
+QString SummaryCheckSql(TSQLSyntax syntax);
+int SummaryCheckObjectCount(TSQLSyntax syntax);
 // SELECT of the days from first to last (either open) the summaries do not hold exactly: days
 // with a row above the mark and dirty days. Only meaningful when the mark row exists. Column 0 is
 // the day, as the dialect returns dates.

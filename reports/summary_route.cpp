@@ -27,7 +27,7 @@ TSummaryCheck::TSummaryCheck(const TReportQuery& query) : syntax_(query.syntax()
   dates_.to = query.base.to;
 }
 
-QString TSummaryCheck::MarkStatement() { return SummaryMarkSql(); }
+QString TSummaryCheck::MarkStatement() const { return SummaryCheckSql(syntax_); }
 
 QString TSummaryCheck::DaysStatement(const QVariant& lastAI) const {
   // Every unsummarized day, the range's days picked by State: with a day range in the statement
@@ -49,6 +49,12 @@ TSummaryState TSummaryCheck::State(const TQueryResult& mark, const TQueryResult&
                                    const TQueryResult& sealed) const {
   TSummaryState state;
   state.built = !mark.rows.empty() && !mark.rows.front().value(0).isNull();
+  if (state.built && mark.rows.front().size() >= 3) {
+    const QVariantList& row = mark.rows.front();
+    const qint64 lastAI = row.value(0).toLongLong();
+    state.replaced = lastAI > 0 && (row.value(1).isNull() || row.value(1).toLongLong() < lastAI);
+    state.incomplete = row.value(2).toInt() < SummaryCheckObjectCount(syntax_);
+  }
   for (const QVariantList& row : days.rows) {
     const QDate day = dayOf(row.value(0));
     if (!day.isValid())
@@ -65,39 +71,63 @@ TSummaryState TSummaryCheck::State(const TQueryResult& mark, const TQueryResult&
   return state;
 }
 
+namespace {
+
+const char* const kRebuild = "Rebuild them with \"kvtreport summarize\" or KVT's \"Rebuild summaries\".";
+
+// "2024-05-01, 2024-05-03" or "7 days, 2024-05-01 to 2024-05-07".
+QString DaysText(const QList<QDate>& days) {
+  const qsizetype count = days.size();
+  if (count == 0) return {};
+  if (count <= kNamedDays) {
+    QStringList names;
+    for (const QDate& day : days) names << day.toString(Qt::ISODate);
+    return names.join(QStringLiteral(", "));
+  }
+  return QStringLiteral("%1 days, %2 to %3")
+      .arg(count)
+      .arg(days.front().toString(Qt::ISODate), days.back().toString(Qt::ISODate));
+}
+
+}  // namespace
+
 QString SummariesNotUsedText(const TSummaryState& state) {
-  const QString rebuild =
-      QStringLiteral("Rebuild them with \"kvtreport summarize\" or KVT's \"Rebuild summaries\".");
+  const QString rebuild = QLatin1String(kRebuild);
   if (!state.built)
     return QStringLiteral("Answered from the log rows: this database has no summaries yet. ") + rebuild;
-  QString days;
-  const qsizetype count = state.unsummarized.size();
-  if (count > 0 && count <= kNamedDays) {
-    QStringList names;
-    for (const QDate& day : state.unsummarized) names << day.toString(Qt::ISODate);
-    days = names.join(QStringLiteral(", "));
-  } else if (count > kNamedDays) {
-    days = QStringLiteral("%1 days, %2 to %3")
-               .arg(count)
-               .arg(state.unsummarized.front().toString(Qt::ISODate), state.unsummarized.back().toString(Qt::ISODate));
-  }
+  if (state.replaced)
+    return QStringLiteral("Answered from the log rows: the smtp table was emptied or replaced outside KVT. ") + rebuild;
+  if (state.incomplete)
+    return QStringLiteral("Answered from the log rows: a summary table or trigger is missing. ") + rebuild;
+  QString days = DaysText(state.unsummarized);
   if (state.undated > 0) days += (days.isEmpty() ? QString() : QStringLiteral(" and ")) + QStringLiteral("rows without a day");
   return QStringLiteral("Summaries not used for %1 (changed outside KVT): answered from the log rows. ").arg(days) +
          rebuild;
+}
+
+QString DaysReadRawText(const TSummaryState& state) {
+  return QStringLiteral("Summaries not used for %1 (changed outside KVT): read from the log rows, the other days from "
+                        "the summaries. ")
+             .arg(DaysText(state.unsummarized)) +
+         QLatin1String(kRebuild);
 }
 
 TStatisticsRoute ChooseRoute(const QString& raw, const QString& summary, const TSummaryState& state,
                              const TSummaryStatementBuilder& withMonths) {
   if (summary.isEmpty()) return {raw, QString(), false};
   if (state.Complete())
-    return {state.sealed.isEmpty() || !withMonths ? summary : withMonths(state.sealed), QString(), true};
+    return {state.sealed.isEmpty() || !withMonths ? summary : withMonths(state.sealed, {}), QString(), true};
+  if (state.Usable() && withMonths) {
+    const QString partly = withMonths(state.sealed, state.unsummarized);
+    if (!partly.isEmpty()) return {partly, DaysReadRawText(state), true};
+  }
   return {raw, SummariesNotUsedText(state), false};
 }
 
 TSummaryState SummaryStateOn(Connection& db, const TSummaryCheck& check) {
   TQueryResult mark;
   try {
-    mark = db.Query(TSummaryCheck::MarkStatement());
+    mark = db.Query(check.MarkStatement());
   } catch (const std::exception&) {
     // A database made before the summaries: no such table.
     return TSummaryState{};
@@ -105,7 +135,14 @@ TSummaryState SummaryStateOn(Connection& db, const TSummaryCheck& check) {
   TQueryResult days;
   TQueryResult sealed;
   if (!mark.rows.empty()) {
-    days = db.Query(check.DaysStatement(mark.rows.front().value(0)));
+    try {
+      days = db.Query(check.DaysStatement(mark.rows.front().value(0)));
+    } catch (const std::exception&) {
+      // smtp_sum_days dropped by hand.
+      TSummaryState state = check.State(mark, {});
+      state.incomplete = true;
+      return state;
+    }
     try {
       sealed = db.Query(TSummaryCheck::SealedStatement());
     } catch (const std::exception&) {
@@ -133,8 +170,8 @@ TStatisticsRoute ChooseDomainListRoute(TSQLSyntax syntax, TKeyStatisticsQuery::T
                           ? TKeyStatisticsQuery::SentDomainsStatement()
                           : TKeyStatisticsQuery::ReceivedDomainsStatement();
   return ChooseRoute(raw, DomainListSummaryStatement(syntax, direction), state,
-                     [syntax, direction](const QList<QDate>& months) {
-                       return DomainListSummaryStatement(syntax, direction, months);
+                     [syntax, direction](const QList<QDate>& months, const QList<QDate>& rawDays) {
+                       return DomainListSummaryStatement(syntax, direction, months, rawDays);
                      });
 }
 

@@ -14,11 +14,22 @@ namespace kvt {
 // Which days of a report's range the summary tables do not hold exactly: none built (no mark),
 // smtp rows added outside KVT (above the mark), days changed outside KVT (marked dirty).
 struct TSummaryState {
+  // Days read raw in one statement with the summaries of the others at most: their list goes
+  // into the statement.
+  static constexpr qsizetype kRawDaysAtMost = 1000;
+
   bool built = false;
+  bool replaced = false;    // the mark is above the highest key: smtp emptied or replaced without triggers
+  bool incomplete = false;  // a summary table (or, on SQLite, a trigger on smtp) is missing
   QList<QDate> unsummarized;  // ascending
-  int undated = 0;            // rows above the mark without a day
+  int undated = 0;            // rows without a day (above the mark) or days that are no date
   QList<QDate> sealed;        // first days of the sealed months wholly inside the range, ascending
-  bool Complete() const { return built && unsummarized.isEmpty() && undated == 0; }
+  // The summaries hold every day of the range.
+  bool Complete() const { return Usable() && unsummarized.isEmpty(); }
+  // The summaries answer, the unsummarized days read from the log rows beside them.
+  bool Usable() const {
+    return built && !replaced && !incomplete && undated == 0 && unsummarized.size() <= kRawDaysAtMost;
+  }
 };
 
 // The statement a statistics answer runs and what the window or kvtreport says about it.
@@ -34,9 +45,10 @@ class TSummaryCheck {
  public:
   explicit TSummaryCheck(const TReportQuery& query);
 
-  // The highest smtp key the summaries account for (no row: never built). Fails on a database
-  // made before the summaries existed: then nothing is built either.
-  static QString MarkStatement();
+  // The highest smtp key the summaries account for (no row: never built), the highest key and the
+  // summary tables there (SummaryCheckSql). Fails on a database made before the summaries
+  // existed: then nothing is built either.
+  QString MarkStatement() const;
   // The days not summarized: rows above lastAI and dirty days (State keeps the range's).
   QString DaysStatement(const QVariant& lastAI) const;
   // The sealed months (db/summary_months.h); fails on tables made before the month rollups: then
@@ -53,10 +65,13 @@ class TSummaryCheck {
 
 // The summary statement when the state allows it, else the raw one with a text that names the
 // days (or counts them) and how to rebuild. summary "" (a filter needs the rows): raw, no text.
-// withMonths: the summary statement over the state's sealed months (summary without any).
+// withMonths: the summary statement over the state's sealed months (summary without any) and the
+// days to read raw; with it, unsummarized days are read from the log rows beside the summaries
+// of the others, and the text names them.
 TStatisticsRoute ChooseRoute(const QString& raw, const QString& summary, const TSummaryState& state,
                              const TSummaryStatementBuilder& withMonths = {});
 QString SummariesNotUsedText(const TSummaryState& state);
+QString DaysReadRawText(const TSummaryState& state);
 
 // The whole decision on an open connection, waiting for it (kvtreport). forceRaw: the raw
 // statement without a check or text.

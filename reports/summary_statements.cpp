@@ -1,8 +1,10 @@
 #include "reports/summary_statements.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
+#include "core/value_encoders.h"
 #include "db/sql_dialect.h"
 #include "db/summary_tables.h"
 
@@ -43,24 +45,78 @@ TWHEREStrings commonConditions(TSQLSyntax syntax, const TBaseFilter& base, const
 struct TArm {
   QString table;
   TBaseFilter days;
+  QString extra;  // a further condition ("" none)
 };
+
+QString DayLiteral(TSQLSyntax syntax, const QDate& day) {
+  return QString::fromStdString(DateLiteral(EncodeDate(day.year(), day.month(), day.day()), syntax));
+}
+
+QString DayList(TSQLSyntax syntax, const QList<QDate>& days) {
+  QStringList literals;
+  for (const QDate& day : days) literals << DayLiteral(syntax, day);
+  return literals.join(QLatin1Char(','));
+}
+
+// Which summary a statement reads: the raw rows of a day are made into rows of its columns.
+enum class TRowsOf { Hours, Accounts, IPs };
+
+// The smtp rows of days as rows of a summary table's columns (one per row, sm_Count 1; the
+// account and domain summaries: one per direction), under the name smtp_raw: the day table's
+// conditions and sums read them as they read the summary rows, so the rows of days the summaries
+// do not hold are added to the sums of the others in the same statement.
+QString RawRowsTable(TSQLSyntax syntax, TRowsOf rows, const QList<QDate>& days) {
+  const QString where = QStringLiteral(" FROM smtp WHERE lg_Date IN (") + DayList(syntax, days) + QLatin1Char(')');
+  const QString common = QStringLiteral("lg_Server AS sm_Server,lg_ClientSession AS sm_ClientSession,lg_Error AS "
+                                        "sm_Error,1 AS sm_Count,lg_Size AS sm_Size,lg_Duration AS sm_Duration");
+  QString select;
+  switch (rows) {
+    case TRowsOf::Hours:
+      select = QStringLiteral("SELECT lg_Date AS sm_Date,") + HourOfTimeSql(syntax, QStringLiteral("lg_Time")) +
+               QStringLiteral(" AS sm_Hour,") + common +
+               QStringLiteral(",CASE WHEN lg_Duration IS NULL THEN 0 ELSE 1 END AS sm_DurationCount,lg_Duration AS "
+                              "sm_MinDuration,lg_Duration AS sm_MaxDuration") +
+               where;
+      break;
+    case TRowsOf::Accounts: {
+      const QString side = QStringLiteral("SELECT lg_Date AS sm_Date,'%1' AS sm_Direction,%2 AS sm_Domain,%3 AS "
+                                          "sm_Account,") +
+                           common + where;
+      select = side.arg(QLatin1String(summary::kSender), QStringLiteral("lg_FromDomain"),
+                        QStringLiteral("lg_FromAccount")) +
+               QStringLiteral(" UNION ALL ") +
+               side.arg(QLatin1String(summary::kRecipient), QStringLiteral("lg_ToDomain"), QStringLiteral("lg_ToAccount"));
+      break;
+    }
+    case TRowsOf::IPs:
+      select = QStringLiteral("SELECT lg_Date AS sm_Date,lg_FromIP AS sm_IP,") + common + where;
+      break;
+  }
+  return QStringLiteral("(") + select + QStringLiteral(") smtp_raw");
+}
 
 // The range of base split in parts: each run of sealed months inside it from the rollup table,
 // the days before, between and after from the day table. One part (the day table over the whole
 // range) without sealed months in it.
 std::vector<TArm> arms(const TBaseFilter& base, const QList<QDate>& sealedMonths, const QString& dayTable,
-                       const QString& rollupTable) {
+                       const QString& rollupTable, TSQLSyntax syntax = ssSQLite, TRowsOf rowsOf = TRowsOf::Hours,
+                       const QList<QDate>& rawDays = {}) {
   std::vector<std::pair<QDate, QDate>> runs;
   for (const QDate& month : sealedMonths) {
     const QDate last = month.addMonths(1).addDays(-1);
     if ((base.fromChecked && month < base.from) || (base.toChecked && last > base.to)) continue;
+    // A month with a day read raw is read from its days.
+    if (std::any_of(rawDays.begin(), rawDays.end(), [&](const QDate& day) { return day >= month && day <= last; }))
+      continue;
     if (!runs.empty() && runs.back().second.addDays(1) == month)
       runs.back().second = last;
     else
       runs.emplace_back(month, last);
   }
+  const QString notRaw =
+      rawDays.isEmpty() ? QString() : QStringLiteral("sm_Date NOT IN (") + DayList(syntax, rawDays) + QLatin1Char(')');
   const auto part = [&](const QString& table, bool fromChecked, const QDate& from, bool toChecked, const QDate& to) {
-    TArm arm{table, base};
+    TArm arm{table, base, table == dayTable ? notRaw : QString()};
     arm.days.fromChecked = fromChecked;
     arm.days.from = from;
     arm.days.toChecked = toChecked;
@@ -78,6 +134,7 @@ std::vector<TArm> arms(const TBaseFilter& base, const QList<QDate>& sealedMonths
   }
   if (runs.empty() || !base.toChecked || from <= base.to)
     result.push_back(part(dayTable, fromChecked, from, base.toChecked, base.to));
+  if (!rawDays.isEmpty()) result.push_back(TArm{RawRowsTable(syntax, rowsOf, rawDays), base, QString()});
   return result;
 }
 
@@ -86,12 +143,17 @@ std::vector<TArm> arms(const TBaseFilter& base, const QList<QDate>& sealedMonths
 // conditions of a part's days and table.
 QString source(const QString& dayTable, const std::vector<TArm>& parts, const QString& columns,
                const std::function<TWHEREStrings(const TBaseFilter&, const QString&)>& where) {
+  const auto conditions = [&](const TArm& arm) {
+    TWHEREStrings clause = where(arm.days, arm.table);
+    if (!arm.extra.isEmpty()) clause << arm.extra;
+    return clause.WhereClause();
+  };
   if (parts.size() == 1 && parts.front().table == dayTable)
-    return dayTable + QLatin1Char(' ') + where(parts.front().days, dayTable).WhereClause();
+    return dayTable + QLatin1Char(' ') + conditions(parts.front());
   QStringList selects;
   for (const TArm& arm : parts)
     selects << QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + arm.table + QLatin1Char(' ') +
-                   where(arm.days, arm.table).WhereClause();
+                   conditions(arm);
   // The day table's name: the outer statement reads the columns as it would there.
   return QStringLiteral("(") + selects.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") ") + dayTable;
 }
@@ -109,7 +171,8 @@ QString groupedBy(TSQLSyntax syntax, const QString& alias, const QString& expres
 
 }  // namespace
 
-QString SummaryStatement(const TGlobalStatisticsQuery& query, const QList<QDate>& sealedMonths) {
+QString SummaryStatement(const TGlobalStatisticsQuery& query, const QList<QDate>& sealedMonths,
+                         const QList<QDate>& rawDays) {
   if (!query.base.ip.isEmpty()) return {};
   const TSQLSyntax s = query.syntax();
   // Two steps: the counts per day (and hour) in the order of the summary's key, then the slot of
@@ -122,10 +185,12 @@ QString SummaryStatement(const TGlobalStatisticsQuery& query, const QList<QDate>
     inner += countIf(s, QStringLiteral("sm_Error='%1'").arg(code)) + QStringLiteral(" AS c_%1,").arg(code);
   const QString table = QString::fromLatin1(summary::kHourTable);
   // Sealed months from the days' rollup, unless the slot is the hour.
-  const std::vector<TArm> parts =
-      arms(query.base, hours ? QList<QDate>{} : sealedMonths, table, QString::fromLatin1(summary::kDailyTable));
+  const std::vector<TArm> parts = arms(query.base, hours ? QList<QDate>{} : sealedMonths, table,
+                                      QString::fromLatin1(summary::kDailyTable), s, TRowsOf::Hours, rawDays);
   inner += QStringLiteral("SUM(sm_Size) AS size FROM ") +
-           source(table, parts, QStringLiteral("sm_Date,sm_Error,sm_Count,sm_Size"),
+           source(table, parts,
+                  hours ? QStringLiteral("sm_Date,sm_Hour,sm_Error,sm_Count,sm_Size")
+                        : QStringLiteral("sm_Date,sm_Error,sm_Count,sm_Size"),
                   [s](const TBaseFilter& days, const QString& from) { return commonConditions(s, days, from); }) +
            (hours ? QStringLiteral(" GROUP BY sm_Date,sm_Hour") : QStringLiteral(" GROUP BY sm_Date"));
 
@@ -152,7 +217,7 @@ QString SummaryStatement(const TGlobalStatisticsQuery& query, const QList<QDate>
   return sql + groupedBy(s, QStringLiteral("Tempo"), slot);
 }
 
-QString SummaryStatement(const TDurationQuery& query, const QList<QDate>& sealedMonths) {
+QString SummaryStatement(const TDurationQuery& query, const QList<QDate>& sealedMonths, const QList<QDate>& rawDays) {
   if (!query.base.ip.isEmpty()) return {};
   const TSQLSyntax s = query.syntax();
   const QString count = s == ssMSAccess ? QStringLiteral("Iif(SUM(sm_DurationCount)=0,Null,SUM(sm_DurationCount))")
@@ -177,7 +242,8 @@ QString SummaryStatement(const TDurationQuery& query, const QList<QDate>& sealed
              durationSum(s) + QStringLiteral(" AS SumDuration,round(SUM(sm_Size)/1048576.0,4) AS SumSize ");
   }
   const QString table = QString::fromLatin1(summary::kHourTable);
-  const std::vector<TArm> parts = arms(query.base, sealedMonths, table, QString::fromLatin1(summary::kDailyTable));
+  const std::vector<TArm> parts =
+      arms(query.base, sealedMonths, table, QString::fromLatin1(summary::kDailyTable), s, TRowsOf::Hours, rawDays);
   // MySQL returns the groups in the order of the code's enum; a UNION makes the column a text.
   const bool rank = s == ssMySQL && parts.size() > 1;
   const QString from = source(
@@ -189,7 +255,8 @@ QString SummaryStatement(const TDurationQuery& query, const QList<QDate>& sealed
          QStringLiteral("GROUP BY sm_Error") + (rank ? QStringLiteral(" ORDER BY MIN(sm_ErrorRank)") : QString());
 }
 
-QString SummaryStatement(const TKeyStatisticsQuery& query, const QList<QDate>& sealedMonths) {
+QString SummaryStatement(const TKeyStatisticsQuery& query, const QList<QDate>& sealedMonths,
+                         const QList<QDate>& rawDays) {
   using TKey = TKeyStatisticsQuery::TKey;
   const TKey key = query.key();
   if (!query.base.ip.isEmpty() && key != TKey::IP) return {};
@@ -236,7 +303,8 @@ QString SummaryStatement(const TKeyStatisticsQuery& query, const QList<QDate>& s
     return where;
   };
   const bool local = key == TKey::Domain && query.onlyLocal;
-  const std::vector<TArm> parts = arms(query.base, sealedMonths, table, rollup);
+  const std::vector<TArm> parts = arms(query.base, sealedMonths, table, rollup, s,
+                                      key == TKey::IP ? TRowsOf::IPs : TRowsOf::Accounts, rawDays);
   QString from;
   if (parts.size() == 1 && parts.front().table == table) {
     TWHEREStrings where = conditions(query.base, table);
@@ -272,7 +340,7 @@ QString SummaryStatement(const TKeyStatisticsQuery& query, const QList<QDate>& s
 }
 
 QString DomainListSummaryStatement(TSQLSyntax syntax, TKeyStatisticsQuery::TDirection direction,
-                                   const QList<QDate>& sealedMonths) {
+                                   const QList<QDate>& sealedMonths, const QList<QDate>& rawDays) {
   const bool sent = direction == TKeyStatisticsQuery::TDirection::Sent;
   TBaseFilter everyDay;
   everyDay.fromChecked = false;
@@ -285,19 +353,23 @@ QString DomainListSummaryStatement(TSQLSyntax syntax, TKeyStatisticsQuery::TDire
     return where;
   };
   return QStringLiteral("SELECT DISTINCT sm_Domain FROM ") +
-         source(table, arms(everyDay, sealedMonths, table, QString::fromLatin1(summary::kDomainMonthTable)),
+         source(table,
+                arms(everyDay, sealedMonths, table, QString::fromLatin1(summary::kDomainMonthTable), syntax,
+                     TRowsOf::Accounts, rawDays),
                 QStringLiteral("sm_Domain"), conditions) +
          QStringLiteral(" ORDER BY sm_Domain");
 }
 
 TSummaryStatementBuilder SummaryStatementBuilder(const TReportQuery& query) {
   if (const auto* global = dynamic_cast<const TGlobalStatisticsQuery*>(&query))
-    return [q = *global](const QList<QDate>& months) { return SummaryStatement(q, months); };
+    return [q = *global](const QList<QDate>& months, const QList<QDate>& raw) { return SummaryStatement(q, months, raw); };
   if (const auto* duration = dynamic_cast<const TDurationQuery*>(&query))
-    return [q = *duration](const QList<QDate>& months) { return SummaryStatement(q, months); };
+    return [q = *duration](const QList<QDate>& months, const QList<QDate>& raw) {
+      return SummaryStatement(q, months, raw);
+    };
   if (const auto* keys = dynamic_cast<const TKeyStatisticsQuery*>(&query))
-    return [q = *keys](const QList<QDate>& months) { return SummaryStatement(q, months); };
-  return [](const QList<QDate>&) { return QString(); };
+    return [q = *keys](const QList<QDate>& months, const QList<QDate>& raw) { return SummaryStatement(q, months, raw); };
+  return [](const QList<QDate>&, const QList<QDate>&) { return QString(); };
 }
 
 }  // namespace kvt

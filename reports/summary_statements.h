@@ -21,17 +21,25 @@ namespace kvt {
 // sealedMonths (first days; those wholly inside the range count): read from the month rollups
 // (db/summary_months.h) instead of the day rows, where the report has a rollup: every global
 // slot but the hour, the duration, the domain, user and IP statistics.
-QString SummaryStatement(const TGlobalStatisticsQuery& query, const QList<QDate>& sealedMonths = {});
-QString SummaryStatement(const TDurationQuery& query, const QList<QDate>& sealedMonths = {});
-QString SummaryStatement(const TKeyStatisticsQuery& query, const QList<QDate>& sealedMonths = {});
+//
+// rawDays: days the summaries do not hold (changed outside KVT), read from the log rows and added
+// to the summaries of the other days in the same statement; a sealed month holding one is read
+// from its days.
+QString SummaryStatement(const TGlobalStatisticsQuery& query, const QList<QDate>& sealedMonths = {},
+                         const QList<QDate>& rawDays = {});
+QString SummaryStatement(const TDurationQuery& query, const QList<QDate>& sealedMonths = {},
+                         const QList<QDate>& rawDays = {});
+QString SummaryStatement(const TKeyStatisticsQuery& query, const QList<QDate>& sealedMonths = {},
+                         const QList<QDate>& rawDays = {});
 // The user window's domain list of direction over every day (TKeyStatisticsQuery's
 // ReceivedDomainsStatement / SentDomainsStatement): the same domains in the same order.
 QString DomainListSummaryStatement(TSQLSyntax syntax, TKeyStatisticsQuery::TDirection direction,
-                                   const QList<QDate>& sealedMonths = {});
+                                   const QList<QDate>& sealedMonths = {}, const QList<QDate>& rawDays = {});
 
-// The summary statement of a copy of query (one of the three above) for the sealed months a check
-// finds later; "" for any other report.
-using TSummaryStatementBuilder = std::function<QString(const QList<QDate>& sealedMonths)>;
+// The summary statement of a copy of query (one of the three above) for the sealed months and the
+// days to read raw a check finds later; "" for any other report.
+using TSummaryStatementBuilder =
+    std::function<QString(const QList<QDate>& sealedMonths, const QList<QDate>& rawDays)>;
 TSummaryStatementBuilder SummaryStatementBuilder(const TReportQuery& query);
 
 }  // namespace kvt

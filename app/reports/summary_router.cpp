@@ -17,7 +17,7 @@ void CheckSummariesInBackground(QWidget* window, const TSummaryCheck& check,
     if (wanted()) done(state);
   };
   QueryInBackground(
-      window, TSummaryCheck::MarkStatement(),
+      window, check.MarkStatement(),
       [window, check, give, wanted](const TQueryResult& mark) {
         if (!wanted()) return;
         if (mark.rows.empty()) {
@@ -34,7 +34,12 @@ void CheckSummariesInBackground(QWidget* window, const TSummaryCheck& check,
                   // Summaries made before the month rollups: the day rows answer.
                   [check, give, mark, days](const QString&) { give(check.State(mark, days)); });
             },
-            [give](const QString&) { give(std::nullopt); });
+            // smtp_sum_days dropped by hand: the rows answer, and say why.
+            [check, give, mark](const QString&) {
+              TSummaryState state = check.State(mark, {});
+              state.incomplete = true;
+              give(state);
+            });
       },
       [give](const QString&) { give(TSummaryState{}); });
 }

@@ -201,6 +201,7 @@ TEST_F(SummaryMaintenanceTest, KeysHandedOutAgainAfterAnOutsideDeleteStayAboveTh
 
 TEST_F(SummaryMaintenanceTest, AnOlderDatabaseGetsTheTablesAndItsNextImportsDaysSummarized) {
   // As an older KVT made it: the log tables and the ledger, no summaries, rows of two days.
+  for (const QString& sql : DropSummaryTriggersStatements(ssSQLite)) db.Execute(sql);
   for (const QString& sql : DropSummaryTablesStatements(ssSQLite)) db.Execute(sql);
   for (int i = 0; i < 10; ++i) db.Execute(RowInsert("main", day1, i));
   for (int i = 0; i < 10; ++i) db.Execute(RowInsert("main", day2, i));
@@ -220,14 +221,21 @@ TEST_F(SummaryMaintenanceTest, AnOlderDatabaseGetsTheTablesAndItsNextImportsDays
             10);
 }
 
+// Several importers may make a new database at once: the summaries another one already keeps
+// for its rows stay; leftovers beside an empty smtp table go.
 TEST_F(SummaryMaintenanceTest, NewSummariesReplaceWhateverWasThere) {
   Import(day1, 10);
   EXPECT_NO_THROW(TSummaryStore(db).CreateForNewTable());  // tables and triggers there already
+  ExpectExact("another importer's rows");
+  Outside("DROP TRIGGER smtp_sum_deleted");
+  Outside("DELETE FROM smtp");
+  EXPECT_NO_THROW(TSummaryStore(db).CreateForNewTable());
   EXPECT_EQ(Mark(), 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM smtp_sum_hour"), 0);
-  // Rows it was not made for show as unsummarized, and the triggers watch again.
-  EXPECT_EQ(Unsummarized(), (std::vector<TDay>{day1, AddDays(day1, 1)}));
-  Outside("DELETE FROM smtp WHERE lg_AI=1");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM smtp_sum_days"), 0);
+  // The triggers watch again.
+  Import(day1, 10);
+  Outside(QStringLiteral("DELETE FROM smtp WHERE lg_AI=%1").arg(MaxKey() - 1));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM smtp_sum_days WHERE sm_State='dirty'"), 1);
 }
 

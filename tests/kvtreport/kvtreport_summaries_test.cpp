@@ -65,8 +65,8 @@ TEST_F(KvtReportSummaries, ADayChangedOutsideIsReadFromTheRowsAndNamed) {
     EXPECT_EQ(answer.out.toStdString(), run(QStringList(report) << "--raw").out.toStdString());
     // Every report names the day, the IP statistics with a pattern too (they read the IP summary).
     EXPECT_EQ(answer.err.toStdString(),
-              "Summaries not used for 2007-01-31 (changed outside KVT): answered from the log rows. Rebuild them "
-              "with \"kvtreport summarize\" or KVT's \"Rebuild summaries\".\n");
+              "Summaries not used for 2007-01-31 (changed outside KVT): read from the log rows, the other days from "
+              "the summaries. Rebuild them with \"kvtreport summarize\" or KVT's \"Rebuild summaries\".\n");
   }
 }
 

@@ -68,5 +68,29 @@ TEST_F(KvtReportSummarize, BuildsTheSummariesOnceAndAgainTheSame) {
   EXPECT_TRUE(badOut.contains("--from")) << badOut.toStdString();
 }
 
+// A row whose day is no date and a summary table dropped by hand: summarize still builds every
+// other day (and the table), and the reports print what the rows give.
+TEST_F(KvtReportSummarize, ADayThatIsNoDateOrAMissingTableNeverStopsIt) {
+  ASSERT_EQ(Run({"summarize"}).first, 0);
+  for (const char* day : {"", "2024-11-31", "30.11.2024"}) {
+    SCOPED_TRACE(day);
+    db.Execute(QString("UPDATE smtp SET lg_Date='%1' WHERE lg_AI=(SELECT MIN(lg_AI) FROM smtp WHERE "
+                       "lg_Date='2007-01-31')")
+                   .arg(day));
+    db.Execute("DROP TABLE smtp_sum_ip");
+    const auto [code, out] = Run({"summarize"});
+    EXPECT_EQ(code, 0) << out.toStdString();
+    EXPECT_TRUE(TSummaryStore(db).TablesExist());
+    for (const QStringList& report : {QStringList{"global", "--group-by", "day"}, QStringList{"ips"},
+                                      QStringList{"domains", "--from", "2007-01-31"}}) {
+      const auto [reportCode, answer] = Run(report);
+      EXPECT_EQ(reportCode, 0);
+      const auto [rawCode, raw] = Run(QStringList(report) << "--raw");
+      // The summaries' note goes to stderr: the rows printed are the same.
+      EXPECT_TRUE(answer.startsWith(raw)) << answer.toStdString() << "\n" << raw.toStdString();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kvt

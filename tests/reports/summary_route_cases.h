@@ -237,9 +237,11 @@ inline void ExpectTheSameDomainLists(Connection& db) {
                                                 : TKeyStatisticsQuery::ReceivedDomainsStatement();
     const QStringList rawList = RowTexts(db.Query(raw));
     EXPECT_GT(rawList.size(), 3);
-    EXPECT_EQ(rawList, RowTexts(db.Query(DomainListSummaryStatement(db.Syntax(), direction))));
+    if (state.Complete()) {
+      EXPECT_EQ(rawList, RowTexts(db.Query(DomainListSummaryStatement(db.Syntax(), direction))));
+    }
     const TStatisticsRoute route = ChooseDomainListRoute(db.Syntax(), direction, state);
-    EXPECT_EQ(route.fromSummaries, state.Complete());
+    EXPECT_EQ(route.fromSummaries, state.Usable());
     if (route.fromSummaries && !state.sealed.isEmpty()) {
       EXPECT_TRUE(route.statement.contains("smtp_sum_domain_month ")) << route.statement.toStdString();
     }
@@ -249,8 +251,9 @@ inline void ExpectTheSameDomainLists(Connection& db) {
 
 // Runs every case on db (and the domain lists): the raw statement against the one over the day summaries and the one
 // the route chooses (sealed months from their rollups) where the summaries answer, the raw
-// route's rows otherwise. Returns how many routes read a month rollup.
-inline int ExpectEveryCaseTheSame(Connection& db) {
+// route's rows otherwise. Returns how many routes read a month rollup. summariesExact false:
+// days changed outside KVT, so only the route is compared (the summaries alone differ).
+inline int ExpectEveryCaseTheSame(Connection& db, bool summariesExact = true) {
   const auto busiest = [&](const char* domain, const char* account) {
     return db.Query(QString("SELECT %1 FROM smtp WHERE %1<>'' AND %2<>'' AND lg_ClientSession='N' GROUP BY %1 "
                             "ORDER BY COUNT(*) DESC,%1")
@@ -274,7 +277,7 @@ inline int ExpectEveryCaseTheSame(Connection& db) {
     if (statements.summary.isEmpty()) continue;
     const TQueryResult rawResult = db.Query(statements.raw);
     nonEmpty += rawResult.rows.empty() ? 0 : 1;
-    ExpectSameAnswer(c, rawResult, db.Query(statements.summary));
+    if (summariesExact) ExpectSameAnswer(c, rawResult, db.Query(statements.summary));
     if (!statements.route.fromSummaries) continue;
     if (statements.route.statement.contains("_month ") || statements.route.statement.contains(" smtp_sum_daily "))
       ++fromMonths;

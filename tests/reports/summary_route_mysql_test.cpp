@@ -24,12 +24,15 @@ TEST_F(SummaryRouteMariaDb, EveryStatisticsGivesTheSameAnswerFromRowsAndSummarie
   query.base.fromChecked = false;
   ASSERT_TRUE(RouteOn(*connection, query, query.Statement(), SummaryStatement(query)).fromSummaries);
   connection->Execute("DELETE FROM smtp WHERE lg_Date='2007-01-31' AND lg_Error='OK'");
+  // The day from the rows, the others from the summaries.
   const TStatisticsRoute route = RouteOn(*connection, query, query.Statement(), SummaryStatement(query));
-  EXPECT_FALSE(route.fromSummaries);
+  EXPECT_TRUE(route.fromSummaries);
   EXPECT_TRUE(route.statusText.startsWith("Summaries not used for 2007-01-31 ")) << route.statusText.toStdString();
+  EXPECT_TRUE(route.statement.contains("smtp_raw")) << route.statement.toStdString();
   const TStatisticsRoute list = ChooseDomainListRoute(ssMySQL, TKeyStatisticsQuery::TDirection::Sent,
                                                      SummaryStateOn(*connection, DomainListCheck(ssMySQL)));
-  EXPECT_EQ(list.statement, TKeyStatisticsQuery::SentDomainsStatement());
+  EXPECT_TRUE(list.statement.contains("smtp_raw")) << list.statement.toStdString();
+  testing::ExpectEveryCaseTheSame(*connection, false);
   // A writer of a day's summaries unseals its month (the trigger on the hour rows).
   connection->Execute("UPDATE smtp_sum_hour SET sm_Size=sm_Size+1 WHERE sm_Date='2007-02-04'");
   EXPECT_EQ(TSummaryMonths(*connection).Sealed(), std::vector<TDay>{sealed.front()});

@@ -62,23 +62,29 @@ TEST_F(SummaryRouteSQLite, ADayChangedOutsideIsAnsweredFromTheRowsUntilRebuilt) 
   Outside("DELETE FROM smtp WHERE lg_Date='2007-01-31'; "
           "INSERT INTO smtp(lg_Date,lg_Time,lg_Size,lg_Duration,lg_Error) VALUES('2007-01-31','10:00:00',5,1,'OK'),"
           "('2007-03-01','11:00:00',9,2,'TARP')");
+  // Only the changed days are read from the rows, beside the summaries of the others.
   const TStatisticsRoute changed = route();
-  EXPECT_FALSE(changed.fromSummaries);
-  EXPECT_EQ(changed.statement, query.Statement());
+  EXPECT_TRUE(changed.fromSummaries);
+  EXPECT_NE(changed.statement, query.Statement());
+  EXPECT_TRUE(changed.statement.contains("smtp_raw")) << changed.statement.toStdString();
   EXPECT_EQ(changed.statusText.toStdString(),
-            "Summaries not used for 2007-01-31, 2007-03-01 (changed outside KVT): answered from the log rows. "
-            "Rebuild them with \"kvtreport summarize\" or KVT's \"Rebuild summaries\".");
-  // The summaries would now be wrong: the route is what keeps the answer right.
+            "Summaries not used for 2007-01-31, 2007-03-01 (changed outside KVT): read from the log rows, the other "
+            "days from the summaries. Rebuild them with \"kvtreport summarize\" or KVT's \"Rebuild summaries\".");
+  EXPECT_EQ(testing::RowTexts(db->Query(changed.statement)), testing::RowTexts(db->Query(query.Statement())));
+  // The summaries alone would now be wrong: the route is what keeps the answer right.
   EXPECT_NE(testing::RowTexts(db->Query(SummaryStatement(query))), testing::RowTexts(db->Query(query.Statement())));
   // The user window's domain lists (every day) as well.
   const TSummaryState everyDay = SummaryStateOn(*db, DomainListCheck(ssSQLite));
   for (const auto direction : {TKeyStatisticsQuery::TDirection::Received, TKeyStatisticsQuery::TDirection::Sent}) {
     const TStatisticsRoute list = ChooseDomainListRoute(ssSQLite, direction, everyDay);
-    EXPECT_FALSE(list.fromSummaries);
-    EXPECT_EQ(list.statement, direction == TKeyStatisticsQuery::TDirection::Sent
-                                  ? TKeyStatisticsQuery::SentDomainsStatement()
-                                  : TKeyStatisticsQuery::ReceivedDomainsStatement());
+    EXPECT_TRUE(list.fromSummaries);
+    EXPECT_EQ(testing::RowTexts(db->Query(list.statement)),
+              testing::RowTexts(db->Query(direction == TKeyStatisticsQuery::TDirection::Sent
+                                              ? TKeyStatisticsQuery::SentDomainsStatement()
+                                              : TKeyStatisticsQuery::ReceivedDomainsStatement())));
   }
+  // Every report alike, the changed days from the rows.
+  testing::ExpectEveryCaseTheSame(*db, false);
 
   // A range without the changed days still reads the summaries, a sealed month from its rollup.
   TDurationQuery other(ssSQLite);
