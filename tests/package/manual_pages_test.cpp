@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include "tests/package/installed_package.h"
+#include "tests/support/private_user_home.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvt {
@@ -59,10 +60,13 @@ TEST(ManualPagesTest, TheHelpAndThePageNameTheSameOptions) {
   };
   for (const auto& p : programs) {
     SCOPED_TRACE(p.program);
-    // kvtimp keeps an activity log even of its usage: in a folder of the test's own.
+    // kvtimp keeps an activity log even of its usage: in a folder of the test's own; and its lock
+    // in a home of the test's own, which no other importer of the user holds.
     const testing::TTempDir home;
+    const testing::TPrivateUserHome user;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("KVT_HOME", QString::fromStdString(home.path().string()));
+    user.Apply(env);
     const auto help = RunProcess(package.File(QStringLiteral("usr/bin/") + p.program), p.helpArguments, env);
     ASSERT_EQ(help.exitCode, 0) << help.output.toStdString();
     const auto page = RunProcess(
