@@ -14,8 +14,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: kvt-generate-attack --out FILE --recipients N [--day yyyy-mm-dd] [--replies yes|no]\n"
-    "Writes one SMTP connection that tries N recipients; with --replies no the refusals are left out.\n";
+    "Usage: kvt-generate-attack --out FILE --recipients N [--day yyyy-mm-dd]\n"
+    "Writes one SMTP connection that tries N recipients, each refused as unknown.\n";
 
 constexpr std::string_view kNames[] = {"admin", "info",  "sales",  "office", "anna",  "peter",
                                        "maria", "john",  "support", "jobs",  "mail",  "web"};
@@ -38,7 +38,6 @@ int main(int argc, char** argv) {
   std::string path;
   long long recipients = -1;
   kvt::TDay day = kvt::EncodeDate(2007, 1, 31);
-  bool replies = true;
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string_view name = argv[i];
@@ -54,8 +53,6 @@ int main(int argc, char** argv) {
         recipients = kvt::StrToInt(value);
       else if (name == "--day")
         day = ParseDay(value);
-      else if (name == "--replies")
-        replies = value == "yes";
       else
         throw kvt::TError("Unknown option " + std::string(name) + ".");
     }
@@ -87,7 +84,7 @@ int main(int argc, char** argv) {
       const std::string address =
           std::string(kNames[i % std::size(kNames)]) + std::to_string(i / std::size(kNames)) + "@example.com";
       line("<<< RCPT TO:<" + address + ">");
-      if (replies) line(">>> 550 5.1.1 <" + address + ">... User unknown; rejecting");
+      line(">>> 550 5.1.1 <" + address + ">... User unknown; rejecting");
     }
     line("<<< QUIT");
     line(">>> 221 2.0.0 Bye");

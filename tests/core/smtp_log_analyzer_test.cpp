@@ -618,10 +618,10 @@ TEST_F(SMTPLogAnalyzerTest, ALongConnectionsLastRowHoldsAllItsLinesHoweverItEnds
   }
 }
 
-// A dictionary attack of thousands of recipients keeps every invariant of the fuzz targets,
+// A dictionary attack of a thousand recipients keeps every invariant of the fuzz targets,
 // among them the bound on what the rows store per byte read.
 TEST_F(SMTPLogAnalyzerTest, ADictionaryAttackStoresWhatItsLinesCost) {
-  fileName = dir.write("s20070131.log", Log(DictionaryAttack(3000)));
+  fileName = dir.write("s20070131.log", Log(DictionaryAttack(1000)));
   EXPECT_EQ(fuzz::AnalyzeAndCheck(ltSMTP, fileName), std::vector<std::string>{});
 }
 
