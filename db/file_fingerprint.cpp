@@ -1,13 +1,13 @@
 #include "db/file_fingerprint.h"
 
-#include <QCryptographicHash>
-#include <QFile>
-
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <cerrno>
+#include <cstring>
 
 #include "core/kvt_error.h"
 #include "core/quoted_value.h"
@@ -59,9 +59,11 @@ QByteArray ReadAt(int fd, qint64 offset, qint64 bytes, const std::string& path) 
 // The length of the UTF-8 character that starts at text[at], 0 when none does.
 std::size_t Utf8CharacterLength(std::string_view text, std::size_t at) {
   const auto lead = static_cast<unsigned char>(text[at]);
-  const std::size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                             : lead >= 0xF0 && lead <= 0xF4                 ? 4
-                                                                            : 0;
+  const std::size_t length = lead < 0x80                    ? 1
+                             : lead >= 0xC2 && lead <= 0xDF ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
   if (length == 0 || at + length > text.size()) return 0;
   return QByteArrayView(text.substr(at, length)).isValidUtf8() ? length : 0;
 }
@@ -118,8 +120,9 @@ QString PathText(std::string_view path) {
       text += QString::fromUtf8(path.data() + at, qsizetype(length));
       at += length;
     } else {
-      text += QStringLiteral("\\x") +
-              QString::number(static_cast<unsigned char>(path[at]), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+      text += QStringLiteral("\\x") + QString::number(static_cast<unsigned char>(path[at]), 16)
+                                          .rightJustified(2, QLatin1Char('0'))
+                                          .toUpper();
       ++at;
     }
   }

@@ -135,7 +135,8 @@ TImportDecision TImportLedger::Decide(const TImportSource& source, bool reimport
   for (const TImportRecord& record : earlier) {
     if (!record.Finished() || record.fingerprint != print.fingerprint) continue;
     // The newest, preferring this file's own import to a copy's.
-    if (!decision.alreadyImported || record.fileName == fileName || decision.alreadyImported->fileName != fileName)
+    if (!decision.alreadyImported || record.fileName == fileName ||
+        decision.alreadyImported->fileName != fileName)
       decision.alreadyImported = record;
   }
   if (decision.alreadyImported && !reimport) {
@@ -156,7 +157,8 @@ qint64 TImportLedger::maxKey(TLogType logType) {
   return result.rows.empty() ? 0 : result.rows.front().value(0).toLongLong();
 }
 
-std::optional<std::pair<TDay, TDay>> TImportLedger::daysOfKeys(TLogType logType, qint64 firstAI, qint64 lastAI) {
+std::optional<std::pair<TDay, TDay>> TImportLedger::daysOfKeys(TLogType logType, qint64 firstAI,
+                                                               qint64 lastAI) {
   if (lastAI < firstAI) return std::nullopt;
   const TQueryResult result = connection_.Query(
       QStringLiteral("SELECT MIN(%1),MAX(%1) FROM %2 WHERE %3>=%4 AND %3<=%5")
@@ -217,14 +219,16 @@ long long TImportLedger::Record(const TImportSource& source,
   // The record takes the days of the rows stored, when it stored any.
   const auto finish = [this, syntax, id](const char* state, std::optional<qint64> lastAI, long long rows,
                                          std::optional<std::pair<TDay, TDay>> days) {
-    const QString daysText = days ? QStringLiteral(",im_Day=%1,im_LastDay=%2")
-                                        .arg(DayLiteral(days->first, syntax), DayLiteral(days->second, syntax))
-                                  : QString();
-    execute(QStringLiteral("UPDATE imports SET im_State=%1,im_Ended=%2,im_Rows=%3,im_LastAI=%4%5 WHERE im_AI=%6")
-                .arg(Quoted(QLatin1String(state), syntax), DateTimeLiteral(QDateTime::currentDateTime(), syntax))
-                .arg(rows)
-                .arg(lastAI ? QString::number(*lastAI) : QStringLiteral("NULL"), daysText)
-                .arg(id));
+    const QString daysText = days
+                                 ? QStringLiteral(",im_Day=%1,im_LastDay=%2")
+                                       .arg(DayLiteral(days->first, syntax), DayLiteral(days->second, syntax))
+                                 : QString();
+    execute(
+        QStringLiteral("UPDATE imports SET im_State=%1,im_Ended=%2,im_Rows=%3,im_LastAI=%4%5 WHERE im_AI=%6")
+            .arg(Quoted(QLatin1String(state), syntax), DateTimeLiteral(QDateTime::currentDateTime(), syntax))
+            .arg(rows)
+            .arg(lastAI ? QString::number(*lastAI) : QStringLiteral("NULL"), daysText)
+            .arg(id));
   };
 
   // The summaries take the SMTP rows in the same lock or transaction. On SQLite the row sink adds

@@ -96,9 +96,10 @@ class TImportLedger {
   // transaction (SQLite) while import runs, so the rows it stores are one range of keys. The
   // record is "running" until import returns ("done") or throws ("failed"; the error is
   // rethrown). The record's days become those of the rows stored: the first (im_Day) and the
-  // last (im_LastDay); without rows it keeps source.day. Returns the rows stored. An SMTP import on SQLite that stores its rows through a
-  // row sink made on this connection (begun inside import, finished before it returns) has its
-  // summaries added up on the way in; any other is summarized from the stored rows.
+  // last (im_LastDay); without rows it keeps source.day. Returns the rows stored. An SMTP import
+  // on SQLite that stores its rows through a row sink made on this connection (begun inside
+  // import, finished before it returns) has its summaries added up on the way in; any other is
+  // summarized from the stored rows.
   long long Record(const TImportSource& source, const std::function<void(long long& rowsStored)>& import);
 
   // The one place where the rows of an import go: its log rows by their key range, then its

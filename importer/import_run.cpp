@@ -15,8 +15,8 @@
 #include "db/connection.h"
 #include "db/file_fingerprint.h"
 #include "db/import_ledger.h"
-#include "db/summary_store.h"
 #include "db/row_sink_factory.h"
+#include "db/summary_store.h"
 #include "db/table_statements.h"
 #include "importer/command_line.h"
 #include "importer/config_file.h"
@@ -75,8 +75,8 @@ class TTableCreationLock {
 
   explicit TTableCreationLock(Connection& connection) : connection_(connection) {
     if (connection_.Syntax() != ssMySQL) return;
-    const TQueryResult result =
-        connection_.Query(QStringLiteral("SELECT GET_LOCK(%1,%2)").arg(QLatin1String(kName)).arg(kWaitSeconds));
+    const TQueryResult result = connection_.Query(
+        QStringLiteral("SELECT GET_LOCK(%1,%2)").arg(QLatin1String(kName)).arg(kWaitSeconds));
     held_ = !result.rows.empty() && result.rows.front().value(0).toInt() == 1;
   }
   ~TTableCreationLock() {
@@ -198,7 +198,8 @@ std::vector<std::string> TImportRun::spanFiles(TLogType logType, TDay day) const
   if (!fs::is_directory(settings_.logBaseDir, ec)) {
     // A folder that is there but cannot be looked at (permissions) is not a missing one.
     if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
-      throw TError("Cannot list the log folder \"" + QuotedValue(settings_.logBaseDir) + "\": " + ec.message() + ".");
+      throw TError("Cannot list the log folder \"" + QuotedValue(settings_.logBaseDir) +
+                   "\": " + ec.message() + ".");
     throw TError("Directory \"" + QuotedValue(settings_.logBaseDir) + "\" doesn't exists.");
   }
   const fs::path pattern = settings_.logBaseDir + ServerNameToPath(LogFileName(logType, kSpanPattern, day));
@@ -216,7 +217,8 @@ std::vector<std::string> TImportRun::spanFiles(TLogType logType, TDay day) const
     const std::string name = it->path().filename().string();
     if (MatchesWildcards(name, namePattern)) files.push_back(folder + "/" + name);
   }
-  if (ec) throw TError("Cannot list the log folder \"" + QuotedValue(folder + "/") + "\": " + ec.message() + ".");
+  if (ec)
+    throw TError("Cannot list the log folder \"" + QuotedValue(folder + "/") + "\": " + ec.message() + ".");
   std::sort(files.begin(), files.end());
   return files;
 }
@@ -260,8 +262,12 @@ void TImportRun::importFile(TImportLedger& ledger, TLogAnalyzer& analyzer, TRowS
   // The day the log begins with: its first dated line's, else (a time-only log) the analyzer's.
   const TDay day = FirstLogDay(std::string_view(print.head.constData(), std::size_t(print.head.size())))
                        .value_or(analyzer.LogDate);
-  const TImportSource source{logType, QString::fromStdString(settings_.serverName),
-                             TImportLedger::kProgramImporter, day, print.fileName, std::move(print)};
+  const TImportSource source{logType,
+                             QString::fromStdString(settings_.serverName),
+                             TImportLedger::kProgramImporter,
+                             day,
+                             print.fileName,
+                             std::move(print)};
   const TImportDecision decision = ledger.Decide(source, settings_.reimport);
   if (const std::optional<TImportRecord>& earlier = decision.alreadyImported) {
     const std::string rows = " (" + std::to_string(earlier->rows) + " rows); it is not imported again.";

@@ -166,7 +166,10 @@ TEST_F(ImportLedgerTest, AnImportRecordsTheDaysOfItsRows) {
     TDay day;
     TDay lastDay;
   } cases[] = {
-      {"one day", {EncodeDate(2026, 12, 11), EncodeDate(2026, 12, 11)}, EncodeDate(2026, 12, 11), EncodeDate(2026, 12, 11)},
+      {"one day",
+       {EncodeDate(2026, 12, 11), EncodeDate(2026, 12, 11)},
+       EncodeDate(2026, 12, 11),
+       EncodeDate(2026, 12, 11)},
       {"a log spanning days",
        {EncodeDate(2026, 12, 11), EncodeDate(2026, 12, 12), EncodeDate(2026, 12, 10)},
        EncodeDate(2026, 12, 10),
@@ -178,7 +181,8 @@ TEST_F(ImportLedgerTest, AnImportRecordsTheDaysOfItsRows) {
     db.Execute("DELETE FROM imports");
     ledger.Record(source, [&](long long& stored) {
       for (TDay day : c.rowDays) {
-        db.Execute(QStringLiteral("INSERT INTO smtp(lg_Server,lg_Date) VALUES('main','%1')").arg(Q(FormatDay(day))));
+        db.Execute(
+            QStringLiteral("INSERT INTO smtp(lg_Server,lg_Date) VALUES('main','%1')").arg(Q(FormatDay(day))));
         ++stored;
       }
     });
@@ -377,7 +381,8 @@ TEST(FileFingerprintTest, PathsAreBytes) {
   const TFileFingerprint print = ReadFileFingerprint(latin1);
   EXPECT_EQ(print.size, 3);
   EXPECT_EQ(print.fileName, Q(dir.path().string()) + "/Z\\xFCrich/s.log");
-  EXPECT_EQ(ReadFileFingerprint(utf8).fileName, Q(dir.path().string()) + QString::fromUtf8("/Z\u00fcrich/s.log"));
+  EXPECT_EQ(ReadFileFingerprint(utf8).fileName,
+            Q(dir.path().string()) + QString::fromUtf8("/Z\u00fcrich/s.log"));
   EXPECT_EQ(ReadFileFingerprint(utf8).fingerprint, print.fingerprint);
 
   const struct {
@@ -402,7 +407,8 @@ TEST(FileFingerprintTest, AFileThatCannotBeReadIsAnError) {
     std::string path;
     std::string message;
   } cases[] = {
-      {dir.file("missing.log"), "Cannot open file \"" + dir.file("missing.log") + "\". No such file or directory"},
+      {dir.file("missing.log"),
+       "Cannot open file \"" + dir.file("missing.log") + "\". No such file or directory"},
       {dir.path().string(), "Cannot open file \"" + dir.path().string() + "\". Is a directory"},
       {longName, "Cannot open file \"" + longName.substr(0, 200) + "...\". File name too long"},
   };

@@ -116,7 +116,8 @@ TEST_F(TableStatementsSqliteTest, CreatingOverExistingTablesFails) {
 TEST_F(TableStatementsSqliteTest, CreatingWhatExistsAlreadyIsNoError) {
   connection.Execute("DROP INDEX idxPop3Server");
   for (TLogType logType : kLogTypes) EXPECT_FALSE(CreateLogTable(connection, logType));
-  EXPECT_EQ(connection.Query("SELECT COUNT(*) FROM sqlite_master WHERE name='idxPop3Server'").rows.at(0).at(0), 1);
+  EXPECT_EQ(
+      connection.Query("SELECT COUNT(*) FROM sqlite_master WHERE name='idxPop3Server'").rows.at(0).at(0), 1);
   EXPECT_FALSE(CreateImportsTable(connection));
   AddImportsLastDay(connection);
   EXPECT_TRUE(CreateDomainsTable(connection));
@@ -128,19 +129,19 @@ TEST_F(TableStatementsSqliteTest, CreatingWhatExistsAlreadyIsNoError) {
 }
 
 TEST(AlreadyExistsErrorTest, EveryEnginesWords) {
-  for (const char* message : {"Table 'smtp' already exists QMYSQL: Unable to execute query\nSQL: CREATE TABLE smtp",
-                              "table smtp already exists Unable to execute statement",
-                              "index idxDate already exists",
-                              "Duplicate key name 'idxDate'",
-                              "Duplicate column name 'im_LastDay'",
-                              "duplicate column name: im_LastDay",
-                              "[Microsoft][ODBC Driver 17 for SQL Server][SQL Server]There is already an object named "
-                              "'smtp' in the database.",
-                              "Column names in each table must be unique. Column name 'im_LastDay' in table 'imports' "
-                              "is specified more than once."})
+  for (const char* message :
+       {"Table 'smtp' already exists QMYSQL: Unable to execute query\nSQL: CREATE TABLE smtp",
+        "table smtp already exists Unable to execute statement", "index idxDate already exists",
+        "Duplicate key name 'idxDate'", "Duplicate column name 'im_LastDay'",
+        "duplicate column name: im_LastDay",
+        "[Microsoft][ODBC Driver 17 for SQL Server][SQL Server]There is already an object named "
+        "'smtp' in the database.",
+        "Column names in each table must be unique. Column name 'im_LastDay' in table 'imports' "
+        "is specified more than once."})
     EXPECT_TRUE(IsAlreadyExistsError(message)) << message;
-  for (const char* message : {"no such table: smtp", "database is locked", "Access denied for user 'kvt'@'localhost'",
-                              "Lock wait timeout exceeded; try restarting transaction"})
+  for (const char* message :
+       {"no such table: smtp", "database is locked", "Access denied for user 'kvt'@'localhost'",
+        "Lock wait timeout exceeded; try restarting transaction"})
     EXPECT_FALSE(IsAlreadyExistsError(message)) << message;
 }
 

@@ -170,9 +170,10 @@ TEST_F(KvtimpLedgerTest, ALogChangedInPlaceReplacesItsEarlierImport) {
   const std::string whole = testing::ReadFileBytes(KVT_FIXTURES_DIR "/day/s20070131.log");
   const std::string file = home.dir.write("logs/s20070131.log", whole);
   const auto importFile = [](const TKvtimpHome& into, const std::string& name, const QStringList& args = {}) {
-    return into.Run(QStringList{"-c" + Q(into.WriteConfig("one.cfg", {"[GENERAL]", "LOGTYPES=SMTP",
-                                                                           "IMPORTDETAILS=YES", "FILENAME=" + name}))} +
-                    args);
+    return into.Run(
+        QStringList{"-c" + Q(into.WriteConfig("one.cfg", {"[GENERAL]", "LOGTYPES=SMTP", "IMPORTDETAILS=YES",
+                                                          "FILENAME=" + name}))} +
+        args);
   };
   const auto onceImported = [&](const std::string& content) {
     TKvtimpHome clean;
@@ -184,13 +185,15 @@ TEST_F(KvtimpLedgerTest, ALogChangedInPlaceReplacesItsEarlierImport) {
   const std::size_t lastLine = whole.rfind("\r\n", whole.size() - 3) + 2;
   const std::string withoutLastLine = whole.substr(0, lastLine);
   const std::string half = whole.substr(0, whole.find("\r\n", whole.size() / 2) + 2);
-  for (const auto& [name, content] : {std::pair<const char*, std::string>{"its last line deleted", withoutLastLine},
-                                      {"cut to half", half}}) {
+  for (const auto& [name, content] :
+       {std::pair<const char*, std::string>{"its last line deleted", withoutLastLine},
+        {"cut to half", half}}) {
     SCOPED_TRACE(name);
     home.dir.write("logs/s20070131.log", content);
     const TKvtimpResult again = importFile(home, file);
     ASSERT_EQ(again.exitCode, 0) << Describe(again);
-    EXPECT_TRUE(again.output.contains("SMTP:Deleting the rows of the import of \"" + Q(file) + "\"")) << Describe(again);
+    EXPECT_TRUE(again.output.contains("SMTP:Deleting the rows of the import of \"" + Q(file) + "\""))
+        << Describe(again);
     const auto expected = onceImported(content);
     EXPECT_EQ(Rows(home), expected);
     EXPECT_EQ(Scalar(home, "SELECT COUNT(*) FROM imports").toInt(), 1);
@@ -204,11 +207,13 @@ TEST_F(KvtimpLedgerTest, ALogChangedInPlaceReplacesItsEarlierImport) {
   const std::string copy = home.dir.write("logs/copy.log", half);
   const TKvtimpResult copied = importFile(home, copy);
   ASSERT_EQ(copied.exitCode, 0) << Describe(copied);
-  EXPECT_EQ(copied.output.count(QRegularExpression(
-                "^" + QRegularExpression::escape(Q(copy) + " is the same log as \"" + Q(file) + "\", imported on ") +
-                    "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\(\\d+ rows\\); it is not imported again\\.$",
-                QRegularExpression::MultilineOption)),
-            1)
+  EXPECT_EQ(
+      copied.output.count(QRegularExpression(
+          "^" +
+              QRegularExpression::escape(Q(copy) + " is the same log as \"" + Q(file) + "\", imported on ") +
+              "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d \\(\\d+ rows\\); it is not imported again\\.$",
+          QRegularExpression::MultilineOption)),
+      1)
       << Describe(copied);
   EXPECT_EQ(Rows(home), onceImported(half));
 }
@@ -231,8 +236,9 @@ TEST_F(KvtimpLedgerTest, ALogInAFolderNamedInLatin1IsImportedOnce) {
     EXPECT_EQ(Rows(home), *once);
   }
   EXPECT_GT(once->at("smtp").size(), 0);
-  EXPECT_EQ(Scalar(home, "SELECT COUNT(*) FROM imports WHERE im_FileName LIKE '%Z\\xFCrich/s%' AND "
-                         "im_Fingerprint<>'' AND im_FileSize>0")
+  EXPECT_EQ(Scalar(home,
+                   "SELECT COUNT(*) FROM imports WHERE im_FileName LIKE '%Z\\xFCrich/s%' AND "
+                   "im_Fingerprint<>'' AND im_FileSize>0")
                 .toInt(),
             1);
 }
@@ -244,9 +250,9 @@ TEST_F(KvtimpLedgerTest, ALogThatCannotBeReadIsNeverImportedUnchecked) {
     const TKvtimpResult r =
         home.Run({"-c" + Q(home.WriteConfig("one.cfg", {"[GENERAL]", "LOGTYPES=SMTP", "FILENAME=" + file}))});
     EXPECT_EQ(r.exitCode, 1) << Describe(r);
-    EXPECT_TRUE(r.output.contains(QRegularExpression("^ERROR:Cannot open file \"" +
-                                                     QRegularExpression::escape(Q(file)) + "\"\\. ",
-                                                     QRegularExpression::MultilineOption)))
+    EXPECT_TRUE(r.output.contains(
+        QRegularExpression("^ERROR:Cannot open file \"" + QRegularExpression::escape(Q(file)) + "\"\\. ",
+                           QRegularExpression::MultilineOption)))
         << Describe(r);
     EXPECT_EQ(Scalar(home, "SELECT COUNT(*) FROM imports").toInt(), 0);
   }

@@ -141,10 +141,9 @@ TEST_F(KvtimpMySqlTest, ImportersStartedAtOnceOnAnEmptyDatabaseAllSucceed) {
     homes.push_back(std::make_unique<TKvtimpHome>());
     const TKvtimpHome& h = *homes.back();
     h.CopyFixtureDay(Yesterday());
-    const std::string config =
-        h.WriteConfig("race.cfg", {"[GENERAL]", "FILENAME=YESTERDAY", "LOGBASEDIR=" + h.LogFolder(),
-                                   "LOGTYPES=SMTP POP3 AS AV", "DSN=" + connectionString.toStdString(),
-                                   "SQLSYNTAX=mysql"});
+    const std::string config = h.WriteConfig(
+        "race.cfg", {"[GENERAL]", "FILENAME=YESTERDAY", "LOGBASEDIR=" + h.LogFolder(),
+                     "LOGTYPES=SMTP POP3 AS AV", "DSN=" + connectionString.toStdString(), "SQLSYNTAX=mysql"});
     processes.push_back(std::make_unique<QProcess>());
     processes.back()->setProcessEnvironment(h.Environment());
     processes.back()->setWorkingDirectory(Q(h.Folder()));
@@ -163,10 +162,13 @@ TEST_F(KvtimpMySqlTest, ImportersStartedAtOnceOnAnEmptyDatabaseAllSucceed) {
   // Every server's rows, as many for each.
   for (const char* table : kTables) {
     SCOPED_TRACE(table);
-    const QString server = QString::fromLatin1(table) == "smtp" ? "lg_Server" : QString::fromLatin1(table) == "pop3" ? "pop_Server"
-                           : QString::fromLatin1(table) == "antispam" ? "as_Server" : "av_Server";
-    const TQueryResult perServer = connection->Query(
-        QStringLiteral("SELECT %1,COUNT(*) FROM %2 GROUP BY %1 ORDER BY %1").arg(server, QLatin1String(table)));
+    const QString server = QString::fromLatin1(table) == "smtp"       ? "lg_Server"
+                           : QString::fromLatin1(table) == "pop3"     ? "pop_Server"
+                           : QString::fromLatin1(table) == "antispam" ? "as_Server"
+                                                                      : "av_Server";
+    const TQueryResult perServer =
+        connection->Query(QStringLiteral("SELECT %1,COUNT(*) FROM %2 GROUP BY %1 ORDER BY %1")
+                              .arg(server, QLatin1String(table)));
     ASSERT_EQ(perServer.rows.size(), std::size_t(kImporters));
     for (const QVariantList& row : perServer.rows) {
       EXPECT_GT(row.at(1).toInt(), 0);
