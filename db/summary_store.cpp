@@ -45,6 +45,35 @@ std::vector<std::pair<TDay, TDay>> Runs(std::vector<TDay> days) {
   return runs;
 }
 
+// MySQL: the writers that make or mend the summary tables take turns (a named lock of the
+// server), so that one's emptying never meets another's rows or statements halfway (InnoDB
+// would end one of two such transactions as a deadlock). Elsewhere nothing.
+class TMakingTurn {
+ public:
+  explicit TMakingTurn(Connection& connection) : connection_(connection) {
+    if (connection_.Syntax() != ssMySQL) return;
+    try {
+      const TQueryResult got = connection_.Query(QStringLiteral("SELECT GET_LOCK('kvt_summary_tables',60)"));
+      held_ = !got.rows.empty() && got.rows.front().value(0).toInt() == 1;
+    } catch (const std::exception&) {
+      // Without the turn every statement still tolerates another writer's.
+    }
+  }
+  ~TMakingTurn() {
+    if (!held_) return;
+    try {
+      connection_.Query(QStringLiteral("SELECT RELEASE_LOCK('kvt_summary_tables')"));
+    } catch (const std::exception&) {
+    }
+  }
+  TMakingTurn(const TMakingTurn&) = delete;
+  TMakingTurn& operator=(const TMakingTurn&) = delete;
+
+ private:
+  Connection& connection_;
+  bool held_ = false;
+};
+
 }  // namespace
 
 std::optional<TDay> SummaryDayOfValue(const QVariant& value) {
@@ -93,6 +122,7 @@ void TSummaryStore::runCreating(const QStringList& statements) {
 void TSummaryStore::EnsureTables() {
   const TSQLSyntax syntax = connection_.Syntax();
   if (!HasStatements(syntax)) return;
+  const TMakingTurn turn(connection_);
   const QStringList tables = connection_.Tables();
   if (!tables.contains(QStringLiteral("smtp"), Qt::CaseInsensitive)) return;
   const bool hadMark = tables.contains(QLatin1String(summary::kMarkTable), Qt::CaseInsensitive);
@@ -121,7 +151,7 @@ void TSummaryStore::EnsureTables() {
   // table dropped: no month is sealed until its days are added up again.
   if (hadMark && dayTableMissing) connection_.Execute(QStringLiteral("DELETE FROM smtp_sum_mark"));
   if (hadMark && rollupMissing) connection_.Execute(QStringLiteral("DELETE FROM smtp_sum_sealed"));
-  ensureTriggers();
+  ensureTriggers(hadMark);
 }
 
 std::map<QString, QString> TSummaryStore::triggersOnSmtp(bool& listed) {
@@ -145,7 +175,7 @@ std::map<QString, QString> TSummaryStore::triggersOnSmtp(bool& listed) {
   return triggers;
 }
 
-void TSummaryStore::ensureTriggers() {
+void TSummaryStore::ensureTriggers(bool markNeedsThem) {
   const TSQLSyntax syntax = connection_.Syntax();
   const QStringList names = SummaryTriggerNames(syntax);
   const QStringList texts = CreateSummaryTriggersStatements(syntax);
@@ -169,19 +199,20 @@ void TSummaryStore::ensureTriggers() {
   }
   // No trigger of ours on smtp, yet summaries with a mark: the smtp table was dropped and made
   // again (or restored) without them, and what changed meanwhile is unknown.
-  if (listed && !anyThere) connection_.Execute(QStringLiteral("DELETE FROM smtp_sum_mark"));
+  if (markNeedsThem && listed && !anyThere) connection_.Execute(QStringLiteral("DELETE FROM smtp_sum_mark"));
 }
 
 void TSummaryStore::CreateForNewTable() {
   const TSQLSyntax syntax = connection_.Syntax();
   // Several importers may create a new database at once: whatever another made stays, and the
   // summaries are emptied only while smtp has no row (leftovers of a table dropped by hand).
+  // MySQL: another importer's rows are stored in its table lock, which this reading waits for.
+  const TMakingTurn turn(connection_);
   runCreating(CreateSummaryTablesStatements(syntax));
-  ensureTriggers();
+  ensureTriggers(false);
   TSummaryTransaction transaction(connection_);
-  const QString lock = syntax == ssMySQL ? QStringLiteral(" FOR UPDATE") : QString();
   const QString first = syntax == ssMSSQLServer ? QStringLiteral("SELECT TOP 1 lg_AI FROM smtp")
-                                                : QStringLiteral("SELECT lg_AI FROM smtp LIMIT 1") + lock;
+                                                : QStringLiteral("SELECT lg_AI FROM smtp LIMIT 1");
   if (connection_.Query(first).rows.empty()) {
     run(EmptySummariesStatements(syntax));
     run({FirstMarkStatement(syntax)});

@@ -76,7 +76,9 @@ class TSummaryStore {
   void run(const QStringList& statements);
   // Each statement; "already exists" (another writer was first) is success.
   void runCreating(const QStringList& statements);
-  void ensureTriggers();
+  // Made again where missing or of an earlier version; markNeedsThem: none of them there means
+  // changes went unseen, and the mark goes.
+  void ensureTriggers(bool markNeedsThem);
   // name (lower case) -> its text as the engine keeps it; listed false where they cannot be read.
   std::map<QString, QString> triggersOnSmtp(bool& listed);
   // The days of rows (a condition on smtp) that are no valid date: dirty.

@@ -3,10 +3,13 @@
 #include <QFile>
 #include <QString>
 #include <functional>
+#include <latch>
+#include <thread>
 
 #include "core/kvt_error.h"
 #include "db/connection.h"
 #include "db/import_ledger.h"
+#include "db/summary_rebuild.h"
 #include "db/summary_store.h"
 #include "db/summary_tables.h"
 #include "db/table_statements.h"
@@ -130,6 +133,50 @@ TEST_F(SummaryMaintenanceMySqlTest, ChangesOfAnotherClientShowAsTheirDays) {
     rebuild.Commit();
   }
   ExpectExact("rebuilt");
+}
+
+// Several importers starting at once on a new database (or one made before the summaries) all
+// make the summary tables, their indexes and triggers: whoever comes second finds them there.
+TEST_F(SummaryMaintenanceMySqlTest, ImportersCreatingTheSummariesAtOnceAllSucceed) {
+  if (IsSkipped()) return;
+  constexpr int kImporters = 4;
+  for (const bool newTable : {true, false}) {
+    SCOPED_TRACE(newTable ? "a new smtp table" : "an older database");
+    for (const QString& sql : DropSummaryTriggersStatements(ssMySQL) + DropSummaryTablesStatements(ssMySQL))
+      connection->Execute(sql);
+    std::latch start(kImporters);
+    std::vector<std::string> errors(kImporters);
+    std::vector<std::thread> importers;
+    for (int i = 0; i < kImporters; ++i)
+      importers.emplace_back([&, i] {
+        try {
+          Connection own;
+          own.Open(connectionString, ssMySQL);
+          start.arrive_and_wait();
+          if (newTable) TSummaryStore(own).CreateForNewTable();
+          TImportLedger(own).EnsureTable();
+        } catch (const std::exception& error) {
+          errors[i] = error.what();
+        }
+      });
+    for (std::thread& importer : importers) importer.join();
+    for (const std::string& error : errors) EXPECT_EQ(error, "");
+    const auto count = [&](const QString& sql) { return connection->Query(sql).rows.at(0).at(0).toInt(); };
+    EXPECT_EQ(count("SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA=DATABASE() AND TABLE_NAME "
+                    "LIKE 'smtp\\_sum\\_%'"),
+              SummaryTableNames().size());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA=DATABASE() AND "
+                    "EVENT_OBJECT_TABLE='smtp'"),
+              SummaryTriggerNames(ssMySQL).size());
+    if (newTable) {
+      EXPECT_EQ(count("SELECT COUNT(*) FROM smtp_sum_mark WHERE sm_LastAI<>0"), 0);
+      EXPECT_GE(count("SELECT COUNT(*) FROM smtp_sum_mark"), 1);
+    }
+    Import(day1, 10);
+    // An older database's earlier days wait for a rebuild.
+    if (!newTable) TSummaryRebuild(*connection, std::nullopt, std::nullopt).Run();
+    ExpectExact("imported after");
+  }
 }
 
 }  // namespace
