@@ -168,6 +168,15 @@ TEST_F(SummaryMaintenanceMySqlTest, ImportersCreatingTheSummariesAtOnceAllSuccee
     EXPECT_EQ(count("SELECT COUNT(*) FROM information_schema.TRIGGERS WHERE TRIGGER_SCHEMA=DATABASE() AND "
                     "EVENT_OBJECT_TABLE='smtp'"),
               SummaryTriggerNames(ssMySQL).size());
+    // Once made, the next importer leaves them as they are (no DDL beside others' imports).
+    const auto triggers = [&] {
+      return connection->Query("SELECT TRIGGER_NAME,CREATED FROM information_schema.TRIGGERS WHERE "
+                               "TRIGGER_SCHEMA=DATABASE() ORDER BY TRIGGER_NAME")
+          .rows;
+    };
+    const auto made = triggers();
+    TImportLedger(*connection).EnsureTable();
+    EXPECT_EQ(triggers(), made);
     if (newTable) {
       EXPECT_EQ(count("SELECT COUNT(*) FROM smtp_sum_mark WHERE sm_LastAI<>0"), 0);
       EXPECT_GE(count("SELECT COUNT(*) FROM smtp_sum_mark"), 1);
