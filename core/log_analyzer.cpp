@@ -141,11 +141,13 @@ void TLogAnalyzer::ReleaseHeldRow(TLogSession& session) {
 void TLogAnalyzer::StoreHeldRow(TLogSession& session, TLogSession::THeldRow& held, bool last) {
   std::string& log = held.row.at(held.logColumn).text;
   log.clear();
-  // A log past what DecodeLogText reads back would be stored for nothing.
-  if (last && held.lines.end <= kMaxLogTextSize)
+  // A log past what DecodeLogText reads back would be stored for nothing: the last row is cut
+  // too, and once the lines are that long the notes say so.
+  const bool tooLong = (last ? held.lines.end : session.Rows.Text().size()) > kMaxLogTextSize;
+  if (last && !tooLong)
     session.Rows.AppendWhole(held.lines, log);
   else
-    session.Rows.AppendCut(held.lines, last ? TLogRows::TNote::TooLongToStore : TLogRows::TNote::InLastRow, log);
+    session.Rows.AppendCut(held.lines, tooLong ? TLogRows::TNote::TooLongToStore : TLogRows::TNote::InLastRow, log);
   sink_.store(held.row);
 }
 
