@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -23,6 +22,7 @@
 #include "app/shell/error_box.h"
 #include "app/import/imported_days.h"
 #include "app/import/log_table_commands.h"
+#include "app/shell/file_dialogs.h"
 #include "app/shell/localizer.h"
 #include "app/import/log_folder_scan.h"
 #include "app/import/server_name_dialog.h"
@@ -41,7 +41,8 @@ namespace {
 
 const QString kLastUsedServer = QStringLiteral("LastUsedServer");
 
-// One line of the day's imports: log, file, program, start, end, rows, finished.
+// One line of the day's imports: log, file, program, start, end, rows, finished, the days its rows
+// cover (a log that spans days is listed under its first).
 QStringList DayImportTexts(const TImportRecord& import) {
   const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
   QString finished = QStringLiteral("Yes");
@@ -53,7 +54,8 @@ QStringList DayImportTexts(const TImportRecord& import) {
           import.started.toString(format),
           import.ended.toString(format),
           QLocale().toString(import.rows),
-          finished};
+          finished,
+          ImportDaysText(import)};
 }
 
 QSet<QDate> DatesOf(const TDayList& list) {
@@ -194,7 +196,7 @@ void Tfrm_Import::configurationChange() {
 }
 
 void Tfrm_Import::btBrowseBaseLogDirClick() {
-  const QString folder = QFileDialog::getExistingDirectory(this, "Base log directory", txtBaseLogDir->text());
+  const QString folder = ChooseFolder(this, "Base log directory", txtBaseLogDir->text());
   if (folder.isEmpty()) return;
   txtBaseLogDir->setText(QDir::toNativeSeparators(folder));
   configurationChange();

@@ -276,7 +276,7 @@ QWidget* Tfrm_Import::createCalendarPage() {
   lstDayImports = new QTreeWidget;
   lstDayImports->setObjectName("lstDayImports");
   lstDayImports->setRootIsDecorated(false);
-  lstDayImports->setHeaderLabels({"Log", "File", "Program", "Started", "Ended", "Rows", "Finished"});
+  lstDayImports->setHeaderLabels({"Log", "File", "Program", "Started", "Ended", "Rows", "Finished", "Days"});
   lstDayImports->setToolTip("The files imported for the selected day");
   lstDayImports->setMaximumHeight(fontMetrics().height() * 8);
   lstDayImports->header()->setSectionResizeMode(QHeaderView::ResizeToContents);

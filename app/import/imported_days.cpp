@@ -107,6 +107,13 @@ void LoadDayImports(Connection& connection, TDay day, const QString& serverName,
                         });
 }
 
+QString ImportDaysText(const TImportRecord& import) {
+  if (import.day == 0) return {};
+  const QString first = QString::fromStdString(FormatDay(import.day));
+  if (import.LastDay() <= import.day) return first;
+  return first + QStringLiteral(" - ") + QString::fromStdString(FormatDay(import.LastDay()));
+}
+
 void CountLogRows(Connection& connection, QObject* context,
                   std::function<void(const std::array<long long, kLogTypeCount>& counts)> done) {
   auto read = std::make_shared<TRowCountsRead>();

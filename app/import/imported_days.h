@@ -30,6 +30,10 @@ void LoadUnfinishedImportDays(Connection& connection, int year, const QString& s
 void LoadDayImports(Connection& connection, TDay day, const QString& serverName, QObject* context,
                     std::function<void(const std::vector<TImportRecord>& imports, const QString& error)> done);
 
+// The days an import's rows cover: "2007-01-31", or "2007-01-31 - 2007-02-01" for a log that
+// spans days; "" for a record without a day.
+QString ImportDaysText(const TImportRecord& import);
+
 // "SELECT Count(*) FROM <table>" for smtp, pop3, antispam and antivirus, asynchronously like
 // LoadImportedDays; a table whose count fails counts 0.
 void CountLogRows(Connection& connection, QObject* context,
