@@ -45,6 +45,19 @@ class PreparedRowSinkSQLiteTest : public ::testing::Test {
     db_.Open(QString::fromStdString("Provider=SQLite;Data Source=" + dir_.file("kvt.db")), ssSQLite);
     db_.Execute("CREATE TABLE t(a TEXT, b TEXT, c INTEGER, d REAL, e TEXT, f TEXT, g TEXT DEFAULT 'x')");
   }
+  // A table "a" of anti-spam columns (their widths apply), and the spec that stores into it.
+  TTableSpec antiSpamTable(std::vector<std::string> columns) {
+    std::string definition;
+    for (const std::string& column : columns) definition += (definition.empty() ? "" : ", ") + column + " TEXT";
+    db_.Execute(QString::fromStdString("CREATE TABLE a(" + definition + ")"));
+    TTableSpec spec;
+    spec.logType = ltAntiSpam;
+    spec.table = "a";
+    spec.columnQuery = "SELECT " + columns.front() + " FROM a WHERE 1=0";
+    spec.columns = std::move(columns);
+    return spec;
+  }
+
   testing::TTempDir dir_;
   Connection db_;
 };
@@ -86,12 +99,7 @@ namespace kvt {
 namespace {
 
 TEST_F(PreparedRowSinkSQLiteTest, TextsAreCutToTheirColumnsWidthAsTheOtherEnginesStoreThem) {
-  db_.Execute("CREATE TABLE a(as_RSCharset TEXT, as_Action TEXT, as_Log TEXT)");
-  TTableSpec spec;
-  spec.logType = ltAntiSpam;
-  spec.table = "a";
-  spec.columnQuery = "SELECT as_RSCharset FROM a WHERE 1=0";
-  spec.columns = {"as_RSCharset", "as_Action", "as_Log"};
+  const TTableSpec spec = antiSpamTable({"as_RSCharset", "as_Action", "as_Log"});
   TRow row;
   row.addText("koi8-r");                      // char(1)
   row.addText(std::string(30, 'x'));         // varchar(20)
@@ -110,12 +118,7 @@ TEST_F(PreparedRowSinkSQLiteTest, TextsAreCutToTheirColumnsWidthAsTheOtherEngine
 // Rows with long logs leave in small blocks: a block goes once it takes its bytes, long before
 // its row count, so the blocks on their way bound the import's memory.
 TEST_F(PreparedRowSinkSQLiteTest, ABlockGoesOnceItTakesItsBytes) {
-  db_.Execute("CREATE TABLE a(as_RSCharset TEXT, as_Log TEXT)");
-  TTableSpec spec;
-  spec.logType = ltAntiSpam;
-  spec.table = "a";
-  spec.columnQuery = "SELECT as_RSCharset FROM a WHERE 1=0";
-  spec.columns = {"as_RSCharset", "as_Log"};
+  const TTableSpec spec = antiSpamTable({"as_RSCharset", "as_Log"});
   TPreparedRowSink sink(db_, 1000, 64 * 1024);
   sink.begin(spec);
   for (int i = 0; i < 2; ++i) {
@@ -137,12 +140,7 @@ TEST_F(PreparedRowSinkSQLiteTest, ABlockGoesOnceItTakesItsBytes) {
 
 // The stored log is bound as UTF-8 text: SQLite keeps it as TEXT, and it reads back as the lines.
 TEST_F(PreparedRowSinkSQLiteTest, StoredLogsAreTextsThatDecodeToTheirLines) {
-  db_.Execute("CREATE TABLE a(as_RSCharset TEXT, as_Log TEXT)");
-  TTableSpec spec;
-  spec.logType = ltAntiSpam;
-  spec.table = "a";
-  spec.columnQuery = "SELECT as_RSCharset FROM a WHERE 1=0";
-  spec.columns = {"as_RSCharset", "as_Log"};
+  const TTableSpec spec = antiSpamTable({"as_RSCharset", "as_Log"});
   TRow row;
   row.addText("u");
   row.addLog("1 first line\r\n2 second line \xE9\r\n");
