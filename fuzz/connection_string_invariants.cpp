@@ -86,13 +86,14 @@ QString FirstValue(const std::vector<TPartRead>& parts, const QString& key) {
 void CheckHidden(const QString& masked, const QString& original, int depth) {
   if (depth > 6) return;
   const std::vector<TPartRead> parts = PartsOf(masked);
-  for (const QString key : {QStringLiteral("PWD"), QStringLiteral("PASSWORD")})
+  for (const QString& key : {QStringLiteral("PWD"), QStringLiteral("PASSWORD")})
     if (FirstValue(parts, key) != kvt::ConnectionStringValue(masked, key))
       Fail(QStringLiteral("the check reads %1 as \"%2\", ConnectionStringValue as \"%3\" in \"%4\"")
                .arg(key, FirstValue(parts, key), kvt::ConnectionStringValue(masked, key), masked));
   for (const TPartRead& part : parts) {
     if (IsPasswordKey(part.key)) {
-      if (!part.value.isEmpty() && !part.value.startsWith(QLatin1String("****")))
+      // A quote cut short may end inside the mask.
+      if (!part.value.startsWith(QLatin1String("****")) && !QLatin1String("****").startsWith(part.value))
         Fail(QStringLiteral("password %1 shows as \"%2\" in \"%3\" (masked from \"%4\")")
                  .arg(part.key, part.value, masked, original));
     } else if (part.key != QLatin1String("DRIVER") && part.value.contains(QLatin1Char('='))) {
@@ -117,7 +118,7 @@ void CheckMask(const QString& text) {
     Fail(QStringLiteral("masking made %1 characters of %2").arg(masked.size()).arg(text.size()));
   if (kvt::MaskPassword(masked) != masked)
     Fail(QStringLiteral("masking \"%1\" again changes it (from \"%2\")").arg(masked, text));
-  CheckHidden(masked, text, 0);
+  kvt::fuzz::CheckPasswordsHidden(masked, text);
 
   const std::optional<kvt::TConnectionTarget> target = Translated(text);
   if (!target) return;
@@ -153,6 +154,8 @@ void CheckQuotedValue(const QString& value) {
 }  // namespace
 
 namespace kvt::fuzz {
+
+void CheckPasswordsHidden(const QString& masked, const QString& original) { CheckHidden(masked, original, 0); }
 
 void CheckConnectionString(std::string_view bytes) {
   const QString text = Latin1Text(bytes);

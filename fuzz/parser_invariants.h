@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,11 @@ void CheckGroups(std::string_view bytes);
 void CheckSynScanner(std::string_view bytes);
 void CheckTextLines(std::string_view bytes);
 void CheckLanguageFile(std::string_view bytes);
+
+// Every password value of a masked connection string (or a line quoted with its passwords
+// masked), at any depth masking reaches, is "****", empty, or a piece of "****" where the text was
+// cut; a driver's value is a name and is not looked into. Throws TInvariantBroken naming original.
+void CheckPasswordsHidden(const QString& masked, const QString& original);
 
 struct TParserTarget {
   const char* name;  // the fuzz target "<name>_fuzzer" and its folder of kept inputs

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,24 +24,33 @@
 namespace {
 
 using kvt::fuzz::Fail;
-using kvt::fuzz::Shown;
 
-QStringList FromStrings(const std::vector<std::string>& lines) {
-  QStringList list;
-  for (const std::string& line : lines) list << QString::fromLatin1(line.data(), qsizetype(line.size()));
-  return list;
+QString FromString(const std::string& line) { return QString::fromLatin1(line.data(), qsizetype(line.size())); }
+
+QString ControlsAsQuestionMarks(QString line) {
+  for (QChar& c : line)
+    if (c.unicode() < 0x20) c = QLatin1Char('?');
+  return line;
 }
 
-QStringList ControlsAsQuestionMarks(QStringList lines) {
-  for (QString& line : lines)
-    for (QChar& c : line)
-      if (c.unicode() < 0x20) c = QLatin1Char('?');
-  return lines;
-}
-
-void Expect(const QStringList& got, const QStringList& expected, const char* splitter) {
-  if (got != expected)
-    Fail(QStringLiteral("%1 gives %2\nAnsiTextLines %3").arg(QLatin1String(splitter), Shown(got), Shown(expected)));
+// The lines a splitter gave against those of AnsiTextLines, line by line (no copies of the lists:
+// a file of line ends alone has as many lines as bytes); the failure names the first difference.
+// expectedAs: what the splitter makes of a line of AnsiTextLines.
+template <typename TLines, typename TAsText>
+void Expect(const TLines& got, const QStringList& expected, const char* splitter, TAsText asText,
+            QString (*expectedAs)(QString) = [](QString line) { return line; }) {
+  const qsizetype count = qsizetype(got.size());
+  for (qsizetype i = 0; i < std::min(count, expected.size()); ++i) {
+    const QString line = asText(got[std::size_t(i)]);
+    const QString wanted = expectedAs(expected[i]);
+    if (line != wanted)
+      Fail(QStringLiteral("%1 gives \"%2\" as line %3, AnsiTextLines \"%4\"")
+               .arg(QLatin1String(splitter), line)
+               .arg(i)
+               .arg(wanted));
+  }
+  if (count != expected.size())
+    Fail(QStringLiteral("%1 gives %2 lines, AnsiTextLines %3").arg(QLatin1String(splitter)).arg(count).arg(expected.size()));
 }
 
 }  // namespace
@@ -50,21 +60,36 @@ namespace kvt::fuzz {
 void CheckTextLines(std::string_view bytes) {
   const QByteArray content = ByteArray(bytes);
   const QStringList lines = kvt::AnsiTextLines(content);
+  const auto same = [](const QString& line) { return line; };
 
-  Expect(kvt::ConfigurationLines(QString::fromLatin1(content)), lines, "ConfigurationLines");
-  Expect(FromStrings(kvt::SplitLogLines(bytes)), ControlsAsQuestionMarks(lines), "SplitLogLines");
+  Expect(kvt::ConfigurationLines(QString::fromLatin1(content)), lines, "ConfigurationLines", same);
+  Expect(kvt::SplitLogLines(bytes), lines, "SplitLogLines", FromString, ControlsAsQuestionMarks);
   const bool byteOrderMark = content.startsWith("\xEF\xBB\xBF");
-  Expect(FromStrings(kvt::SplitConfigLines(std::string(bytes))),
-         byteOrderMark ? kvt::AnsiTextLines(content.mid(3)) : lines, "SplitConfigLines");
+  Expect(kvt::SplitConfigLines(std::string(bytes)), byteOrderMark ? kvt::AnsiTextLines(content.mid(3)) : lines,
+         "SplitConfigLines", FromString);
 
   const QString file = kvt::fuzz::WriteScratchFile(QStringLiteral("lines.log"), content);
   kvt::TLogLineIndex index(file);
   index.WaitFinished();
   if (index.LineCount() != lines.size())
     Fail(QStringLiteral("TLogLineIndex counts %1 lines, AnsiTextLines %2").arg(index.LineCount()).arg(lines.size()));
-  QStringList indexed;
-  for (const QByteArray& line : index.Lines(0, int(lines.size()) + 1)) indexed << QString::fromLatin1(line);
-  Expect(indexed, lines, "TLogLineIndex");
+  // Read a stretch at a time, as the viewer does: each call opens the file.
+  constexpr int kStretch = 4096;
+  for (qsizetype first = 0; first < lines.size(); first += kStretch) {
+    const std::vector<QByteArray> stretch = index.Lines(first, kStretch);
+    const qsizetype expected = std::min<qsizetype>(kStretch, lines.size() - first);
+    if (qsizetype(stretch.size()) != expected)
+      Fail(QStringLiteral("TLogLineIndex gives %1 lines from line %2, AnsiTextLines %3")
+               .arg(stretch.size())
+               .arg(first)
+               .arg(expected));
+    for (qsizetype i = 0; i < expected; ++i)
+      if (QString::fromLatin1(stretch[std::size_t(i)]) != lines[first + i])
+        Fail(QStringLiteral("TLogLineIndex gives \"%1\" as line %2, AnsiTextLines \"%3\"")
+                 .arg(QString::fromLatin1(stretch[std::size_t(i)]))
+                 .arg(first + i)
+                 .arg(lines[first + i]));
+  }
   // Each line starts after the one before and its line end.
   std::vector<std::int64_t> starts;
   for (qsizetype at = 0; at < content.size();) {
@@ -72,11 +97,16 @@ void CheckTextLines(std::string_view bytes) {
     while (at < content.size() && content[at] != '\r' && content[at] != '\n') ++at;
     if (at < content.size()) at += content[at] == '\r' && at + 1 < content.size() && content[at + 1] == '\n' ? 2 : 1;
   }
-  // Each look-up opens the file: a sample of lines, those around the index's checkpoints among them.
-  const auto sampled = [&starts](std::size_t i) {
-    const std::size_t inStride = i % std::size_t(kvt::TLogLineIndex::kStride);
-    return i < 16 || i + 1 == starts.size() || i % 37 == 0 || inStride <= 1 ||
-           inStride + 1 == std::size_t(kvt::TLogLineIndex::kStride);
+  // Each look-up opens the file: a bounded sample of lines, those around some of the index's
+  // checkpoints among them, so that a file of a million lines costs what one of a thousand does.
+  const std::size_t stride = std::size_t(kvt::TLogLineIndex::kStride);
+  const std::size_t strideStep = std::max<std::size_t>(1, starts.size() / stride / 64);
+  const std::size_t lineStep = std::max<std::size_t>(37, starts.size() / 256);
+  const auto sampled = [&](std::size_t i) {
+    const std::size_t inStride = i % stride;
+    const bool nearCheckpoint = inStride <= 1 || inStride + 1 == stride;
+    return i < 16 || i + 1 == starts.size() || i % lineStep == 0 ||
+           (nearCheckpoint && ((i + 1) / stride) % strideStep == 0);
   };
   for (std::size_t i = 0; i < starts.size(); ++i)
     if (sampled(i) &&

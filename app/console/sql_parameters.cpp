@@ -1,6 +1,8 @@
 #include "app/console/sql_parameters.h"
 
+#include <QHash>
 #include <QLocale>
+#include <QStringView>
 
 namespace kvt {
 
@@ -64,11 +66,39 @@ QString BuildSQLText(const QStringList& lines) {
 }
 
 QString ApplyParameters(const QString& text, const TParameterList& parameters, const QStringList& values) {
-  QString result = text;
-  for (size_t i = 0; i < parameters.size(); ++i) {
-    const QString value = static_cast<qsizetype>(i) < values.size() ? values.at(static_cast<qsizetype>(i)) : QString();
-    result.replace(parameters[i].Placeholder, value, Qt::CaseSensitive);
+  // One pass over the text: each placeholder is found the way ScanParameters finds it and looked
+  // up, so the cost does not grow with the number of parameters times the text's length.
+  QHash<QString, QString> valueOf;
+  valueOf.reserve(qsizetype(parameters.size()));
+  for (size_t i = 0; i < parameters.size(); ++i)
+    if (!valueOf.contains(parameters[i].Placeholder))
+      valueOf.insert(parameters[i].Placeholder,
+                     static_cast<qsizetype>(i) < values.size() ? values.at(static_cast<qsizetype>(i)) : QString());
+  QString result;
+  result.reserve(text.size());
+  const qsizetype length = text.size();
+  qsizetype copied = 0;
+  qsizetype i = 0;
+  while (i + 1 < length) {
+    if (text.at(i) != QLatin1Char(':') || text.at(i + 1) != QLatin1Char('[')) {
+      ++i;
+      continue;
+    }
+    qsizetype end = i + 2;
+    while (end < length && text.at(end) != QLatin1Char(']') && text.at(end) != QLatin1Char('\r') &&
+           text.at(end) != QLatin1Char('\n'))
+      ++end;
+    if (end < length && text.at(end) == QLatin1Char(']')) {
+      const auto found = valueOf.constFind(text.mid(i, end + 1 - i));
+      if (found != valueOf.constEnd()) {
+        result += QStringView(text).mid(copied, i - copied);
+        result += found.value();
+        copied = end + 1;
+      }
+    }
+    i = end + 1;
   }
+  result += QStringView(text).mid(copied);
   return result;
 }
 

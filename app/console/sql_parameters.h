@@ -35,9 +35,10 @@ TParameterList ScanParameters(const QString& text);
 // after CR LF (so the text begins with CR LF).
 QString BuildSQLText(const QStringList& lines);
 
-// Replaces, for each parameter in order, every occurrence of its placeholder by values[i] (the
-// text of its input), exactly as typed: the SQL written around the placeholder supplies any
-// quotes. A placeholder written twice is replaced by the first input's value.
+// Replaces every placeholder of text (found as ScanParameters finds them) that one of the
+// parameters has by values[i] (the text of its input), exactly as typed: the SQL written around the
+// placeholder supplies any quotes, and a value is never searched for placeholders itself. A
+// placeholder written twice is replaced by the first input's value. One pass over the text.
 QString ApplyParameters(const QString& text, const TParameterList& parameters, const QStringList& values);
 
 // A date format of the "dd/mm/yyyy", "hh:nn:ss" kind (m month, n minute) in Qt's notation.

@@ -44,6 +44,9 @@ TEST(SQLParameters, BuildAndApplyGiveTheTextThatIsRun) {
       {"first input replaces every occurrence", {"select ':[x]', ':[x]'"}, {"one", "two"}, "\r\nselect 'one', 'one'"},
       {"unclosed placeholder stays", {"select ':[x:1"}, {"5"}, "\r\nselect ':[x:1"},
       {"values are inserted as typed", {"where a = ':[v]'"}, {"O'Brien"}, "\r\nwhere a = 'O'Brien'"},
+      {"a value that looks like a placeholder stays as typed", {"where a = ':[a]' and b = ':[b]'"}, {":[b]", "2"},
+       "\r\nwhere a = ':[b]' and b = '2'"},
+      {"a placeholder is what the scan found, not text inside another", {":[b] :[a:[b]"}, {"1", "2"}, "\r\n1 2"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
