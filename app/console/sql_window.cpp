@@ -9,7 +9,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDateEdit>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -39,6 +38,7 @@
 #include "app/shell/closable_panel.h"
 #include "app/shell/data_module.h"
 #include "app/shell/error_box.h"
+#include "app/shell/file_dialogs.h"
 #include "app/shell/localizer.h"
 #include "app/shell/toolbar_icons.h"
 #include "app/shell/window_factory.h"
@@ -771,7 +771,7 @@ void Tfrm_SQL::ImportSQLFile(const QString& fileName) {
 }
 
 void Tfrm_SQL::tlbExportClick() {
-  QString fileName = QFileDialog::getSaveFileName(this, QString(), QString(), QStringLiteral("SQL query files (*.sql)"));
+  QString fileName = ChooseSaveFile(this, QString(), QString(), QStringLiteral("SQL query files (*.sql)"));
   if (fileName.isEmpty()) return;
   if (!fileName.endsWith(QLatin1String(".sql"), Qt::CaseInsensitive) && !QFileInfo(fileName).fileName().contains('.'))
     fileName += QStringLiteral(".sql");
@@ -780,7 +780,7 @@ void Tfrm_SQL::tlbExportClick() {
 
 void Tfrm_SQL::tlbImportClick() {
   const QString fileName =
-      QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("SQL query files (*.sql)"));
+      ChooseOpenFile(this, QString(), QString(), QStringLiteral("SQL query files (*.sql)"));
   if (fileName.isEmpty()) return;
   RunGuarded(this, [this, &fileName] { ImportSQLFile(fileName); });
 }

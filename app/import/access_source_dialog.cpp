@@ -1,8 +1,8 @@
 #include "app/import/access_source_dialog.h"
 
-#include <QFileDialog>
 #include <QLineEdit>
 
+#include "app/shell/file_dialogs.h"
 #include "app/shell/localizer.h"
 
 namespace kvt {
@@ -16,8 +16,8 @@ Tfrm_DSNMSAccess::Tfrm_DSNMSAccess(const QString& connectionString, QWidget* par
   txtFileName->setObjectName("txtFileName");
   txtFileName->setMinimumWidth(300);
   addFileField("lbFileName", "Filename :", txtFileName, [this] {
-    const QString file =
-        QFileDialog::getOpenFileName(this, windowTitle(), txtFileName->text(), "MSAccess files (*.mdb)");
+    const QString file = ChooseOpenFile(this, windowTitle(), txtFileName->text(), "MSAccess files (*.mdb)",
+                                        TFileUse::DatabasePath);
     if (!file.isEmpty()) txtFileName->setText(file);
   });
   txtFileName->setText(DataSourceItem(connectionString, "Data source"));

@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -23,6 +22,7 @@
 #include "app/shell/error_box.h"
 #include "app/import/imported_days.h"
 #include "app/import/log_table_commands.h"
+#include "app/shell/file_dialogs.h"
 #include "app/shell/localizer.h"
 #include "app/import/log_folder_scan.h"
 #include "app/import/server_name_dialog.h"
@@ -196,7 +196,7 @@ void Tfrm_Import::configurationChange() {
 }
 
 void Tfrm_Import::btBrowseBaseLogDirClick() {
-  const QString folder = QFileDialog::getExistingDirectory(this, "Base log directory", txtBaseLogDir->text());
+  const QString folder = ChooseFolder(this, "Base log directory", txtBaseLogDir->text());
   if (folder.isEmpty()) return;
   txtBaseLogDir->setText(QDir::toNativeSeparators(folder));
   configurationChange();

@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -21,6 +20,7 @@
 #include "app/import/import_window.h"
 #include "app/import/log_table_commands.h"
 #include "app/import/manual_import.h"
+#include "app/shell/file_dialogs.h"
 #include "app/shell/window_factory.h"
 #include "app/viewer/view_log_window.h"
 #include "app/import/year_planner.h"
@@ -119,8 +119,7 @@ void Tfrm_Import::btImportClick() {
     EnsureConnected();
     const TLogType logType = TLogType(qMax(0, rgLogType->checkedId()));
     const QString folder = CurrentConfiguration().BaseLogDir;
-    const QStringList files =
-        QFileDialog::getOpenFileNames(this, "Import log files", folder, ManualImportFilter(logType));
+    const QStringList files = ChooseOpenFiles(this, "Import log files", folder, ManualImportFilter(logType));
     if (files.isEmpty()) return;
     ImportFiles(files);
   });

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 
+#include "app/shell/file_dialogs.h"
 #include "app/shell/localizer.h"
 #include "core/log_file.h"
 
@@ -17,9 +18,9 @@ Tfrm_DSNSQLite::Tfrm_DSNSQLite(const QString& connectionString, QWidget* parent)
   txtFileName->setMinimumWidth(300);
   addFileField("lbFileName", "Database file :", txtFileName, [this] {
     // A new name is fine too: the file is created on the first connect.
-    const QString file = QFileDialog::getSaveFileName(this, windowTitle(), txtFileName->text(),
-                                                      "SQLite files (*.db *.sqlite);;All files (*)", nullptr,
-                                                      QFileDialog::DontConfirmOverwrite);
+    const QString file = ChooseSaveFile(this, windowTitle(), txtFileName->text(),
+                                        "SQLite files (*.db *.sqlite);;All files (*)",
+                                        QFileDialog::DontConfirmOverwrite, TFileUse::DatabasePath);
     if (!file.isEmpty()) txtFileName->setText(file);
   });
   QString file = DataSourceItem(connectionString, "Data Source");

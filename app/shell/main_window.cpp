@@ -5,7 +5,6 @@
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -22,6 +21,7 @@
 #include "app/shell/about_dialog.h"
 #include "app/shell/data_module.h"
 #include "app/shell/error_box.h"
+#include "app/shell/file_dialogs.h"
 #include "app/shell/help_system.h"
 #include "app/shell/localizer.h"
 #include "app/shell/options_dialog.h"
@@ -333,8 +333,8 @@ void Tfrm_Main::closeEvent(QCloseEvent* event) {
 
 void Tfrm_Main::mnuOpenLogAsTextFileClick() {
   const TWindowFactories& factories = TWindowFactories::instance();
-  const QString fileName = QFileDialog::getOpenFileName(this, "Open log as text file", factories.logFolder(),
-                                                        "All log files (*.log)");
+  const QString fileName =
+      ChooseOpenFile(this, "Open log as text file", factories.logFolder(), "All log files (*.log)");
   if (fileName.isEmpty()) return;
   RunGuarded(this, [&] {
     if (factories.logViewer())

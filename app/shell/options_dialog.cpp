@@ -2,7 +2,6 @@
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +13,7 @@
 
 #include "app/shell/data_module.h"
 #include "app/shell/error_box.h"
+#include "app/shell/file_dialogs.h"
 #include "app/shell/localizer.h"
 
 namespace kvt {
@@ -87,7 +87,7 @@ Tfrm_Options::Tfrm_Options(QWidget* parent) : QDialog(parent) {
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(methods, &QButtonGroup::idToggled, this, &Tfrm_Options::updateFields);
   connect(btBrowseFile, &QToolButton::clicked, this, [this] {
-    const QString fileName = QFileDialog::getOpenFileName(this, "Local domains file", txtFile->text());
+    const QString fileName = ChooseOpenFile(this, "Local domains file", txtFile->text(), QString());
     if (!fileName.isEmpty()) txtFile->setText(fileName);
   });
 
