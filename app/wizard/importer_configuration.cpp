@@ -4,8 +4,10 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include "app/viewer/long_lines.h"
 #include "core/kvt_error.h"
 #include "db/sql_dialect.h"
+#include "reports/list_file_text.h"
 
 namespace kvt {
 
@@ -160,16 +162,28 @@ QStringList ConfigurationLines(const QString& text) {
   return lines;
 }
 
-void ReadConfigurationFile(const QString& fileName, TImporterConfiguration& configuration) {
-  QFile file(fileName);
-  if (!file.open(QIODevice::ReadOnly)) return;
-  ReadConfiguration(ConfigurationLines(QString::fromLocal8Bit(file.readAll())), configuration);
+QString DecodeConfigurationText(const QByteArray& bytes, TConfigurationEncoding* encoding) {
+  *encoding = bytes.isValidUtf8() ? TConfigurationEncoding::Utf8 : TConfigurationEncoding::Latin1;
+  return DecodeUserText(bytes);
 }
 
-void SaveConfigurationText(const QString& fileName, const QStringList& lines) {
+QByteArray EncodeConfigurationText(const QString& text, TConfigurationEncoding encoding) {
+  const QByteArray utf8 = text.toUtf8();
+  return encoding == TConfigurationEncoding::Utf8 ? utf8 : FileBytesOf(utf8, false);
+}
+
+TConfigurationEncoding ReadConfigurationFile(const QString& fileName, TImporterConfiguration& configuration) {
+  TConfigurationEncoding encoding = TConfigurationEncoding::Utf8;
+  QFile file(fileName);
+  if (!file.open(QIODevice::ReadOnly)) return encoding;
+  ReadConfiguration(ConfigurationLines(DecodeConfigurationText(file.readAll(), &encoding)), configuration);
+  return encoding;
+}
+
+void SaveConfigurationText(const QString& fileName, const QStringList& lines, TConfigurationEncoding encoding) {
   QSaveFile file(fileName);
   QByteArray bytes;
-  for (const QString& line : lines) bytes += line.toLocal8Bit() + "\r\n";
+  for (const QString& line : lines) bytes += EncodeConfigurationText(line, encoding) + "\r\n";
   const bool written = file.open(QIODevice::WriteOnly) &&
                        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
                        file.write(bytes) == bytes.size() && file.commit();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -48,12 +49,23 @@ QStringList WriteConfiguration(const TImporterConfiguration& configuration);
 // line that fails (a bad SQLSYNTAX, a PORT or DELETEOLDERTHANDAYS that is not an integer): what
 // was read before it stays applied and nothing is reported.
 void ReadConfiguration(const QStringList& lines, TImporterConfiguration& configuration);
-// The same from a file; a file that cannot be read changes nothing.
-void ReadConfigurationFile(const QString& fileName, TImporterConfiguration& configuration);
+// How a configuration file's bytes stand for its text. kvtimp reads the file as bytes, so a file
+// that is not UTF-8 (a path in Latin-1) is read one byte a character and written back the same
+// way: its paths keep their bytes.
+enum class TConfigurationEncoding { Utf8, Latin1 };
+// The text of a file's bytes: UTF-8 when they are valid UTF-8, else Latin-1.
+QString DecodeConfigurationText(const QByteArray& bytes, TConfigurationEncoding* encoding);
+// The bytes of a text in encoding; in Latin-1 a character beyond it (typed in) goes as UTF-8.
+QByteArray EncodeConfigurationText(const QString& text, TConfigurationEncoding encoding);
+
+// The same from a file; a file that cannot be read changes nothing. Returns the file's encoding
+// (UTF-8 when it cannot be read).
+TConfigurationEncoding ReadConfigurationFile(const QString& fileName, TImporterConfiguration& configuration);
 // Lines of a text split at CR LF, LF or CR.
 QStringList ConfigurationLines(const QString& text);
-// Writes lines with CR LF ends, readable by the owner only (the text holds the connection
-// string). Throws TError with the file system's message.
-void SaveConfigurationText(const QString& fileName, const QStringList& lines);
+// Writes lines with CR LF ends in encoding, readable by the owner only (the text holds the
+// connection string). Throws TError with the file system's message.
+void SaveConfigurationText(const QString& fileName, const QStringList& lines,
+                           TConfigurationEncoding encoding = TConfigurationEncoding::Utf8);
 
 }  // namespace kvt

@@ -21,6 +21,7 @@
 #include "app/shell/closable_panel.h"
 #include "app/shell/data_module.h"
 #include "app/shell/error_box.h"
+#include "app/shell/file_dialogs.h"
 #include "app/shell/localizer.h"
 #include "app/shell/window_factory.h"
 #include "app/wizard/crontab_schedule.h"
@@ -170,7 +171,7 @@ void Tfrm_KVTIMPConfigurator::ReadConfiguration(const QStringList& lines) {
 
 void Tfrm_KVTIMPConfigurator::ReadConfiguration(const QString& fileName) {
   TImporterConfiguration configuration = Configuration();
-  ReadConfigurationFile(fileName, configuration);
+  fileEncoding_ = ReadConfigurationFile(fileName, configuration);
   SetConfiguration(configuration);
 }
 
@@ -181,7 +182,7 @@ void Tfrm_KVTIMPConfigurator::WriteConfiguration(QStringList& lines) const {
 void Tfrm_KVTIMPConfigurator::SaveConfiguration(const QString& path) const {
   QStringList lines;
   WriteConfiguration(lines);
-  SaveConfigurationText(path, lines);
+  SaveConfigurationText(path, lines, fileEncoding_);
 }
 
 QString Tfrm_KVTIMPConfigurator::ConfigText() const { return mem->text(); }
@@ -202,7 +203,7 @@ void Tfrm_KVTIMPConfigurator::pcChange(int index) {
 }
 
 void Tfrm_KVTIMPConfigurator::tlbOpenClick() {
-  const QString fileName = QFileDialog::getOpenFileName(this, "Open", ApplicationFolder(), "Config file (*.cfg)");
+  const QString fileName = ChooseOpenFile(this, "Open", ApplicationFolder(), "Config file (*.cfg)");
   if (fileName.isEmpty()) return;
   RunGuarded(this, [this, &fileName] { OpenFile(fileName); });
 }
@@ -215,16 +216,18 @@ void Tfrm_KVTIMPConfigurator::OpenFile(const QString& fileName) {
   QFile file(fileName);
   if (!file.open(QIODevice::ReadOnly))
     throw TError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()).toStdString());
-  mem->setText(QString::fromLocal8Bit(file.readAll()));
+  mem->setText(DecodeConfigurationText(file.readAll(), &fileEncoding_));
 }
 
 void Tfrm_KVTIMPConfigurator::tlbSaveClick() {
   QFileDialog dialog(this, "Save", ApplicationFolder() + "run.cfg", "Config file (*.cfg)");
+  PrepareFileDialog(dialog);
   dialog.setObjectName("dlgSave");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix("cfg");
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  const QString fileName = dialog.selectedFiles().front();
+  const QStringList files = RunFileDialog(dialog);
+  if (files.isEmpty()) return;
+  const QString fileName = files.front();
   RunGuarded(this, [this, &fileName] { SaveFile(fileName); });
 }
 
@@ -232,7 +235,7 @@ void Tfrm_KVTIMPConfigurator::SaveFile(const QString& fileName) {
   if (WizardTabActive())
     SaveConfiguration(fileName);
   else
-    SaveConfigurationText(fileName, ConfigurationLines(mem->text()));
+    SaveConfigurationText(fileName, ConfigurationLines(mem->text()), fileEncoding_);
   savedConfigFile_ = QFileInfo(fileName).absoluteFilePath();
 }
 

@@ -173,6 +173,8 @@ class Tfrm_KVTIMPConfigurator : public QWidget {
   QString dsnText_;  // txtDSN shows it with the password masked
   QString savedConfigFile_;
   QString atCommandOptions_;
+  // The last opened file's, kept by every file the wizard writes.
+  TConfigurationEncoding fileEncoding_ = TConfigurationEncoding::Utf8;
 };
 
 }  // namespace kvt

@@ -5,7 +5,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -27,6 +26,7 @@
 #include <climits>
 
 #include "app/shell/closable_panel.h"
+#include "app/shell/file_dialogs.h"
 #include "app/wizard/kvtimp_configurator.h"
 #include "app/wizard/syn_kvtimpcfg_log_syn.h"
 
@@ -248,7 +248,7 @@ QWidget* Tfrm_KVTIMPConfigurator::createDatabasePanel() {
   btBrowse->setObjectName("btBaseLogDirectory");
   btBrowse->setText("...");
   connect(btBrowse, &QToolButton::clicked, this, [this] {
-    const QString folder = QFileDialog::getExistingDirectory(this, "Base log directory", txtBaseLogDirectory->text());
+    const QString folder = ChooseFolder(this, "Base log directory", txtBaseLogDirectory->text());
     if (!folder.isEmpty()) txtBaseLogDirectory->setText(folder.endsWith('/') ? folder : folder + '/');
   });
   grid->addWidget(lbBaseLogDirectory, 4, 0);

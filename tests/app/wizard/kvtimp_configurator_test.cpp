@@ -10,6 +10,8 @@
 #include <QEventLoop>
 #include <QAction>
 #include <QFile>
+#include <QFileDialog>
+#include <QProcess>
 #include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -33,6 +35,7 @@
 #include "core/named_mutex.h"
 #include "tests/app/import/import_test_environment.h"
 #include "tests/app/modal_script.h"
+#include "tests/app/process_locks.h"
 #include "tests/app/wizard/fake_crontab.h"
 #include "tests/support/private_user_home.h"
 
@@ -219,6 +222,27 @@ TEST_F(KVTIMPConfiguratorTest, OpenAndSaveOnBothTabs) {
   EXPECT_EQ(testing::ReadFileBytes(saved.toStdString()), "[STATS]\r\nHOST=typed\r\n");
 }
 
+// kvtimp reads its configuration as bytes: a path written in Latin-1 must come back as the same
+// bytes, from either tab, or kvtimp no longer finds the log; a UTF-8 file stays UTF-8.
+TEST_F(KVTIMPConfiguratorTest, SavingKeepsTheBytesOfTheOpenedFile) {
+  testing::TTempDir dir;
+  const struct {
+    const char* name;
+    std::string line;
+  } cases[] = {{"latin1", "FILENAME=/srv/caf\xE9/s20261211.log"}, {"utf8", "FILENAME=/srv/caf\xC3\xA9/s20261211.log"}};
+  for (const auto& c : cases)
+    for (const bool wizardTab : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (wizardTab ? " wizard" : " config"));
+      wizard.ShowTab(wizardTab);
+      const QString file = QString::fromStdString(dir.write("in.cfg", "[GENERAL]\r\n" + c.line + "\r\n"));
+      wizard.OpenFile(file);
+      const QString saved = QString::fromStdString(dir.file("out.cfg"));
+      wizard.SaveFile(saved);
+      EXPECT_NE(testing::ReadFileBytes(saved.toStdString()).find("\r\n" + c.line + "\r\n"), std::string::npos)
+          << testing::ReadFileBytes(saved.toStdString());
+    }
+}
+
 TEST_F(KVTIMPConfiguratorTest, ChangingTheSqlSyntaxEmptiesTheConnectionString) {
   auto* syntax = control<QComboBox>("cmbSQLSyntax");
   EXPECT_EQ(syntax->currentIndex(), int(ssSQLite));
@@ -277,6 +301,77 @@ TEST_F(KVTIMPConfiguratorTest, RunStartsTheImporterAndShowsItsOutput) {
   EXPECT_TRUE(wizard.RunOutput().endsWith("kvtimp ended with exit code 0.\n"));
   EXPECT_GT(environment.count("smtp"), 0);
   EXPECT_NE(testing::ReadFileBytes(runConfig().toStdString()).find("\r\nLOGTYPES=SMTP \r\n"), std::string::npos);
+}
+
+// SQLite's locks belong to the process: a dialog that opened and closed kvt.db to show its type
+// dropped them, and the importer then deleted the WAL KVT still read. After the wizard's Save and
+// Open dialogs showed the folder of the open database, KVT still holds every lock, and an import
+// of the real kvtimp beside the open connection leaves one database that both see alike.
+TEST_F(KVTIMPConfiguratorTest, TheFileDialogsLeaveTheOpenDatabaseItsLocksAndAnImportBesideItStaysWhole) {
+  const std::string database = environment.temp.file("kvt.db");
+  const QString folder = QString::fromStdString(environment.temp.path().string());
+  ASSERT_EQ(environment.dataModule.cnn.Query("PRAGMA journal_mode").rows.at(0).value(0).toString(), "wal");
+  environment.count("smtp");  // a read: the connection has its WAL index
+  const std::vector<std::string> locks = testing::DatabaseLocks(database);
+  ASSERT_FALSE(testing::LocksHeldOn(database).empty());
+  ASSERT_FALSE(testing::LocksHeldOn(database + "-shm").empty());
+
+  const auto showAndCancel = [&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
+    testing::ShowFolderIn(*dialog, folder, QStringLiteral("logs"));
+    dialog->reject();
+  };
+  for (const bool save : {true, false}) {
+    SCOPED_TRACE(save ? "Save" : "Open");
+    TModalScript script{showAndCancel};
+    if (save)
+      wizard.tlbSaveClick();
+    else
+      wizard.tlbOpenClick();
+    EXPECT_EQ(script.remaining(), 0u);
+    EXPECT_EQ(script.unexpected, 0);
+    EXPECT_EQ(testing::DatabaseLocks(database), locks);
+  }
+
+  // Two runs: the second one's WAL and index are new files, which KVT would no longer see.
+  Tfrm_KVTIMPConfigurator::ImporterProgramOverride = importer();
+  control<QCheckBox>("chkDeleteDaysOlderThan")->setChecked(false);
+  for (const char* log : {"SMTP s20070131.log", "POP3 p20070131.log"}) {
+    const QStringList typeAndFile = QString(log).split(' ');
+    wizard.ReadConfiguration(QStringList{
+        "[GENERAL]", "FILENAME=" + QString::fromStdString(environment.logFolder()) + typeAndFile[1],
+        "LOGTYPES=" + typeAndFile[0], "IMPORTDETAILS=NO"});
+    QEventLoop loop;
+    int exitCode = -2;
+    const QMetaObject::Connection finished =
+        QObject::connect(&wizard, &Tfrm_KVTIMPConfigurator::importerFinished, &loop, [&](int code) {
+          exitCode = code;
+          loop.quit();
+        });
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    wizard.Run();
+    loop.exec();
+    QObject::disconnect(finished);
+    ASSERT_EQ(exitCode, 0) << wizard.RunOutput().toStdString();
+    environment.count("smtp");  // KVT reads between the runs
+  }
+
+  // Another program reads the file as it is.
+  const auto sqlite3 = [&](const QString& sql) {
+    QProcess process;
+    process.start("sqlite3", {QString::fromStdString(database), sql});
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+  };
+  const QString rows = QStringLiteral("SELECT (SELECT Count(*) FROM smtp) || ' ' || (SELECT Count(*) FROM pop3)");
+  const QString seen = environment.dataModule.cnn.Query(rows).rows.at(0).value(0).toString();
+  EXPECT_FALSE(seen.startsWith("0 ") || seen.endsWith(" 0")) << seen.toStdString();
+  EXPECT_EQ(sqlite3(rows), seen);
+  EXPECT_EQ(environment.dataModule.cnn.Query("PRAGMA integrity_check").rows.at(0).value(0).toString(), "ok");
+  environment.dataModule.cnn.Close();
+  EXPECT_EQ(sqlite3("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(sqlite3(rows), seen) << "closing KVT loses no row";
 }
 
 TEST_F(KVTIMPConfiguratorTest, ADoubleClickOnRunImportsOnce) {
