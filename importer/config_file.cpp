@@ -1,5 +1,7 @@
 #include "importer/config_file.h"
 
+#include <QByteArray>
+#include <QString>
 #include <climits>
 #include <fstream>
 #include <sstream>
@@ -53,6 +55,20 @@ std::string QuotedConfigText(const std::string& text) {
   }
   if (shown.size() > kQuotedTextLimit) shown = shown.substr(0, kQuotedTextLimit) + "...";
   return shown;
+}
+
+std::string ConnectionStringOfValue(const std::string& value) {
+  const QByteArray bytes = QByteArray::fromStdString(value);
+  if (bytes.isValidUtf8()) return value;
+  const QString text = QString::fromLatin1(bytes);
+  const QString provider = ConnectionStringValue(text, QStringLiteral("Provider"));
+  const QString fileName = ConnectionStringValue(text, QStringLiteral("Data Source"));
+  if (provider.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) != 0 || fileName.isEmpty())
+    return text.toStdString();
+  // SQLite reads the escapes of a URI's path as bytes; "file://" before an absolute path.
+  const QByteArray path = fileName.toLatin1().toPercentEncoding("/");
+  const QByteArray uri = (fileName.startsWith('/') ? "file://" : "file:") + path;
+  return "Provider=" + provider.toStdString() + ";Data Source=" + uri.toStdString();
 }
 
 std::vector<std::string> SplitConfigLines(const std::string& text) {
@@ -137,7 +153,7 @@ void TConfigFile::applyGeneral(const std::string& key, const std::string& value,
                                int lineNo) {
   // Boolean keys only switch their setting on, except ASYNCHRONOUSQUERYIMPORT.
   if (key == "DSN") {
-    settings_.connectionString = value;
+    settings_.connectionString = ConnectionStringOfValue(value);
   } else if (key == "FILENAME") {
     settings_.logFile = value;
   } else if (key == "LOGBASEDIR") {

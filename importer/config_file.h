@@ -40,6 +40,12 @@ class TConfigFile {
 // mark at the start is dropped.
 std::vector<std::string> SplitConfigLines(const std::string& text);
 
+// The connection string of a DSN value as UTF-8 text (the run reads it as such). The file is
+// bytes: a value that is valid UTF-8 stays as it is, any other is read as Latin-1. A SQLite file
+// name that is not UTF-8 (a folder "caf\xE9") becomes a "file:" URI whose escapes are its bytes,
+// since the driver hands SQLite the name as UTF-8 and would otherwise open another file.
+std::string ConnectionStringOfValue(const std::string& value);
+
 // A line or value of the file as error messages quote it: passwords masked as in every other
 // output, control bytes as "?", and cut after 200 characters with "...".
 std::string QuotedConfigText(const std::string& text);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/kvt_error.h"
+#include "db/connection.h"
 #include "tests/support/temp_dir.h"
 
 namespace kvt {
@@ -297,6 +299,29 @@ TEST_F(ConfigFileTest, FileLinesEndWithCrLfCrOrLf) {
   } catch (const TError& e) {
     EXPECT_STREQ(e.what(), "Unknown \"COLOR=red\" in configuration at line #1.");
   }
+}
+
+// kvtimp reads the file as bytes; the driver takes a database name as UTF-8. A SQLite file in a
+// folder whose name is Latin-1 must still be the file opened, byte for byte.
+TEST_F(ConfigFileTest, ADsnPathThatIsNotUtf8NamesTheSameBytes) {
+  const std::string folder = dir.path().string() + "/caf\xE9 50%";
+  std::filesystem::create_directory(folder);
+  const TImporterSettings s = Apply({"[GENERAL]", "DSN=Provider=SQLite;Data Source=" + folder + "/kvt.db"});
+  const QString connectionString = QString::fromStdString(s.connectionString);
+  EXPECT_FALSE(connectionString.contains(QChar::ReplacementCharacter)) << s.connectionString;
+  {
+    Connection connection;
+    connection.Open(connectionString, ssSQLite);
+    connection.Execute(QStringLiteral("CREATE TABLE t (x INTEGER)"));
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder + "/kvt.db")) << s.connectionString;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "no other file or folder";
+
+  // UTF-8 and other providers keep their text; a Latin-1 value of another provider reads as Latin-1.
+  EXPECT_EQ(ConnectionStringOfValue("Provider=SQLite;Data Source=/x/caf\xC3\xA9/kvt.db"),
+            "Provider=SQLite;Data Source=/x/caf\xC3\xA9/kvt.db");
+  EXPECT_EQ(ConnectionStringOfValue("Provider=MSDASQL;Extended Properties=\"PWD=caf\xE9\""),
+            "Provider=MSDASQL;Extended Properties=\"PWD=caf\xC3\xA9\"");
 }
 
 }  // namespace
