@@ -85,9 +85,10 @@ TEST(SummaryNoteTest, AWindowNamesTheDaysItReadFromTheLogRows) {
                                                   "lg_Error='OK' AND lg_ClientSession='N')"}),
               0);
     EXPECT_EQ(runAndNote(*window).toStdString(),
-              "Summaries not used for 2007-01-31 (changed outside KVT): answered from the log rows. Rebuild them with "
-              "\"kvtreport summarize\" or KVT's \"Rebuild summaries\".");
-    EXPECT_FALSE(window->result()->statement().contains("smtp_sum_"));
+              "Summaries not used for 2007-01-31 (changed outside KVT): read from the log rows, the other days from the "
+              "summaries. Rebuild them with \"kvtreport summarize\" or KVT's \"Rebuild summaries\".");
+    // The day from its rows, beside the summaries of the others.
+    EXPECT_TRUE(window->result()->statement().contains("smtp_raw")) << window->result()->statement().toStdString();
     EXPECT_GT(window->result()->rowCount(), 0);
     EXPECT_LE(window->result()->rowCount(), rows);
     // Moving in the grid changes the status text, not the note.
