@@ -4,6 +4,7 @@
 
 #include "core/text_helpers.h"
 #include "db/command_line_secrets.h"
+#include "importer/config_file.h"
 #include "importer/console.h"
 
 namespace kvt {
@@ -44,8 +45,9 @@ bool ApplyArgument(const std::string& arg, TImporterSettings& settings) {
   } else if (option == "-x") {
     settings.syntax = SyntaxFromSwitch(value);
   } else if (option == "-d") {
-    // "-dsn<text>" therefore keeps the "sn": the option is the first two characters only.
-    settings.connectionString = value;
+    // "-dsn<text>" therefore keeps the "sn": the option is the first two characters only. An
+    // argument is bytes: a SQLite path that is not UTF-8 is named by its own bytes.
+    settings.connectionString = ConnectionStringOfValue(value);
   } else {
     return false;
   }
