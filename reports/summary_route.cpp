@@ -12,7 +12,9 @@ namespace {
 QDate dayOf(const QVariant& value) {
   if (value.typeId() == QMetaType::QDate) return value.toDate();
   if (value.typeId() == QMetaType::QDateTime) return value.toDateTime().date();
-  return QDate::fromString(value.toString().left(10), Qt::ISODate);
+  // Exactly a day: a text with more would not be the day the raw rows are picked by.
+  const QString text = value.toString();
+  return text.size() == 10 ? QDate::fromString(text, Qt::ISODate) : QDate();
 }
 
 // At most this many days are named; more are counted with their first and last.
@@ -56,9 +58,22 @@ TSummaryState TSummaryCheck::State(const TQueryResult& mark, const TQueryResult&
     state.incomplete = row.value(2).toInt() < SummaryCheckObjectCount(syntax_);
   }
   for (const QVariantList& row : days.rows) {
-    const QDate day = dayOf(row.value(0));
-    if (!day.isValid())
-      ++state.undated;
+    const QVariant value = row.value(0);
+    const QDate day = dayOf(value);
+    if (!day.isValid()) {
+      // A stored value that is no date: named as stored where it can be (SQLite's texts; a
+      // date column of MySQL holds no other than its zero date), else the whole range is raw.
+      QString stored;
+      if (!value.isNull() && value.typeId() == QMetaType::QString)
+        stored = value.toString();
+      else if (!value.isNull() && syntax_ == ssMySQL && value.typeId() == QMetaType::QDate)
+        stored = QStringLiteral("0000-00-00");
+      else
+        ++state.undated;
+      if (!value.isNull() && (value.typeId() == QMetaType::QString || !stored.isEmpty()) &&
+          !state.unreadable.contains(stored))
+        state.unreadable << stored;
+    }
     else if (InRange(day) && !state.unsummarized.contains(day))
       state.unsummarized << day;
   }
@@ -89,6 +104,15 @@ QString DaysText(const QList<QDate>& days) {
       .arg(days.front().toString(Qt::ISODate), days.back().toString(Qt::ISODate));
 }
 
+// " and days that are no date ('', '30.11.2024')" (without " and " first when alone).
+QString UnreadableText(const TSummaryState& state, bool after) {
+  if (state.unreadable.isEmpty()) return {};
+  QStringList quoted;
+  for (const QString& value : state.unreadable) quoted << QLatin1Char('\'') + value + QLatin1Char('\'');
+  return (after ? QStringLiteral(" and ") : QString()) + QStringLiteral("days that are no date (%1)")
+                                                             .arg(quoted.join(QStringLiteral(", ")));
+}
+
 }  // namespace
 
 QString SummariesNotUsedText(const TSummaryState& state) {
@@ -100,15 +124,17 @@ QString SummariesNotUsedText(const TSummaryState& state) {
   if (state.incomplete)
     return QStringLiteral("Answered from the log rows: a summary table or trigger is missing. ") + rebuild;
   QString days = DaysText(state.unsummarized);
+  days += UnreadableText(state, !days.isEmpty());
   if (state.undated > 0) days += (days.isEmpty() ? QString() : QStringLiteral(" and ")) + QStringLiteral("rows without a day");
   return QStringLiteral("Summaries not used for %1 (changed outside KVT): answered from the log rows. ").arg(days) +
          rebuild;
 }
 
 QString DaysReadRawText(const TSummaryState& state) {
+  const QString days = DaysText(state.unsummarized);
   return QStringLiteral("Summaries not used for %1 (changed outside KVT): read from the log rows, the other days from "
                         "the summaries. ")
-             .arg(DaysText(state.unsummarized)) +
+             .arg(days + UnreadableText(state, !days.isEmpty())) +
          QLatin1String(kRebuild);
 }
 
@@ -118,7 +144,9 @@ TStatisticsRoute ChooseRoute(const QString& raw, const QString& summary, const T
   if (state.Complete())
     return {state.sealed.isEmpty() || !withMonths ? summary : withMonths(state.sealed, {}), QString(), true};
   if (state.Usable() && withMonths) {
-    const QString partly = withMonths(state.sealed, state.unsummarized);
+    TRawDays rawDays(state.unsummarized);
+    rawDays.unreadable = state.unreadable;
+    const QString partly = withMonths(state.sealed, rawDays);
     if (!partly.isEmpty()) return {partly, DaysReadRawText(state), true};
   }
   return {raw, SummariesNotUsedText(state), false};
@@ -170,7 +198,7 @@ TStatisticsRoute ChooseDomainListRoute(TSQLSyntax syntax, TKeyStatisticsQuery::T
                           ? TKeyStatisticsQuery::SentDomainsStatement()
                           : TKeyStatisticsQuery::ReceivedDomainsStatement();
   return ChooseRoute(raw, DomainListSummaryStatement(syntax, direction), state,
-                     [syntax, direction](const QList<QDate>& months, const QList<QDate>& rawDays) {
+                     [syntax, direction](const QList<QDate>& months, const TRawDays& rawDays) {
                        return DomainListSummaryStatement(syntax, direction, months, rawDays);
                      });
 }

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include "db/connection.h"
@@ -22,13 +23,17 @@ struct TSummaryState {
   bool replaced = false;    // the mark is above the highest key: smtp emptied or replaced without triggers
   bool incomplete = false;  // a summary table (or, on SQLite, a trigger on smtp) is missing
   QList<QDate> unsummarized;  // ascending
-  int undated = 0;            // rows without a day (above the mark) or days that are no date
+  // Dirty day values that are no date, as stored ('', '30.11.2024', '0000-00-00'): their rows are
+  // read raw whatever the range (the raw statement's own conditions pick them or not).
+  QStringList unreadable;
+  int undated = 0;            // rows without a day (above the mark), or a day value none can name
   QList<QDate> sealed;        // first days of the sealed months wholly inside the range, ascending
   // The summaries hold every day of the range.
-  bool Complete() const { return Usable() && unsummarized.isEmpty(); }
+  bool Complete() const { return Usable() && unsummarized.isEmpty() && unreadable.isEmpty(); }
   // The summaries answer, the unsummarized days read from the log rows beside them.
   bool Usable() const {
-    return built && !replaced && !incomplete && undated == 0 && unsummarized.size() <= kRawDaysAtMost;
+    return built && !replaced && !incomplete && undated == 0 &&
+           unsummarized.size() + unreadable.size() <= kRawDaysAtMost;
   }
 };
 

@@ -52,9 +52,10 @@ QString DayLiteral(TSQLSyntax syntax, const QDate& day) {
   return QString::fromStdString(DateLiteral(EncodeDate(day.year(), day.month(), day.day()), syntax));
 }
 
-QString DayList(TSQLSyntax syntax, const QList<QDate>& days) {
+QString DayList(TSQLSyntax syntax, const TRawDays& raw) {
   QStringList literals;
-  for (const QDate& day : days) literals << DayLiteral(syntax, day);
+  for (const QDate& day : raw.days) literals << DayLiteral(syntax, day);
+  for (const QString& value : raw.unreadable) literals << QuotedSQLString(value, syntax);
   return literals.join(QLatin1Char(','));
 }
 
@@ -65,7 +66,7 @@ enum class TRowsOf { Hours, Accounts, IPs };
 // account and domain summaries: one per direction), under the name smtp_raw: the day table's
 // conditions and sums read them as they read the summary rows, so the rows of days the summaries
 // do not hold are added to the sums of the others in the same statement.
-QString RawRowsTable(TSQLSyntax syntax, TRowsOf rows, const QList<QDate>& days) {
+QString RawRowsTable(TSQLSyntax syntax, TRowsOf rows, const TRawDays& days) {
   const QString where = QStringLiteral(" FROM smtp WHERE lg_Date IN (") + DayList(syntax, days) + QLatin1Char(')');
   const QString common = QStringLiteral("lg_Server AS sm_Server,lg_ClientSession AS sm_ClientSession,lg_Error AS "
                                         "sm_Error,1 AS sm_Count,lg_Size AS sm_Size,lg_Duration AS sm_Duration");
@@ -100,13 +101,14 @@ QString RawRowsTable(TSQLSyntax syntax, TRowsOf rows, const QList<QDate>& days) 
 // range) without sealed months in it.
 std::vector<TArm> arms(const TBaseFilter& base, const QList<QDate>& sealedMonths, const QString& dayTable,
                        const QString& rollupTable, TSQLSyntax syntax = ssSQLite, TRowsOf rowsOf = TRowsOf::Hours,
-                       const QList<QDate>& rawDays = {}) {
+                       const TRawDays& rawDays = {}) {
   std::vector<std::pair<QDate, QDate>> runs;
   for (const QDate& month : sealedMonths) {
     const QDate last = month.addMonths(1).addDays(-1);
     if ((base.fromChecked && month < base.from) || (base.toChecked && last > base.to)) continue;
     // A month with a day read raw is read from its days.
-    if (std::any_of(rawDays.begin(), rawDays.end(), [&](const QDate& day) { return day >= month && day <= last; }))
+    if (std::any_of(rawDays.days.begin(), rawDays.days.end(),
+                    [&](const QDate& day) { return day >= month && day <= last; }))
       continue;
     if (!runs.empty() && runs.back().second.addDays(1) == month)
       runs.back().second = last;
@@ -172,7 +174,7 @@ QString groupedBy(TSQLSyntax syntax, const QString& alias, const QString& expres
 }  // namespace
 
 QString SummaryStatement(const TGlobalStatisticsQuery& query, const QList<QDate>& sealedMonths,
-                         const QList<QDate>& rawDays) {
+                         const TRawDays& rawDays) {
   if (!query.base.ip.isEmpty()) return {};
   const TSQLSyntax s = query.syntax();
   // Two steps: the counts per day (and hour) in the order of the summary's key, then the slot of
@@ -217,7 +219,7 @@ QString SummaryStatement(const TGlobalStatisticsQuery& query, const QList<QDate>
   return sql + groupedBy(s, QStringLiteral("Tempo"), slot);
 }
 
-QString SummaryStatement(const TDurationQuery& query, const QList<QDate>& sealedMonths, const QList<QDate>& rawDays) {
+QString SummaryStatement(const TDurationQuery& query, const QList<QDate>& sealedMonths, const TRawDays& rawDays) {
   if (!query.base.ip.isEmpty()) return {};
   const TSQLSyntax s = query.syntax();
   const QString count = s == ssMSAccess ? QStringLiteral("Iif(SUM(sm_DurationCount)=0,Null,SUM(sm_DurationCount))")
@@ -256,7 +258,7 @@ QString SummaryStatement(const TDurationQuery& query, const QList<QDate>& sealed
 }
 
 QString SummaryStatement(const TKeyStatisticsQuery& query, const QList<QDate>& sealedMonths,
-                         const QList<QDate>& rawDays) {
+                         const TRawDays& rawDays) {
   using TKey = TKeyStatisticsQuery::TKey;
   const TKey key = query.key();
   if (!query.base.ip.isEmpty() && key != TKey::IP) return {};
@@ -340,7 +342,7 @@ QString SummaryStatement(const TKeyStatisticsQuery& query, const QList<QDate>& s
 }
 
 QString DomainListSummaryStatement(TSQLSyntax syntax, TKeyStatisticsQuery::TDirection direction,
-                                   const QList<QDate>& sealedMonths, const QList<QDate>& rawDays) {
+                                   const QList<QDate>& sealedMonths, const TRawDays& rawDays) {
   const bool sent = direction == TKeyStatisticsQuery::TDirection::Sent;
   TBaseFilter everyDay;
   everyDay.fromChecked = false;
@@ -362,14 +364,14 @@ QString DomainListSummaryStatement(TSQLSyntax syntax, TKeyStatisticsQuery::TDire
 
 TSummaryStatementBuilder SummaryStatementBuilder(const TReportQuery& query) {
   if (const auto* global = dynamic_cast<const TGlobalStatisticsQuery*>(&query))
-    return [q = *global](const QList<QDate>& months, const QList<QDate>& raw) { return SummaryStatement(q, months, raw); };
+    return [q = *global](const QList<QDate>& months, const TRawDays& raw) { return SummaryStatement(q, months, raw); };
   if (const auto* duration = dynamic_cast<const TDurationQuery*>(&query))
-    return [q = *duration](const QList<QDate>& months, const QList<QDate>& raw) {
+    return [q = *duration](const QList<QDate>& months, const TRawDays& raw) {
       return SummaryStatement(q, months, raw);
     };
   if (const auto* keys = dynamic_cast<const TKeyStatisticsQuery*>(&query))
-    return [q = *keys](const QList<QDate>& months, const QList<QDate>& raw) { return SummaryStatement(q, months, raw); };
-  return [](const QList<QDate>&, const QList<QDate>&) { return QString(); };
+    return [q = *keys](const QList<QDate>& months, const TRawDays& raw) { return SummaryStatement(q, months, raw); };
+  return [](const QList<QDate>&, const TRawDays&) { return QString(); };
 }
 
 }  // namespace kvt

@@ -3,13 +3,25 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <utility>
 
 #include "reports/duration_query.h"
 #include "reports/global_statistics_query.h"
 #include "reports/key_statistics_query.h"
 
 namespace kvt {
+
+// The days a statement reads from the log rows beside the summaries: days, and stored day values
+// that are no date ('', '30.11.2024', MySQL's '0000-00-00'), as they are stored.
+struct TRawDays {
+  TRawDays() = default;
+  TRawDays(QList<QDate> dates) : days(std::move(dates)) {}  // NOLINT: a list of days is one
+  QList<QDate> days;
+  QStringList unreadable;
+  bool isEmpty() const { return days.isEmpty() && unreadable.isEmpty(); }
+};
 
 // The statistics statements over the summary tables (db/summary_tables.h): the same columns,
 // names, slot values, decimals and order as the query's own Statement() over the smtp rows, read
@@ -26,20 +38,20 @@ namespace kvt {
 // to the summaries of the other days in the same statement; a sealed month holding one is read
 // from its days.
 QString SummaryStatement(const TGlobalStatisticsQuery& query, const QList<QDate>& sealedMonths = {},
-                         const QList<QDate>& rawDays = {});
+                         const TRawDays& rawDays = {});
 QString SummaryStatement(const TDurationQuery& query, const QList<QDate>& sealedMonths = {},
-                         const QList<QDate>& rawDays = {});
+                         const TRawDays& rawDays = {});
 QString SummaryStatement(const TKeyStatisticsQuery& query, const QList<QDate>& sealedMonths = {},
-                         const QList<QDate>& rawDays = {});
+                         const TRawDays& rawDays = {});
 // The user window's domain list of direction over every day (TKeyStatisticsQuery's
 // ReceivedDomainsStatement / SentDomainsStatement): the same domains in the same order.
 QString DomainListSummaryStatement(TSQLSyntax syntax, TKeyStatisticsQuery::TDirection direction,
-                                   const QList<QDate>& sealedMonths = {}, const QList<QDate>& rawDays = {});
+                                   const QList<QDate>& sealedMonths = {}, const TRawDays& rawDays = {});
 
 // The summary statement of a copy of query (one of the three above) for the sealed months and the
 // days to read raw a check finds later; "" for any other report.
 using TSummaryStatementBuilder =
-    std::function<QString(const QList<QDate>& sealedMonths, const QList<QDate>& rawDays)>;
+    std::function<QString(const QList<QDate>& sealedMonths, const TRawDays& rawDays)>;
 TSummaryStatementBuilder SummaryStatementBuilder(const TReportQuery& query);
 
 }  // namespace kvt

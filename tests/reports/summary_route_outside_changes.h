@@ -73,7 +73,7 @@ struct TOutsideChange {
   // note when listed here).
   bool partly = false;
   QStringList daysReadRaw;
-  // A day that is no date is left: every answer stays raw.
+  // A day that is no date is left: its rows stay read raw, named in the note.
   bool unreadableDay = false;
 };
 
@@ -147,18 +147,22 @@ inline std::vector<TOutsideChange> OutsideChanges(TSQLSyntax syntax) {
   changes.push_back({"a summary table dropped", Statements({"DROP TABLE smtp_sum_ip"})});
   changes.push_back({"a rollup table dropped", Statements({"DROP TABLE smtp_sum_daily"})});
   changes.push_back({"the day states dropped", Statements({"DROP TABLE smtp_sum_days"})});
-  // Days that are no date: the writers go on, the rows are answered raw.
+  // Days that are no date: the writers go on, their rows are read raw beside the summaries.
   const QStringList unreadable = mysql ? QStringList{"0000-00-00"} : QStringList{"", "2024-11-31", "30.11.2024"};
   for (const QString& day : unreadable) {
     TOutsideChange change{"a row of day '" + day.toStdString() + "'",
                           Statements({QStringLiteral("UPDATE smtp SET lg_Date='%1' WHERE lg_AI={min}").arg(day)})};
     change.unreadableDay = true;
+    change.partly = true;
+    change.daysReadRaw = {QStringLiteral("'%1'").arg(day)};
     changes.push_back(change);
     TOutsideChange added{"a row added of day '" + day.toStdString() + "'",
                          Statements({QStringLiteral("INSERT INTO smtp(lg_Server,lg_Date,lg_Time,lg_Size,lg_Error) "
                                                     "VALUES('main','%1','09:00:00',5,'OK')")
                                          .arg(day)})};
     added.unreadableDay = true;
+    added.partly = true;
+    added.daysReadRaw = change.daysReadRaw;
     changes.push_back(added);
   }
   return changes;
@@ -252,10 +256,12 @@ inline void ExpectTheChangeSeen(Connection& db, const QString& folder, const TOu
   SCOPED_TRACE("after summarize");
   EXPECT_NO_THROW(TSummaryRebuild(db, std::nullopt, std::nullopt).Run());
   const TRouteCount rebuilt = ExpectEveryRouteAsRaw(db);
+  EXPECT_EQ(rebuilt.raw, 0);
+  const QString notes = rebuilt.notes.join('\n');
   if (change.unreadableDay) {
-    EXPECT_EQ(rebuilt.fromSummaries, 0);
+    EXPECT_TRUE(notes.contains("days that are no date (" + change.daysReadRaw.value(0) + ")")) << notes.toStdString();
   } else {
-    EXPECT_EQ(rebuilt.raw, 0);
+    EXPECT_EQ(notes.trimmed().toStdString(), "");
   }
 }
 
