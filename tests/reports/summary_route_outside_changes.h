@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -24,13 +25,14 @@
 
 namespace kvt::testing {
 
-// A day of the generator stored through the ledger, as an import of kvtimp or KVT: the writer
-// that keeps the summaries (and must never fail because of them).
-inline void ImportThroughLedger(Connection& db, const QString& folder, const QDate& day, std::uint64_t seed) {
+// A day of the generator (lines SMTP lines) of the server "mx2" stored through the ledger, as an
+// import of kvtimp or KVT: the writer that keeps the summaries (and must never fail because of them).
+inline void ImportThroughLedger(Connection& db, const QString& folder, const QDate& day, std::uint64_t seed,
+                                std::uint64_t lines = 1000) {
   const TDay logDay = EncodeDate(day.year(), day.month(), day.day());
   TGeneratorOptions options;
   options.seed = seed;
-  const auto files = GenerateDay(folder.toStdString() + "/", logDay, TDayLogSizes{1000, 0, 0, 0}, options);
+  const auto files = GenerateDay(folder.toStdString() + "/", logDay, TDayLogSizes{lines, 0, 0, 0}, options);
   ASSERT_EQ(files.size(), 1u);
   TImportLedger ledger(db);
   ledger.EnsureTable();
@@ -263,6 +265,26 @@ inline void ExpectTheChangeSeen(Connection& db, const QString& folder, const TOu
   } else {
     EXPECT_EQ(notes.trimmed().toStdString(), "");
   }
+}
+
+// The changes by name, for one test each, and a test name made of it.
+inline std::vector<std::string> OutsideChangeNames(TSQLSyntax syntax) {
+  std::vector<std::string> names;
+  for (const TOutsideChange& change : OutsideChanges(syntax)) names.push_back(change.name);
+  return names;
+}
+
+inline std::string OutsideChangeTestName(const ::testing::TestParamInfo<std::string>& info) {
+  std::string name;
+  for (const char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name + "_" + std::to_string(info.index);
+}
+
+// Runs the change of that name on db (filled by FillOutsideChangeDatabase).
+inline void ExpectTheChangeSeen(Connection& db, const QString& folder, const std::string& name) {
+  for (const TOutsideChange& change : OutsideChanges(db.Syntax()))
+    if (change.name == name) return ExpectTheChangeSeen(db, folder, change);
+  FAIL() << "no change " << name;
 }
 
 }  // namespace kvt::testing

@@ -15,24 +15,11 @@ class SummaryRouteOutsideChangesMariaDb : public testing::TMariaDbTest,
 TEST_P(SummaryRouteOutsideChangesMariaDb, EveryReportAnswersAsTheRows) {
   testing::TTempDir dir;
   testing::FillOutsideChangeDatabase(*connection, QString::fromStdString(dir.file("logs")));
-  for (const testing::TOutsideChange& change : testing::OutsideChanges(ssMySQL))
-    if (change.name == GetParam())
-      return testing::ExpectTheChangeSeen(*connection, QString::fromStdString(dir.file("logs")), change);
-  FAIL() << "no change " << GetParam();
+  testing::ExpectTheChangeSeen(*connection, QString::fromStdString(dir.file("logs")), GetParam());
 }
 
-std::vector<std::string> ChangeNames() {
-  std::vector<std::string> names;
-  for (const testing::TOutsideChange& change : testing::OutsideChanges(ssMySQL)) names.push_back(change.name);
-  return names;
-}
-
-INSTANTIATE_TEST_SUITE_P(Changes, SummaryRouteOutsideChangesMariaDb, ::testing::ValuesIn(ChangeNames()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name;
-                           for (const char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name + "_" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(Changes, SummaryRouteOutsideChangesMariaDb,
+                         ::testing::ValuesIn(testing::OutsideChangeNames(ssMySQL)), testing::OutsideChangeTestName);
 
 }  // namespace
 }  // namespace kvt

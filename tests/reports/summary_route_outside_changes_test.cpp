@@ -32,23 +32,11 @@ TEST_P(SummaryRouteOutsideChangesSQLite, EveryReportAnswersAsTheRows) {
   ASSERT_TRUE(QFile::copy(QString::fromStdString(filled->file("kvt.db")), QString::fromStdString(dir.file("kvt.db"))));
   Connection db;
   db.Open(QString::fromStdString("Provider=SQLite;Data Source=" + dir.file("kvt.db")), ssSQLite);
-  for (const testing::TOutsideChange& change : testing::OutsideChanges(ssSQLite))
-    if (change.name == GetParam()) return testing::ExpectTheChangeSeen(db, QString::fromStdString(dir.file("logs")), change);
-  FAIL() << "no change " << GetParam();
+  testing::ExpectTheChangeSeen(db, QString::fromStdString(dir.file("logs")), GetParam());
 }
 
-std::vector<std::string> ChangeNames() {
-  std::vector<std::string> names;
-  for (const testing::TOutsideChange& change : testing::OutsideChanges(ssSQLite)) names.push_back(change.name);
-  return names;
-}
-
-INSTANTIATE_TEST_SUITE_P(Changes, SummaryRouteOutsideChangesSQLite, ::testing::ValuesIn(ChangeNames()),
-                         [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name;
-                           for (const char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name + "_" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(Changes, SummaryRouteOutsideChangesSQLite,
+                         ::testing::ValuesIn(testing::OutsideChangeNames(ssSQLite)), testing::OutsideChangeTestName);
 
 }  // namespace
 }  // namespace kvt

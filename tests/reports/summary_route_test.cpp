@@ -10,6 +10,7 @@
 #include "db/summary_rebuild.h"
 #include "reports/summary_route.h"
 #include "tests/reports/summary_route_cases.h"
+#include "tests/reports/summary_route_outside_changes.h"
 #include "tests/support/summary_contents.h"
 #include "tests/support/temp_dir.h"
 
@@ -335,19 +336,7 @@ TEST(SummaryRoute, AfterDeletionsAndAReimportTheSummariesAnswerAlike) {
   EXPECT_EQ(sealed(), std::vector<TDay>{january});
 
   // The day again, through the ledger as the importers store it.
-  TGeneratorOptions options;
-  options.seed = 6;
-  const auto files = GenerateDay(dir.file("again") + "/", logDay, TDayLogSizes{4000, 0, 0, 0}, options);
-  ASSERT_EQ(files.size(), 1u);
-  ledger.Record({ltSMTP, "mx2", TImportLedger::kProgramDesktop, logDay, QString::fromStdString(files[0].path), {}},
-                [&](long long& rows) {
-                  std::unique_ptr<TRowSink> sink = MakeRowSink(db);
-                  std::unique_ptr<TLogAnalyzer> analyzer = MakeLogAnalyzer(ltSMTP, *sink);
-                  analyzer->ServerName = "mx2";
-                  analyzer->LogDate = logDay;
-                  analyzer->Analyze(files[0].path);
-                  rows = sink->rowsStored();
-                });
+  testing::ImportThroughLedger(db, QString::fromStdString(dir.file("again")), day, 6, 4000);
   EXPECT_GT(db.Query("SELECT COUNT(*) FROM smtp WHERE lg_Date='2007-02-04'").rows.at(0).at(0).toInt(), 100);
   ASSERT_TRUE(fromSummaries());
   EXPECT_EQ(sealed(), (std::vector<TDay>{january, february}));
