@@ -343,12 +343,17 @@ QStringList CreateSummaryTriggersStatements(TSQLSyntax syntax) {
               "IF NEW.lg_Date IS NOT NULL THEN INSERT INTO smtp_sum_days(sm_Date,sm_State) "
               "VALUES(NEW.lg_Date,'dirty') ON DUPLICATE KEY UPDATE sm_State='dirty'; END IF; END"),
           // A row stored with a key not above the mark (a restored backup, keys restarted after
-          // TRUNCATE): its day. KVT's own rows take keys above it.
+          // TRUNCATE): its day. KVT's own rows take keys above it. Such a row with no row above
+          // it: the rows above went without the delete trigger (TRUNCATE), which would have
+          // lowered the mark, so the mark goes above every key: nothing summarized counts until
+          // the next writer starts the summaries afresh.
           QStringLiteral(
               "CREATE TRIGGER smtp_sum_inserted AFTER INSERT ON smtp FOR EACH ROW BEGIN "
-              "IF NEW.lg_Date IS NOT NULL AND NEW.lg_AI<=(SELECT MAX(sm_LastAI) FROM smtp_sum_mark) THEN "
-              "INSERT INTO smtp_sum_days(sm_Date,sm_State) VALUES(NEW.lg_Date,'dirty') ON DUPLICATE KEY UPDATE "
-              "sm_State='dirty'; END IF; END")};
+              "IF NEW.lg_AI<=(SELECT MAX(sm_LastAI) FROM smtp_sum_mark) THEN "
+              "IF NEW.lg_Date IS NOT NULL THEN INSERT INTO smtp_sum_days(sm_Date,sm_State) VALUES(NEW.lg_Date,"
+              "'dirty') ON DUPLICATE KEY UPDATE sm_State='dirty'; END IF; "
+              "IF NOT EXISTS (SELECT 1 FROM smtp WHERE lg_AI>NEW.lg_AI) THEN UPDATE smtp_sum_mark SET "
+              "sm_LastAI=4294967295; END IF; END IF; END")};
     case ssMSSQLServer:
       return {QStringLiteral(
                   "CREATE TRIGGER smtp_sum_changed ON smtp AFTER DELETE,UPDATE AS BEGIN SET NOCOUNT ON; "

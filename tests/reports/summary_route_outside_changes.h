@@ -136,6 +136,12 @@ inline std::vector<TOutsideChange> OutsideChanges(TSQLSyntax syntax) {
                                  "INSERT INTO smtp(lg_Server,lg_Date,lg_Time,lg_Size,lg_Error) VALUES('main',"
                                  "'2007-02-04','09:00:00',5,'OK')"}),
                      true, TThen::Rebuild});
+  // Emptied and filled again with as many rows, all of one day, under the same keys (MySQL: none
+  // above the mark, and the other days' summaries are left over).
+  changes.push_back({"the table emptied and filled with rows of one day",
+                     Statements({"CREATE TABLE bak AS SELECT * FROM smtp", "UPDATE bak SET lg_Date='2007-02-04'",
+                                 mysql ? "TRUNCATE TABLE smtp" : "DELETE FROM smtp", "INSERT INTO smtp SELECT * FROM bak",
+                                 "DROP TABLE bak"})});
   // Dropped and made again from a backup, without KVT's triggers. MySQL's readers cannot see
   // the triggers (that needs the TRIGGER privilege): its next writer finds them gone.
   changes.push_back(
