@@ -8,7 +8,6 @@
 //   to the same driver, and the same target but for the password and values holding "=";
 // - a value quoted with braces or double quotes reads back unchanged with ConnectionStringValue.
 #include <QString>
-#include <QStringView>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -93,11 +92,7 @@ void CheckHidden(const QString& masked, const QString& original, int depth) {
                .arg(key, FirstValue(parts, key), kvt::ConnectionStringValue(masked, key), masked));
   for (const TPartRead& part : parts) {
     if (IsPasswordKey(part.key)) {
-      // A quote of a line shows control bytes as "?", the blanks before a value among them, and
-      // one cut short may end inside the mask.
-      QStringView shown(part.value);
-      while (shown.startsWith(QLatin1Char('?'))) shown = shown.mid(1);
-      if (!shown.startsWith(QLatin1String("****")) && !QLatin1String("****").startsWith(shown))
+      if (!part.value.isEmpty() && !part.value.startsWith(QLatin1String("****")))
         Fail(QStringLiteral("password %1 shows as \"%2\" in \"%3\" (masked from \"%4\")")
                  .arg(part.key, part.value, masked, original));
     } else if (part.key != QLatin1String("DRIVER") && part.value.contains(QLatin1Char('='))) {

@@ -7,9 +7,9 @@
 //   on by a true word, [STATS] LOGTYPES adding up), the lines of an SQL section appended; Apply
 //   throws exactly at the first line the file cannot define (an unknown key, a number or an SQL
 //   syntax that does not read), and the settings of the lines before it stay;
-// - an error quotes the line cut to a bounded length with control bytes shown as "?", and
-//   the quote of any line shows no password, however deep in its values (read from the quote
-//   itself, not from the mask that made it).
+// - an error quotes the line cut to a bounded length with control bytes shown as "?"; the quote
+//   of any line is its mask, and the mask, read as a connection string, shows no password value
+//   however deep (read from the mask itself, not trusted to have hidden them).
 #include <QByteArray>
 #include <QString>
 #include <cstddef>
@@ -23,6 +23,7 @@
 #include "core/kvt_error.h"
 #include "core/orlix_api.h"
 #include "core/text_helpers.h"
+#include "db/connection_string.h"
 #include "db/sql_dialect.h"
 #include "fuzz/parser_checks.h"
 #include "fuzz/parser_invariants.h"
@@ -34,7 +35,6 @@ using kvt::fuzz::Fail;
 
 // The longest message: a fixed text, the quoted line (200 characters and "...") and a number.
 constexpr std::size_t kMaxMessage = 400;
-constexpr std::size_t kQuoteLimit = 200;
 
 void CheckMessage(const std::string& message) {
   if (message.size() > kMaxMessage) Fail("a message of " + std::to_string(message.size()) + " bytes");
@@ -42,13 +42,20 @@ void CheckMessage(const std::string& message) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) Fail("a control byte in the message: " + message);
 }
 
-// The quote of a line shows no password: the quote is read as a connection string.
+// The quote of a line shows no password: it is the line's mask, which the connection string
+// syntax reads without a password value, with control bytes as "?" and maybe cut short ("...").
 void CheckQuoteHidesPasswords(const std::string& line) {
-  std::string quoted = kvt::QuotedConfigText(line);
-  if (quoted.size() > kQuoteLimit + 3) Fail("a quote of " + std::to_string(quoted.size()) + " bytes");
-  if (quoted.size() == kQuoteLimit + 3 && quoted.ends_with("...")) quoted.resize(kQuoteLimit);
-  kvt::fuzz::CheckPasswordsHidden(QString::fromLatin1(quoted.data(), qsizetype(quoted.size())),
-                                  QString::fromLatin1(line.data(), qsizetype(line.size())));
+  const QString text = QString::fromLatin1(line.data(), qsizetype(line.size()));
+  const QString masked = kvt::MaskPassword(text);
+  kvt::fuzz::CheckPasswordsHidden(masked, text);
+  std::string shown = masked.toLatin1().toStdString();
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  const std::string quote = kvt::QuotedConfigText(line);
+  const bool cutShort = quote.ends_with("...") && quote.size() - 3 < shown.size() &&
+                        shown.starts_with(std::string_view(quote).substr(0, quote.size() - 3));
+  if (quote != shown && !cutShort)
+    Fail("the quote \"" + quote + "\" is not the line's mask \"" + shown + "\"");
 }
 
 // What the file defines, applied line by line; where it cannot say (the mail server's settings),

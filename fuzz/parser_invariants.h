@@ -22,10 +22,8 @@ void CheckSynScanner(std::string_view bytes);
 void CheckTextLines(std::string_view bytes);
 void CheckLanguageFile(std::string_view bytes);
 
-// Every password value of a masked connection string (or a line quoted with its passwords
-// masked), at any depth masking reaches, is "****" (in a quoted line after the "?" that stand for
-// control bytes), empty, or a piece of "****" where the text was cut; a driver's value is a name
-// and is not looked into. Throws TInvariantBroken naming original.
+// Every password value of a masked connection string, at any depth masking reaches, is "****" or
+// empty; a driver's value is a name and is not looked into. Throws TInvariantBroken naming original.
 void CheckPasswordsHidden(const QString& masked, const QString& original);
 
 struct TParserTarget {
