@@ -441,7 +441,7 @@ void addPasswordRanges(const QString& text, qsizetype offset, int nesting, std::
     const TTextRange whole{offset + part.valueBegin, part.valueEnd - part.valueBegin};
     if (isPasswordKey(part.key)) {
       if (!part.value.isEmpty()) ranges.push_back(whole);
-    } else if (part.value.contains('=')) {
+    } else if (part.value.contains('=') && part.key != "DRIVER") {  // a driver's value is a name, as in the mask
       const qsizetype innerBegin = part.valueBegin + (part.quote.isNull() ? 0 : 1);
       const bool asWritten = QStringView(text).mid(innerBegin, part.value.size()) == part.value;
       if (nesting < kMaxMaskedNesting && asWritten)

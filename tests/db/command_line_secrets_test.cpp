@@ -37,6 +37,7 @@ TEST(CommandLineSecretsTest, PasswordValuesAreOverwrittenInPlace) {
        "Extended Properties=xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx;UID=u"},
       {"UTF-8 before the password", "Data Source=Zürich;PWD=pässword", "Data Source=Zürich;PWD=xxxxxxxxx"},
       {"not UTF-8", "Data Source=Z\xfcrich;PWD=p;UID=u", "Data Source=Z\xfcrich;PWD=x;UID=u"},
+      {"a driver's name is a name, whatever it holds", "Driver=a=PWD=b;PWD=c", "Driver=a=PWD=b;PWD=x"},
       {"no password", "Provider=SQLite;Data Source=/var/lib/kvt/kvt.db", "Provider=SQLite;Data Source=/var/lib/kvt/kvt.db"},
       {"an empty password", "PWD=;UID=a", "PWD=;UID=a"},
       {"another option", "--format", "--format"},
