@@ -42,10 +42,26 @@ QStringList ClearMonthStatements(TSQLSyntax syntax, TDay monthStart) {
   const QString days = MonthDays(syntax, monthStart);
   const QString deleteFrom = syntax == ssMSAccess ? QStringLiteral("DELETE * FROM ") : QStringLiteral("DELETE FROM ");
   QStringList statements;
-  for (const char* table : {summary::kDailyTable, summary::kDomainMonthTable, summary::kAccountMonthTable,
-                            summary::kIpMonthTable, summary::kSealedTable})
+  for (const char* table : {summary::kDailyTable, summary::kHourSlotsTable, summary::kDomainMonthTable,
+                            summary::kAccountMonthTable, summary::kIpMonthTable, summary::kSealedTable})
     statements << deleteFrom + QLatin1String(table) + QStringLiteral(" WHERE ") + days;
   return statements;
+}
+
+QString SealHourSlotsStatement(TSQLSyntax syntax, TDay monthStart) {
+  QString columns = QStringLiteral("sm_OK,sm_Failed");
+  QString counts = SumIfSql(syntax, QStringLiteral("sm_Error='OK'"), QStringLiteral("sm_Count")) + QLatin1Char(',') +
+                   SumIfSql(syntax, QStringLiteral("sm_Error<>'OK'"), QStringLiteral("sm_Count"));
+  for (const char* code : summary::kCountedCodes) {
+    columns += QStringLiteral(",sm_") + QLatin1String(code);
+    counts += QLatin1Char(',') +
+              SumIfSql(syntax, QStringLiteral("sm_Error='%1'").arg(QLatin1String(code)), QStringLiteral("sm_Count"));
+  }
+  return QStringLiteral(
+             "INSERT INTO smtp_sum_hour_slots(sm_Date,sm_Hour,sm_Server,sm_ClientSession,sm_Count,sm_Size,%1) SELECT "
+             "sm_Date,sm_Hour,sm_Server,sm_ClientSession,SUM(sm_Count),SUM(sm_Size),%2 FROM smtp_sum_hour WHERE %3 "
+             "GROUP BY sm_Date,sm_Hour,sm_Server,sm_ClientSession")
+      .arg(columns, counts, MonthDays(syntax, monthStart));
 }
 
 QStringList SealMonthStatements(TSQLSyntax syntax, TDay monthStart) {
@@ -59,6 +75,7 @@ QStringList SealMonthStatements(TSQLSyntax syntax, TDay monthStart) {
                     "MIN(sm_MinDuration),MAX(sm_MaxDuration) FROM smtp_sum_hour WHERE %1 GROUP BY sm_Date,sm_Server,"
                     "sm_ClientSession,sm_Error")
                     .arg(days)
+             << SealHourSlotsStatement(syntax, monthStart)
              << QStringLiteral(
                     "INSERT INTO smtp_sum_domain_month(sm_Date,sm_Direction,sm_Domain,sm_Server,sm_ClientSession,"
                     "sm_Error,sm_Count,sm_Size,sm_Duration) SELECT %1,sm_Direction,sm_Domain,sm_Server,"

@@ -39,6 +39,8 @@ class TSummaryMonths {
 QStringList ClearMonthStatements(TSQLSyntax syntax, TDay monthStart);
 // Replaces the rollup rows of the month starting at monthStart and marks it sealed.
 QStringList SealMonthStatements(TSQLSyntax syntax, TDay monthStart);
+// The INSERT ... SELECT of the month's hour slots (smtp_sum_hour_slots) from its hour rows.
+QString SealHourSlotsStatement(TSQLSyntax syntax, TDay monthStart);
 // SELECT of the sealed months' first days.
 QString SealedMonthsSql();
 // The first and the last day of the month of day.

@@ -91,6 +91,8 @@ void TSummaryRollups::SealInto(Connection& connection, TDay monthStart) const {
                      {summary::kAccountMonthTable, &month.accounts},
                      {summary::kIpMonthTable, &month.ips}},
                     {}, true);
+  // The hour slots from the month's hour rows, written already (a few hundred rows a day).
+  connection.Execute(SealHourSlotsStatement(ssSQLite, monthStart));
   connection.Execute(QStringLiteral("INSERT INTO smtp_sum_sealed(sm_Date) VALUES(%1)")
                          .arg(QString::fromStdString(DateLiteral(monthStart, ssSQLite))));
 }

@@ -132,8 +132,8 @@ void TSummaryStore::EnsureTables() {
   for (const char* table : {summary::kHourTable, summary::kDomainTable, summary::kAccountTable, summary::kIpTable,
                             summary::kDaysTable})
     dayTableMissing = dayTableMissing || missing(table);
-  for (const char* table : {summary::kDailyTable, summary::kDomainMonthTable, summary::kAccountMonthTable,
-                            summary::kIpMonthTable, summary::kSealedTable})
+  for (const char* table : {summary::kDailyTable, summary::kHourSlotsTable, summary::kDomainMonthTable,
+                            summary::kAccountMonthTable, summary::kIpMonthTable, summary::kSealedTable})
     rollupMissing = rollupMissing || missing(table);
   if (hadMark) {
     // Summary tables of an earlier version: the day tables' reader keys go.

@@ -1,6 +1,7 @@
 #include "db/summary_tables.h"
 
 #include <cstring>
+#include <iterator>
 #include <span>
 #include <string>
 
@@ -92,6 +93,23 @@ const TColumn* const kDailyColumns[] = {&kDateColumn,          &kServerColumn,  
                                         &kMaxDurationColumn};
 const TColumn* const kSealedColumns[] = {&kDateColumn};
 
+// The hour slots' rollup: the result codes counted in columns of their own (sm_Count's type).
+#define KVT_COUNT_COLUMN(name) \
+  { name, {"bigint NOT NULL default '0'", "double", "bigint NOT NULL default '0'", "INTEGER NOT NULL default '0'"} }
+const TColumn kSlotCountColumns[] = {
+    KVT_COUNT_COLUMN("sm_OK"),   KVT_COUNT_COLUMN("sm_Failed"), KVT_COUNT_COLUMN("sm_ANA"),  KVT_COUNT_COLUMN("sm_AV"),
+    KVT_COUNT_COLUMN("sm_DBF"),  KVT_COUNT_COLUMN("sm_DNSBL"),  KVT_COUNT_COLUMN("sm_SDME"), KVT_COUNT_COLUMN("sm_SCAN"),
+    KVT_COUNT_COLUMN("sm_TARP"), KVT_COUNT_COLUMN("sm_UNK"),    KVT_COUNT_COLUMN("sm_WDNR"), KVT_COUNT_COLUMN("sm_CNC"),
+    KVT_COUNT_COLUMN("sm_CA"),   KVT_COUNT_COLUMN("sm_ERROR")};
+#undef KVT_COUNT_COLUMN
+static_assert(std::size(kSlotCountColumns) == 2 + std::size(summary::kCountedCodes));
+const TColumn* const kHourSlotsColumns[] = {
+    &kDateColumn,          &kHourColumn,          &kServerColumn,        &kClientSessionColumn, &kCountColumn,
+    &kSizeColumn,          &kSlotCountColumns[0], &kSlotCountColumns[1], &kSlotCountColumns[2], &kSlotCountColumns[3],
+    &kSlotCountColumns[4], &kSlotCountColumns[5], &kSlotCountColumns[6], &kSlotCountColumns[7], &kSlotCountColumns[8],
+    &kSlotCountColumns[9], &kSlotCountColumns[10], &kSlotCountColumns[11], &kSlotCountColumns[12],
+    &kSlotCountColumns[13]};
+
 const TSummaryTable kTables[] = {
     {summary::kHourTable, "idxSmtpSumHour", kHourColumns, false},
     {summary::kDomainTable, "idxSmtpSumDomain", kDomainColumns, false},
@@ -103,6 +121,7 @@ const TSummaryTable kTables[] = {
 
 const TSummaryTable kRollupTables[] = {
     {summary::kDailyTable, "idxSmtpSumDaily", kDailyColumns, false},
+    {summary::kHourSlotsTable, "idxSmtpSumHourSlots", kHourSlotsColumns, false},
     {summary::kDomainMonthTable, "idxSmtpSumDomainMonth", kDomainColumns, false},
     {summary::kIpMonthTable, "idxSmtpSumIPMonth", kIpColumns, false},
     {summary::kAccountMonthTable, "idxSmtpSumAccountMonth", kAccountColumns, false, "idxSmtpSumAccountMonthDomain",

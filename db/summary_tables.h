@@ -55,7 +55,7 @@ namespace kvt {
 // repairs it. A day that is no valid date is never summarized: its rows make it dirty.
 //
 // Rollups of whole months (db/summary_months.h), for readers over long histories: the hour table
-// without the hour (per day), the domain, account and IP tables per month (sm_Date holds the
+// without the hour (per day), its hour slots without the result code, the domain, account and IP tables per month (sm_Date holds the
 // month's first day; the account rollup has the account table's key on direction and domain).
 // A month's rollup rows count only while smtp_sum_sealed lists the month: a trigger on
 // smtp_sum_hour takes the month out on any change of its days (every writer changes the hour
@@ -74,6 +74,13 @@ constexpr const char* kDomainMonthTable = "smtp_sum_domain_month";  // smtp_sum_
 constexpr const char* kIpMonthTable = "smtp_sum_ip_month";          // smtp_sum_ip's, sm_Date the month
 constexpr const char* kAccountMonthTable = "smtp_sum_account_month";  // smtp_sum_account's, sm_Date the month
 constexpr const char* kSealedTable = "smtp_sum_sealed";             // sm_Date: the first day of a sealed month
+// smtp_sum_hour's day, hour, server and session type, the result codes counted in columns
+// (sm_OK, sm_Failed, then "sm_" and each of kCountedCodes): one row per hour slot and server, so
+// the hour slot of a long history reads a twentieth of the hour rows.
+constexpr const char* kHourSlotsTable = "smtp_sum_hour_slots";
+// The result codes the global statistics count in columns of their own.
+constexpr const char* kCountedCodes[] = {"ANA", "AV", "DBF", "DNSBL", "SDME", "SCAN", "TARP",
+                                         "UNK", "WDNR", "CNC", "CA", "ERROR"};
 
 // Key columns.
 constexpr const char* kDate = "sm_Date";                    // lg_Date

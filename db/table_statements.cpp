@@ -423,6 +423,7 @@ QStringList LockLogTableStatement(TSQLSyntax syntax, TLogType logType, bool with
     if (withSummaries && logType == ltSMTP)
       for (const char* summary : {summary::kHourTable, summary::kDomainTable, summary::kAccountTable,
                                   summary::kIpTable, summary::kDaysTable, summary::kMarkTable, summary::kDailyTable,
+                                  summary::kHourSlotsTable,
                                   summary::kDomainMonthTable, summary::kAccountMonthTable, summary::kIpMonthTable,
                                   summary::kSealedTable})
         tables += QStringLiteral(",%1 WRITE").arg(Latin1(summary));

@@ -143,8 +143,10 @@ std::vector<TArm> arms(const TBaseFilter& base, const QList<QDate>& sealedMonths
 // "<dayTable> <where>" when the day table alone answers, else the parts' rows (columns) as one
 // table of the day table's name: "(SELECT ... UNION ALL SELECT ...) <dayTable>". where gives the
 // conditions of a part's days and table.
+// groupBy: each part's rows grouped by it (columns then hold the sums).
 QString source(const QString& dayTable, const std::vector<TArm>& parts, const QString& columns,
-               const std::function<TWHEREStrings(const TBaseFilter&, const QString&)>& where) {
+               const std::function<TWHEREStrings(const TBaseFilter&, const QString&)>& where,
+               const QString& groupBy = {}) {
   const auto conditions = [&](const TArm& arm) {
     TWHEREStrings clause = where(arm.days, arm.table);
     if (!arm.extra.isEmpty()) clause << arm.extra;
@@ -155,7 +157,7 @@ QString source(const QString& dayTable, const std::vector<TArm>& parts, const QS
   QStringList selects;
   for (const TArm& arm : parts)
     selects << QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + arm.table + QLatin1Char(' ') +
-                   conditions(arm);
+                   conditions(arm) + (groupBy.isEmpty() ? QString() : QStringLiteral(" GROUP BY ") + groupBy);
   // The day table's name: the outer statement reads the columns as it would there.
   return QStringLiteral("(") + selects.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") ") + dayTable;
 }
@@ -186,15 +188,33 @@ QString SummaryStatement(const TGlobalStatisticsQuery& query, const QList<QDate>
   for (const QString& code : TGlobalStatisticsQuery::CountedCodes())
     inner += countIf(s, QStringLiteral("sm_Error='%1'").arg(code)) + QStringLiteral(" AS c_%1,").arg(code);
   const QString table = QString::fromLatin1(summary::kHourTable);
-  // Sealed months from the days' rollup, unless the slot is the hour.
-  const std::vector<TArm> parts = arms(query.base, hours ? QList<QDate>{} : sealedMonths, table,
-                                      QString::fromLatin1(summary::kDailyTable), s, TRowsOf::Hours, rawDays);
-  inner += QStringLiteral("SUM(sm_Size) AS size FROM ") +
-           source(table, parts,
-                  hours ? QStringLiteral("sm_Date,sm_Hour,sm_Error,sm_Count,sm_Size")
-                        : QStringLiteral("sm_Date,sm_Error,sm_Count,sm_Size"),
-                  [s](const TBaseFilter& days, const QString& from) { return commonConditions(s, days, from); }) +
-           (hours ? QStringLiteral(" GROUP BY sm_Date,sm_Hour") : QStringLiteral(" GROUP BY sm_Date"));
+  // Sealed months from the days' rollup, or for the hour slot from the hour slots' rollup, whose
+  // counts per result code are columns: its rows go beside the day sums, which have those columns.
+  const QString rollup = QString::fromLatin1(hours ? summary::kHourSlotsTable : summary::kDailyTable);
+  std::vector<TArm> parts = arms(query.base, sealedMonths, table, rollup, s, TRowsOf::Hours, rawDays);
+  QStringList slotSums;
+  if (hours) {
+    QString counts = QStringLiteral("sm_Count AS n,sm_OK AS ok,sm_Failed AS failed,");
+    for (const QString& code : TGlobalStatisticsQuery::CountedCodes())
+      counts += QStringLiteral("sm_%1 AS c_%1,").arg(code);
+    for (const TArm& arm : parts) {
+      if (arm.table != rollup) continue;
+      TWHEREStrings where = commonConditions(s, arm.days, arm.table);
+      slotSums << QStringLiteral("SELECT sm_Date AS d,sm_Hour AS h,") + counts + QStringLiteral("sm_Size AS size FROM ") + arm.table +
+                      QLatin1Char(' ') + where.WhereClause();
+    }
+    parts.erase(std::remove_if(parts.begin(), parts.end(), [&](const TArm& arm) { return arm.table == rollup; }),
+                parts.end());
+  }
+  if (!parts.empty())
+    inner += QStringLiteral("SUM(sm_Size) AS size FROM ") +
+             source(table, parts,
+                    hours ? QStringLiteral("sm_Date,sm_Hour,sm_Error,sm_Count,sm_Size")
+                          : QStringLiteral("sm_Date,sm_Error,sm_Count,sm_Size"),
+                    [s](const TBaseFilter& days, const QString& from) { return commonConditions(s, days, from); }) +
+             (hours ? QStringLiteral(" GROUP BY sm_Date,sm_Hour") : QStringLiteral(" GROUP BY sm_Date"));
+  if (!slotSums.isEmpty())
+    inner = ((parts.empty() ? QStringList{} : QStringList{inner}) + slotSums).join(QStringLiteral(" UNION ALL "));
 
   const QString slot = query.SlotExpression(QStringLiteral("d"), hours ? QStringLiteral("h") : QStringLiteral("0"));
   QString sql = QStringLiteral("SELECT ") + slot + QStringLiteral(" AS Tempo,") + rowCount(s, "n") +
@@ -307,6 +327,9 @@ QString SummaryStatement(const TKeyStatisticsQuery& query, const QList<QDate>& s
   const bool local = key == TKey::Domain && query.onlyLocal;
   const std::vector<TArm> parts = arms(query.base, sealedMonths, table, rollup, s,
                                       key == TKey::IP ? TRowsOf::IPs : TRowsOf::Accounts, rawDays);
+  // SQLite: each part adds up its own rows per key first, so the outer grouping sorts a few
+  // thousand sums instead of every row of the range (a month's rollup beside a month of days).
+  bool partSums = false;
   QString from;
   if (parts.size() == 1 && parts.front().table == table) {
     TWHEREStrings where = conditions(query.base, table);
@@ -314,8 +337,14 @@ QString SummaryStatement(const TKeyStatisticsQuery& query, const QList<QDate>& s
     from = QStringLiteral("FROM ") + table + (local ? QStringLiteral(",domains ") : QStringLiteral(" ")) +
            where.WhereClause();
   } else {
-    from = QStringLiteral("FROM ") +
-           source(table, parts, keyColumn + QStringLiteral(",sm_Error,sm_Count,sm_Size,sm_Duration"), conditions) +
+    partSums = s == ssSQLite;
+    const QString columns =
+        partSums ? keyColumn + QStringLiteral(",SUM(sm_Count) AS sm_Count,SUM(sm_Size) AS sm_Size,SUM(sm_Duration) AS "
+                                              "sm_Duration,") +
+                       countIf(s, "sm_Error<>'OK'") + QStringLiteral(" AS sm_Failed,") + countIf(s, "sm_Error='OK'") +
+                       QStringLiteral(" AS sm_OK")
+                 : keyColumn + QStringLiteral(",sm_Error,sm_Count,sm_Size,sm_Duration");
+    from = QStringLiteral("FROM ") + source(table, parts, columns, conditions, partSums ? keyColumn : QString()) +
            (local ? QStringLiteral(",domains WHERE sm_Domain=domains.domainname") : QStringLiteral(" "));
   }
   QString size;
@@ -329,7 +358,9 @@ QString SummaryStatement(const TKeyStatisticsQuery& query, const QList<QDate>& s
   const QString select = QStringLiteral("SELECT ") + keyColumn + QStringLiteral(" AS ") + query.KeyColumn() +
                          QLatin1Char(',') + rowCount(s) + QStringLiteral(" AS Conteggio,") + size +
                          QStringLiteral(" AS Dimensione,") + durationSum(s) + QStringLiteral(" AS Durata, ") +
-                         countIf(s, "sm_Error<>'OK'") + QStringLiteral(" AS Failed, ") + countIf(s, "sm_Error='OK'") +
+                         (partSums ? QStringLiteral("SUM(sm_Failed)") : countIf(s, "sm_Error<>'OK'")) +
+                         QStringLiteral(" AS Failed, ") +
+                         (partSums ? QStringLiteral("SUM(sm_OK)") : countIf(s, "sm_Error='OK'")) +
                          QStringLiteral(" AS Succeeded ");
   const QString grouped = s == ssMySQL || s == ssSQLite ? query.KeyColumn() : keyColumn;
   QString order = s == ssMSAccess ? QStringLiteral(" ORDER BY SUM(sm_Count) DESC")

@@ -279,7 +279,8 @@ inline int ExpectEveryCaseTheSame(Connection& db, bool summariesExact = true) {
     nonEmpty += rawResult.rows.empty() ? 0 : 1;
     if (summariesExact) ExpectSameAnswer(c, rawResult, db.Query(statements.summary));
     if (!statements.route.fromSummaries) continue;
-    if (statements.route.statement.contains("_month ") || statements.route.statement.contains(" smtp_sum_daily "))
+    if (statements.route.statement.contains("_month ") || statements.route.statement.contains(" smtp_sum_daily ") ||
+        statements.route.statement.contains(" smtp_sum_hour_slots "))
       ++fromMonths;
     SCOPED_TRACE(statements.route.statement.toStdString());
     ExpectSameAnswer(c, rawResult, db.Query(statements.route.statement));

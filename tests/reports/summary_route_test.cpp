@@ -169,10 +169,16 @@ TEST(SummaryRoute, ARangeIsSplitAtTheSealedMonths) {
   EXPECT_EQ(statement.count("UNION ALL"), 3);
   // December lies outside the range; no sealed month inside: the day rows alone, as before.
   EXPECT_EQ(SummaryStatement(query, {QDate(2006, 12, 1)}), SummaryStatement(query));
-  // The hour slot has no rollup.
+  // The hour slot reads a sealed month from its hour slots' rollup, the other days from the hours.
   TGlobalStatisticsQuery hours(ssSQLite);
+  hours.groupBy = TGroupBy::Hour;
   hours.base = query.base;
-  EXPECT_EQ(SummaryStatement(hours, {QDate(2007, 2, 1)}), SummaryStatement(hours));
+  const QString byHour = SummaryStatement(hours, {QDate(2007, 2, 1)});
+  EXPECT_TRUE(byHour.contains("FROM smtp_sum_hour WHERE (sm_Date>='2007-01-15') AND (sm_Date<'2007-02-01')"))
+      << byHour.toStdString();
+  EXPECT_TRUE(byHour.contains("FROM smtp_sum_hour_slots WHERE (sm_Date>='2007-02-01') AND (sm_Date<'2007-03-01')"));
+  EXPECT_TRUE(byHour.contains("FROM smtp_sum_hour WHERE (sm_Date>='2007-03-01') AND (sm_Date<'2007-06-01')"));
+  EXPECT_EQ(SummaryStatement(hours, {QDate(2006, 12, 1)}), SummaryStatement(hours));
 }
 
 // With sealed months the statements read every part through its day index (the plan of a
@@ -185,6 +191,9 @@ TEST_F(SummaryRouteSQLite, TheMonthPartsAreReadThroughTheDayIndex) {
   TGlobalStatisticsQuery days(ssSQLite);
   days.base.fromChecked = false;
   days.groupBy = TGroupBy::Day;
+  TGlobalStatisticsQuery hours(ssSQLite);
+  hours.base.fromChecked = false;
+  hours.groupBy = TGroupBy::Hour;
   TKeyStatisticsQuery users(ssSQLite, TKeyStatisticsQuery::TKey::User);
   users.base.fromChecked = false;
   users.domain = "example.com";
@@ -192,6 +201,7 @@ TEST_F(SummaryRouteSQLite, TheMonthPartsAreReadThroughTheDayIndex) {
   const std::pair<QString, const char*> cases[] = {{SummaryStatement(ips, sealed), "idxSmtpSumIPMonth"},
                                                    {SummaryStatement(domains, sealed), "idxSmtpSumDomainMonth"},
                                                    {SummaryStatement(days, sealed), "idxSmtpSumDaily"},
+                                                   {SummaryStatement(hours, sealed), "idxSmtpSumHourSlots"},
                                                    {SummaryStatement(users, sealed), "idxSmtpSumAccountMonthDomain"}};
   for (const auto& [statement, rollupIndex] : cases) {
     const QStringList plan = QueryPlan(*db, statement);

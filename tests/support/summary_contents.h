@@ -55,8 +55,8 @@ inline void ExpectSummariesAsRebuilt(Connection& db) {
 // The month rollups and the sealed months, row by row, sorted (sealing writes one row per key).
 inline QStringList RollupContents(Connection& db) {
   QStringList lines;
-  for (const char* table : {"smtp_sum_daily", "smtp_sum_domain_month", "smtp_sum_account_month", "smtp_sum_ip_month",
-                            "smtp_sum_sealed"}) {
+  for (const char* table : {"smtp_sum_daily", "smtp_sum_hour_slots", "smtp_sum_domain_month", "smtp_sum_account_month",
+                            "smtp_sum_ip_month", "smtp_sum_sealed"}) {
     for (const QVariantList& row : db.Query(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table))).rows) {
       QStringList values{QLatin1String(table)};
       for (const QVariant& v : row) values << (v.isNull() ? QStringLiteral("<null>") : v.toString());
