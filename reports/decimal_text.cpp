@@ -1,7 +1,7 @@
 #include "reports/decimal_text.h"
 
 #include <QLocale>
-#include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace kvt {
@@ -67,7 +67,9 @@ QString RoundedDecimal(const QVariant& value, int decimals) {
     fraction = digits.right(decimals);
   }
   while (whole.size() > 1 && whole.startsWith(QLatin1Char('0'))) whole.remove(0, 1);
-  const bool zero = whole == QLatin1String("0") && !fraction.contains(QRegularExpression(QStringLiteral("[1-9]")));
+  // Digits only by now; no pattern compiled per value (a report formats every cell).
+  const bool zero = whole == QLatin1String("0") &&
+                    std::all_of(fraction.begin(), fraction.end(), [](QChar c) { return c == QLatin1Char('0'); });
   return (negative && !zero ? QStringLiteral("-") : QString()) + whole +
          (decimals > 0 ? QLatin1Char('.') + fraction : QString());
 }
