@@ -76,7 +76,7 @@ constexpr const char* kAccountMonthTable = "smtp_sum_account_month";  // smtp_su
 constexpr const char* kSealedTable = "smtp_sum_sealed";             // sm_Date: the first day of a sealed month
 // smtp_sum_hour's day, hour, server and session type, the result codes counted in columns
 // (sm_OK, sm_Failed, then "sm_" and each of kCountedCodes): one row per hour slot and server, so
-// the hour slot of a long history reads a twentieth of the hour rows.
+// the hour slot of a long history reads about a tenth of the hour rows.
 constexpr const char* kHourSlotsTable = "smtp_sum_hour_slots";
 // The result codes the global statistics count in columns of their own.
 constexpr const char* kCountedCodes[] = {"ANA", "AV", "DBF", "DNSBL", "SDME", "SCAN", "TARP",
