@@ -18,10 +18,10 @@ namespace {
 
 QString DayLiteral(TDay day, TSQLSyntax syntax) { return QString::fromStdString(DateLiteral(day, syntax)); }
 
-// The days of the month starting at monthStart.
-QString MonthDays(TSQLSyntax syntax, TDay monthStart) {
+// The days of the month starting at monthStart (up to through when given).
+QString MonthDays(TSQLSyntax syntax, TDay monthStart, std::optional<TDay> through = std::nullopt) {
   return QStringLiteral("sm_Date>=%1 AND sm_Date<=%2")
-      .arg(DayLiteral(monthStart, syntax), DayLiteral(LastDayOfMonth(monthStart), syntax));
+      .arg(DayLiteral(monthStart, syntax), DayLiteral(through ? *through : LastDayOfMonth(monthStart), syntax));
 }
 
 }  // namespace
@@ -43,12 +43,13 @@ QStringList ClearMonthStatements(TSQLSyntax syntax, TDay monthStart) {
   const QString deleteFrom = syntax == ssMSAccess ? QStringLiteral("DELETE * FROM ") : QStringLiteral("DELETE FROM ");
   QStringList statements;
   for (const char* table : {summary::kDailyTable, summary::kHourSlotsTable, summary::kDomainMonthTable,
-                            summary::kAccountMonthTable, summary::kIpMonthTable, summary::kSealedTable})
+                            summary::kAccountMonthTable, summary::kIpMonthTable, summary::kSealedTable,
+                            summary::kPartialTable})
     statements << deleteFrom + QLatin1String(table) + QStringLiteral(" WHERE ") + days;
   return statements;
 }
 
-QString SealHourSlotsStatement(TSQLSyntax syntax, TDay monthStart) {
+QString SealHourSlotsStatement(TSQLSyntax syntax, TDay monthStart, std::optional<TDay> through) {
   QString columns = QStringLiteral("sm_OK,sm_Failed");
   QString counts = SumIfSql(syntax, QStringLiteral("sm_Error='OK'"), QStringLiteral("sm_Count")) + QLatin1Char(',') +
                    SumIfSql(syntax, QStringLiteral("sm_Error<>'OK'"), QStringLiteral("sm_Count"));
@@ -61,12 +62,12 @@ QString SealHourSlotsStatement(TSQLSyntax syntax, TDay monthStart) {
              "INSERT INTO smtp_sum_hour_slots(sm_Date,sm_Hour,sm_Server,sm_ClientSession,sm_Count,sm_Size,%1) SELECT "
              "sm_Date,sm_Hour,sm_Server,sm_ClientSession,SUM(sm_Count),SUM(sm_Size),%2 FROM smtp_sum_hour WHERE %3 "
              "GROUP BY sm_Date,sm_Hour,sm_Server,sm_ClientSession")
-      .arg(columns, counts, MonthDays(syntax, monthStart));
+      .arg(columns, counts, MonthDays(syntax, monthStart, through));
 }
 
-QStringList SealMonthStatements(TSQLSyntax syntax, TDay monthStart) {
+QStringList SealMonthStatements(TSQLSyntax syntax, TDay monthStart, std::optional<TDay> through) {
   const QString first = DayLiteral(monthStart, syntax);
-  const QString days = MonthDays(syntax, monthStart);
+  const QString days = MonthDays(syntax, monthStart, through);
   QStringList statements = ClearMonthStatements(syntax, monthStart);
   statements << QStringLiteral(
                     "INSERT INTO smtp_sum_daily(sm_Date,sm_Server,sm_ClientSession,sm_Error,sm_Count,sm_Size,"
@@ -75,7 +76,7 @@ QStringList SealMonthStatements(TSQLSyntax syntax, TDay monthStart) {
                     "MIN(sm_MinDuration),MAX(sm_MaxDuration) FROM smtp_sum_hour WHERE %1 GROUP BY sm_Date,sm_Server,"
                     "sm_ClientSession,sm_Error")
                     .arg(days)
-             << SealHourSlotsStatement(syntax, monthStart)
+             << SealHourSlotsStatement(syntax, monthStart, through)
              << QStringLiteral(
                     "INSERT INTO smtp_sum_domain_month(sm_Date,sm_Direction,sm_Domain,sm_Server,sm_ClientSession,"
                     "sm_Error,sm_Count,sm_Size,sm_Duration) SELECT %1,sm_Direction,sm_Domain,sm_Server,"
@@ -94,7 +95,9 @@ QStringList SealMonthStatements(TSQLSyntax syntax, TDay monthStart) {
                     "sm_Duration) SELECT %1,sm_IP,sm_Server,sm_ClientSession,sm_Error,SUM(sm_Count),SUM(sm_Size),"
                     "SUM(sm_Duration) FROM smtp_sum_ip WHERE %2 GROUP BY sm_IP,sm_Server,sm_ClientSession,sm_Error")
                     .arg(first, days)
-             << QStringLiteral("INSERT INTO smtp_sum_sealed(sm_Date) VALUES(%1)").arg(first);
+             << (through ? QStringLiteral("INSERT INTO smtp_sum_partial(sm_Date) VALUES(%1)")
+                                   .arg(DayLiteral(*through, syntax))
+                             : QStringLiteral("INSERT INTO smtp_sum_sealed(sm_Date) VALUES(%1)").arg(first));
   return statements;
 }
 
@@ -108,13 +111,21 @@ std::vector<TDay> TSummaryMonths::Sealed() {
   return months;
 }
 
-int TSummaryMonths::SealPast(bool ownTransactions, const TSummaryRollups* rollups) {
+std::optional<TDay> TSummaryMonths::SealedThrough() {
+  std::optional<TDay> through;
+  for (const QVariantList& row : connection_.Query(QStringLiteral("SELECT sm_Date FROM smtp_sum_partial")).rows)
+    if (const std::optional<TDay> day = SummaryDayOfValue(row.value(0))) through = through ? std::max(*through, *day) : *day;
+  return through;
+}
+
+int TSummaryMonths::SealPast(bool ownTransactions, const TSummaryRollups* rollups, int partAfterDays) {
   const TSQLSyntax syntax = connection_.Syntax();
   if (!HasStatements(syntax) || syntax == ssMSAccess) return 0;
   if (!connection_.Tables().contains(QLatin1String(summary::kSealedTable), Qt::CaseInsensitive)) return 0;
   std::set<TDay> months;
   std::set<TDay> dirty;
   TDay newest = 0;
+  TDay newestDay = 0;
   bool any = false;
   for (const QVariantList& row : connection_.Query(QStringLiteral("SELECT sm_Date,sm_State FROM smtp_sum_days")).rows) {
     // A day that is no date (its rows are answered raw) belongs to no month.
@@ -124,6 +135,7 @@ int TSummaryMonths::SealPast(bool ownTransactions, const TSummaryRollups* rollup
     months.insert(month);
     if (row.value(1).toString() != QLatin1String(summary::kClean)) dirty.insert(month);
     newest = any ? std::max(newest, month) : month;
+    newestDay = any ? std::max(newestDay, *day) : *day;
     any = true;
   }
   const std::vector<TDay> sealed = Sealed();
@@ -144,6 +156,25 @@ int TSummaryMonths::SealPast(bool ownTransactions, const TSummaryRollups* rollup
       seal();
     }
     ++count;
+  }
+  // The newest month up to its newest day, once that is partAfterDays past what its rollup holds
+  // (each import would otherwise add a whole month's grouping for one day).
+  if (any && !dirty.count(newest) && newestDay > newest &&
+      connection_.Tables().contains(QLatin1String(summary::kPartialTable), Qt::CaseInsensitive)) {
+    const std::optional<TDay> through = SealedThrough();
+    const TDay held = through && FirstDayOfMonth(*through) == newest ? *through : newest - 1;
+    if (newestDay - held >= TDay(partAfterDays)) {
+      const auto seal = [&] {
+        for (const QString& sql : SealMonthStatements(syntax, newest, newestDay)) connection_.Execute(sql);
+      };
+      if (ownTransactions) {
+        TSummaryTransaction transaction(connection_);
+        seal();
+        transaction.Commit();
+      } else {
+        seal();
+      }
+    }
   }
   return count;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 #include "core/date_time.h"
@@ -27,7 +28,11 @@ class TSummaryMonths {
   // own (ownTransactions). Nothing on MSAccess (no trigger would unseal a month) or without the
   // rollup tables.
   // rollups: a month they hold is sealed from them (SQLite), not from its day rows again.
-  int SealPast(bool ownTransactions = false, const TSummaryRollups* rollups = nullptr);
+  // The newest month is sealed up to its newest day (smtp_sum_partial) when it has no dirty day
+  // and that day is partAfterDays or more past the day its rollup holds; not counted.
+  int SealPast(bool ownTransactions = false, const TSummaryRollups* rollups = nullptr, int partAfterDays = 7);
+  // The day up to which the newest month's rollup holds its days, if any.
+  std::optional<TDay> SealedThrough();
   // The first days of the sealed months, ascending.
   std::vector<TDay> Sealed();
 
@@ -37,10 +42,11 @@ class TSummaryMonths {
 
 // Deletes the rollup rows of the month starting at monthStart and its sealed mark.
 QStringList ClearMonthStatements(TSQLSyntax syntax, TDay monthStart);
-// Replaces the rollup rows of the month starting at monthStart and marks it sealed.
-QStringList SealMonthStatements(TSQLSyntax syntax, TDay monthStart);
+// Replaces the rollup rows of the month starting at monthStart and marks it sealed; through: of
+// its days up to that one, marked sealed up to it.
+QStringList SealMonthStatements(TSQLSyntax syntax, TDay monthStart, std::optional<TDay> through = std::nullopt);
 // The INSERT ... SELECT of the month's hour slots (smtp_sum_hour_slots) from its hour rows.
-QString SealHourSlotsStatement(TSQLSyntax syntax, TDay monthStart);
+QString SealHourSlotsStatement(TSQLSyntax syntax, TDay monthStart, std::optional<TDay> through = std::nullopt);
 // SELECT of the sealed months' first days.
 QString SealedMonthsSql();
 // The first and the last day of the month of day.

@@ -133,7 +133,8 @@ void TSummaryStore::EnsureTables() {
                             summary::kDaysTable})
     dayTableMissing = dayTableMissing || missing(table);
   for (const char* table : {summary::kDailyTable, summary::kHourSlotsTable, summary::kDomainMonthTable,
-                            summary::kAccountMonthTable, summary::kIpMonthTable, summary::kSealedTable})
+                            summary::kAccountMonthTable, summary::kIpMonthTable, summary::kSealedTable,
+                            summary::kPartialTable})
     rollupMissing = rollupMissing || missing(table);
   if (hadMark) {
     // Summary tables of an earlier version: the day tables' reader keys go.
@@ -150,7 +151,10 @@ void TSummaryStore::EnsureTables() {
   // a rebuild (readers answer from the rows, the next import builds its own days). A rollup
   // table dropped: no month is sealed until its days are added up again.
   if (hadMark && dayTableMissing) connection_.Execute(QStringLiteral("DELETE FROM smtp_sum_mark"));
-  if (hadMark && rollupMissing) connection_.Execute(QStringLiteral("DELETE FROM smtp_sum_sealed"));
+  if (hadMark && rollupMissing) {
+    connection_.Execute(QStringLiteral("DELETE FROM smtp_sum_sealed"));
+    connection_.Execute(QStringLiteral("DELETE FROM smtp_sum_partial"));
+  }
   ensureTriggers(hadMark);
 }
 

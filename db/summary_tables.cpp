@@ -127,6 +127,7 @@ const TSummaryTable kRollupTables[] = {
     {summary::kAccountMonthTable, "idxSmtpSumAccountMonth", kAccountColumns, false, "idxSmtpSumAccountMonthDomain",
      "sm_Direction,sm_Domain,sm_Date"},
     {summary::kSealedTable, "idxSmtpSumSealed", kSealedColumns, true},
+    {summary::kPartialTable, "idxSmtpSumPartial", kSealedColumns, true},
 };
 
 QString Latin1(const char* text) { return QString::fromLatin1(text); }
@@ -180,8 +181,18 @@ QStringList UnsealTriggerTexts(TSQLSyntax syntax, bool ifNotExists) {
           ifNotExists ? QStringLiteral("CREATE TRIGGER IF NOT EXISTS ") : QStringLiteral("CREATE TRIGGER ");
       const QString unseal =
           QStringLiteral("DELETE FROM smtp_sum_sealed WHERE sm_Date=date(%1.sm_Date,'start of month'); ");
+      // A month sealed up to a day: only a day of it up to that one counts.
+      const QString unsealPart = QStringLiteral(
+          "DELETE FROM smtp_sum_partial WHERE sm_Date>=%1.sm_Date AND sm_Date<date(%1.sm_Date,'start of month','+1 "
+          "month'); ");
       return {create + QStringLiteral("smtp_sum_hour_inserted AFTER INSERT ON smtp_sum_hour BEGIN ") +
                   unseal.arg(QStringLiteral("NEW")) + QStringLiteral("END"),
+              create + QStringLiteral("smtp_sum_hour_part_inserted AFTER INSERT ON smtp_sum_hour BEGIN ") +
+                  unsealPart.arg(QStringLiteral("NEW")) + QStringLiteral("END"),
+              create + QStringLiteral("smtp_sum_hour_part_updated AFTER UPDATE ON smtp_sum_hour BEGIN ") +
+                  unsealPart.arg(QStringLiteral("OLD")) + unsealPart.arg(QStringLiteral("NEW")) + QStringLiteral("END"),
+              create + QStringLiteral("smtp_sum_hour_part_deleted AFTER DELETE ON smtp_sum_hour BEGIN ") +
+                  unsealPart.arg(QStringLiteral("OLD")) + QStringLiteral("END"),
               create + QStringLiteral("smtp_sum_hour_updated AFTER UPDATE ON smtp_sum_hour BEGIN ") +
                   unseal.arg(QStringLiteral("OLD")) + unseal.arg(QStringLiteral("NEW")) + QStringLiteral("END"),
               create + QStringLiteral("smtp_sum_hour_deleted AFTER DELETE ON smtp_sum_hour BEGIN ") +
@@ -190,8 +201,19 @@ QStringList UnsealTriggerTexts(TSQLSyntax syntax, bool ifNotExists) {
     case ssMySQL: {
       const QString unseal =
           QStringLiteral("DELETE FROM smtp_sum_sealed WHERE sm_Date=%1.sm_Date-INTERVAL DAYOFMONTH(%1.sm_Date)-1 DAY");
+      const QString unsealPart = QStringLiteral(
+          "DELETE FROM smtp_sum_partial WHERE sm_Date>=%1.sm_Date AND sm_Date<%1.sm_Date-INTERVAL "
+          "DAYOFMONTH(%1.sm_Date)-1 DAY+INTERVAL 1 MONTH");
       return {QStringLiteral("CREATE TRIGGER smtp_sum_hour_inserted AFTER INSERT ON smtp_sum_hour FOR EACH ROW ") +
                   unseal.arg(QStringLiteral("NEW")),
+              QStringLiteral("CREATE TRIGGER smtp_sum_hour_part_inserted AFTER INSERT ON smtp_sum_hour FOR EACH ROW ") +
+                  unsealPart.arg(QStringLiteral("NEW")),
+              QStringLiteral(
+                  "CREATE TRIGGER smtp_sum_hour_part_updated AFTER UPDATE ON smtp_sum_hour FOR EACH ROW BEGIN ") +
+                  unsealPart.arg(QStringLiteral("OLD")) + QStringLiteral("; ") + unsealPart.arg(QStringLiteral("NEW")) +
+                  QStringLiteral("; END"),
+              QStringLiteral("CREATE TRIGGER smtp_sum_hour_part_deleted AFTER DELETE ON smtp_sum_hour FOR EACH ROW ") +
+                  unsealPart.arg(QStringLiteral("OLD")),
               QStringLiteral("CREATE TRIGGER smtp_sum_hour_updated AFTER UPDATE ON smtp_sum_hour FOR EACH ROW BEGIN ") +
                   unseal.arg(QStringLiteral("OLD")) + QStringLiteral("; ") + unseal.arg(QStringLiteral("NEW")) +
                   QStringLiteral("; END"),
@@ -202,7 +224,12 @@ QStringList UnsealTriggerTexts(TSQLSyntax syntax, bool ifNotExists) {
       return {QStringLiteral(
           "CREATE TRIGGER smtp_sum_hour_changed ON smtp_sum_hour AFTER INSERT,UPDATE,DELETE AS BEGIN SET NOCOUNT ON; "
           "DELETE FROM smtp_sum_sealed WHERE sm_Date IN (SELECT DATEADD(day,1-DAY(sm_Date),sm_Date) FROM inserted "
-          "UNION SELECT DATEADD(day,1-DAY(sm_Date),sm_Date) FROM deleted); END")};
+          "UNION SELECT DATEADD(day,1-DAY(sm_Date),sm_Date) FROM deleted); END"),
+              QStringLiteral(
+                  "CREATE TRIGGER smtp_sum_hour_part_changed ON smtp_sum_hour AFTER INSERT,UPDATE,DELETE AS BEGIN SET "
+                  "NOCOUNT ON; DELETE FROM smtp_sum_partial WHERE EXISTS (SELECT 1 FROM (SELECT sm_Date FROM inserted "
+                  "UNION SELECT sm_Date FROM deleted) c WHERE smtp_sum_partial.sm_Date>=c.sm_Date AND "
+                  "smtp_sum_partial.sm_Date<DATEADD(month,1,DATEADD(day,1-DAY(c.sm_Date),c.sm_Date))); END")};
     default:
       return {};
   }

@@ -78,6 +78,11 @@ constexpr const char* kSealedTable = "smtp_sum_sealed";             // sm_Date: 
 // (sm_OK, sm_Failed, then "sm_" and each of kCountedCodes): one row per hour slot and server, so
 // the hour slot of a long history reads about a tenth of the hour rows.
 constexpr const char* kHourSlotsTable = "smtp_sum_hour_slots";
+// sm_Date: the last day the newest month's rollup rows hold (its days from the first to that
+// one). A trigger on smtp_sum_hour drops it when a day of that month up to it is written; a later
+// day (the next import) leaves it, so a month being filled is read from its rollup and its few
+// newest days.
+constexpr const char* kPartialTable = "smtp_sum_partial";
 // The result codes the global statistics count in columns of their own.
 constexpr const char* kCountedCodes[] = {"ANA", "AV", "DBF", "DNSBL", "SDME", "SCAN", "TARP",
                                          "UNK", "WDNR", "CNC", "CA", "ERROR"};

@@ -425,7 +425,7 @@ QStringList LockLogTableStatement(TSQLSyntax syntax, TLogType logType, bool with
                                   summary::kIpTable, summary::kDaysTable, summary::kMarkTable, summary::kDailyTable,
                                   summary::kHourSlotsTable,
                                   summary::kDomainMonthTable, summary::kAccountMonthTable, summary::kIpMonthTable,
-                                  summary::kSealedTable})
+                                  summary::kSealedTable, summary::kPartialTable})
         tables += QStringLiteral(",%1 WRITE").arg(Latin1(summary));
     return {QStringLiteral("LOCK TABLES ") + tables};
   }

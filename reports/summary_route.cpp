@@ -41,7 +41,9 @@ QString TSummaryCheck::DaysStatement(const QVariant& lastAI) const {
   return days + QStringLiteral(" UNION SELECT lg_Date FROM smtp WHERE lg_Date IS NULL");
 }
 
-QString TSummaryCheck::SealedStatement() { return SealedMonthsSql(); }
+QString TSummaryCheck::SealedStatement() {
+  return QStringLiteral("SELECT sm_Date,0 FROM smtp_sum_sealed UNION ALL SELECT sm_Date,1 FROM smtp_sum_partial");
+}
 
 bool TSummaryCheck::InRange(const QDate& day) const {
   return (!dates_.fromChecked || day >= dates_.from) && (!dates_.toChecked || day <= dates_.to);
@@ -79,8 +81,13 @@ TSummaryState TSummaryCheck::State(const TQueryResult& mark, const TQueryResult&
   }
   std::sort(state.unsummarized.begin(), state.unsummarized.end());
   for (const QVariantList& row : sealed.rows) {
-    const QDate month = dayOf(row.value(0));
-    if (month.isValid() && InRange(month) && InRange(month.addMonths(1).addDays(-1))) state.sealed << month;
+    const QDate day = dayOf(row.value(0));
+    if (!day.isValid()) continue;
+    const QDate month(day.year(), day.month(), 1);
+    // A month sealed up to a day (never its first): that day stands for it.
+    const QDate last = row.value(1).toInt() == 1 ? day : month.addMonths(1).addDays(-1);
+    if (last == month) continue;
+    if (InRange(month) && InRange(last)) state.sealed << (row.value(1).toInt() == 1 ? day : month);
   }
   std::sort(state.sealed.begin(), state.sealed.end());
   return state;

@@ -27,7 +27,9 @@ struct TSummaryState {
   // read raw whatever the range (the raw statement's own conditions pick them or not).
   QStringList unreadable;
   int undated = 0;            // rows without a day (above the mark), or a day value none can name
-  QList<QDate> sealed;        // first days of the sealed months wholly inside the range, ascending
+  // First days of the sealed months wholly inside the range, ascending; a later day of a month
+  // stands for the month sealed up to that day (its days up to it inside the range).
+  QList<QDate> sealed;
   // The summaries hold every day of the range.
   bool Complete() const { return Usable() && unsummarized.isEmpty() && unreadable.isEmpty(); }
   // The summaries answer, the unsummarized days read from the log rows beside them.
@@ -56,8 +58,8 @@ class TSummaryCheck {
   QString MarkStatement() const;
   // The days not summarized: rows above lastAI and dirty days (State keeps the range's).
   QString DaysStatement(const QVariant& lastAI) const;
-  // The sealed months (db/summary_months.h); fails on tables made before the month rollups: then
-  // none is sealed.
+  // The sealed months (db/summary_months.h) and the month sealed up to a day (second column 1);
+  // fails on tables made before them: then none is sealed.
   static QString SealedStatement();
   // The state of the range from the results (mark without a row: not built).
   TSummaryState State(const TQueryResult& mark, const TQueryResult& days, const TQueryResult& sealed = {}) const;

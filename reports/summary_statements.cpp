@@ -103,8 +103,10 @@ std::vector<TArm> arms(const TBaseFilter& base, const QList<QDate>& sealedMonths
                        const QString& rollupTable, TSQLSyntax syntax = ssSQLite, TRowsOf rowsOf = TRowsOf::Hours,
                        const TRawDays& rawDays = {}) {
   std::vector<std::pair<QDate, QDate>> runs;
-  for (const QDate& month : sealedMonths) {
-    const QDate last = month.addMonths(1).addDays(-1);
+  for (const QDate& sealed : sealedMonths) {
+    // The first day: the whole month; a later one: its month up to that day.
+    const QDate month(sealed.year(), sealed.month(), 1);
+    const QDate last = sealed.day() == 1 ? month.addMonths(1).addDays(-1) : sealed;
     if ((base.fromChecked && month < base.from) || (base.toChecked && last > base.to)) continue;
     // A month with a day read raw is read from its days.
     if (std::any_of(rawDays.days.begin(), rawDays.days.end(),

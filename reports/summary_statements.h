@@ -30,7 +30,8 @@ struct TRawDays {
 // sender IP. Whether the summaries hold every day of the range is asked separately
 // (TSummaryFreshness). Plain functions: any thread.
 //
-// sealedMonths (first days; those wholly inside the range count): read from the month rollups
+// sealedMonths (first days; those wholly inside the range count; a later day: its month sealed up
+// to that day, the days after it read from the day tables): read from the month rollups
 // (db/summary_months.h) instead of the day rows, where the report has a rollup: every global
 // slot but the hour, the duration, the domain, user and IP statistics.
 //

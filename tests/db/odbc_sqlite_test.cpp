@@ -76,7 +76,7 @@ TEST_F(OdbcSqliteTest, TheFixtureDayStoresTheSameRowsAsTheNativeDriver) {
       EXPECT_EQ(tables, (QStringList{"antispam", "antivirus", "imports", "pop3", "smtp", "smtp_sum_account",
                           "smtp_sum_account_month", "smtp_sum_daily", "smtp_sum_days",
                           "smtp_sum_domain", "smtp_sum_domain_month", "smtp_sum_hour", "smtp_sum_hour_slots", "smtp_sum_ip",
-                          "smtp_sum_ip_month", "smtp_sum_mark", "smtp_sum_sealed"}));
+                          "smtp_sum_ip_month", "smtp_sum_mark", "smtp_sum_partial", "smtp_sum_sealed"}));
     }
     // Read back through the native driver: the same values of the same types.
     Connection stored;

@@ -66,7 +66,7 @@ TEST_F(TableStatementsMySqlTest, CreatesEveryTableWithItsColumnsAndDefaults) {
   EXPECT_EQ(tables, QStringList({"antispam", "antivirus", "imports", "pop3", "smtp", "smtp_sum_account",
                           "smtp_sum_account_month", "smtp_sum_daily", "smtp_sum_days",
                           "smtp_sum_domain", "smtp_sum_domain_month", "smtp_sum_hour", "smtp_sum_hour_slots", "smtp_sum_ip",
-                          "smtp_sum_ip_month", "smtp_sum_mark", "smtp_sum_sealed"}));
+                          "smtp_sum_ip_month", "smtp_sum_mark", "smtp_sum_partial", "smtp_sum_sealed"}));
   // Summary keys compare and group as the columns they hold.
   const auto type = [this](const char* table, const char* column) {
     const TQueryResult r = connection->Query(

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "core/log_analyzer_factory.h"
 #include "db/connection.h"
 #include "db/row_sink_factory.h"
+#include "db/summary_months.h"
 #include "db/table_statements.h"
 #include "reports/duration_query.h"
 #include "reports/global_statistics_query.h"
@@ -289,6 +291,35 @@ inline int ExpectEveryCaseTheSame(Connection& db, bool summariesExact = true) {
   EXPECT_GT(nonEmpty, 150);
   ExpectTheSameDomainLists(db);
   return fromMonths;
+}
+
+// The newest month (March: 2007-03-05) sealed up to its newest day: every report over it reads
+// its rollup up to that day, alike; a later day written leaves that seal, a day of it up to the
+// sealed one takes it away. Leaves the seal away.
+inline void ExpectTheMonthBeingFilledReadFromItsRollup(Connection& db) {
+  TSummaryMonths months(db);
+  EXPECT_EQ(months.SealPast(false, nullptr, 1), 0);
+  ASSERT_EQ(months.SealedThrough(), std::optional<TDay>(EncodeDate(2007, 3, 5)));
+  TKeyStatisticsQuery ips(db.Syntax(), TKeyStatisticsQuery::TKey::IP);
+  ips.base.fromChecked = false;
+  const TStatisticsRoute route = RouteOn(db, ips, ips.Statement(), SummaryStatement(ips));
+  // January to March 5 from the rollup in one part, the days after from the day table.
+  EXPECT_TRUE(route.statement.contains("smtp_sum_ip_month") && route.statement.contains("2007-03-06"))
+      << route.statement.toStdString();
+  EXPECT_GT(ExpectEveryCaseTheSame(db), 50);
+  // A range ending before the sealed day reads March from its days.
+  ips.base.toChecked = true;
+  ips.base.to = QDate(2007, 3, 4);
+  EXPECT_FALSE(RouteOn(db, ips, ips.Statement(), SummaryStatement(ips)).statement.contains("2007-03-06"));
+
+  db.Execute("INSERT INTO smtp_sum_hour(sm_Date,sm_Hour,sm_Count) VALUES('2007-03-20',1,0)");
+  db.Execute("DELETE FROM smtp_sum_hour WHERE sm_Date='2007-03-20'");
+  db.Execute("UPDATE smtp_sum_hour SET sm_Count=sm_Count WHERE sm_Date='2007-02-04'");
+  EXPECT_EQ(months.SealedThrough(), std::optional<TDay>(EncodeDate(2007, 3, 5)));
+  EXPECT_EQ(months.SealPast(), 1);  // February again
+  db.Execute("UPDATE smtp_sum_hour SET sm_Count=sm_Count WHERE sm_Date='2007-03-05'");
+  EXPECT_EQ(months.SealedThrough(), std::nullopt);
+  EXPECT_GT(ExpectEveryCaseTheSame(db), 50);
 }
 
 }  // namespace kvt::testing

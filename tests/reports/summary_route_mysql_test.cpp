@@ -40,6 +40,7 @@ TEST_F(SummaryRouteMariaDb, EveryStatisticsGivesTheSameAnswerFromRowsAndSummarie
   EXPECT_TRUE(RouteOn(*connection, query, query.Statement(), SummaryStatement(query)).fromSummaries);
   EXPECT_EQ(TSummaryMonths(*connection).Sealed(), sealed);
   EXPECT_GT(testing::ExpectEveryCaseTheSame(*connection), 50);
+  testing::ExpectTheMonthBeingFilledReadFromItsRollup(*connection);
 }
 
 }  // namespace

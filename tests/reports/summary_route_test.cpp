@@ -150,6 +150,10 @@ TEST_F(SummaryRouteSQLite, AWriterOfADayUnsealsItsMonth) {
   EXPECT_EQ(sealed(), (std::vector<TDay>{january, february}));
 }
 
+TEST_F(SummaryRouteSQLite, TheMonthBeingFilledIsReadFromItsRollupUpToItsNewestDay) {
+  testing::ExpectTheMonthBeingFilledReadFromItsRollup(*db);
+}
+
 // The month rollups split a range where the sealed months lie: days before, between and after
 // from the day rows, each part of the range once.
 TEST(SummaryRoute, ARangeIsSplitAtTheSealedMonths) {

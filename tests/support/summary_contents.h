@@ -56,7 +56,7 @@ inline void ExpectSummariesAsRebuilt(Connection& db) {
 inline QStringList RollupContents(Connection& db) {
   QStringList lines;
   for (const char* table : {"smtp_sum_daily", "smtp_sum_hour_slots", "smtp_sum_domain_month", "smtp_sum_account_month",
-                            "smtp_sum_ip_month", "smtp_sum_sealed"}) {
+                            "smtp_sum_ip_month", "smtp_sum_sealed", "smtp_sum_partial"}) {
     for (const QVariantList& row : db.Query(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table))).rows) {
       QStringList values{QLatin1String(table)};
       for (const QVariant& v : row) values << (v.isNull() ? QStringLiteral("<null>") : v.toString());
