@@ -11,11 +11,13 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/log_generator.h"
 #include "core/log_analyzer_factory.h"
+#include "db/summary_months.h"
 #include "db/connection.h"
 #include "db/import_ledger.h"
 #include "db/row_sink_factory.h"
@@ -154,6 +156,12 @@ inline std::vector<TOutsideChange> OutsideChanges(TSQLSyntax syntax) {
        !mysql});
   changes.push_back({"a summary table dropped", Statements({"DROP TABLE smtp_sum_ip"})});
   changes.push_back({"a rollup table dropped", Statements({"DROP TABLE smtp_sum_daily"})});
+  changes.push_back({"the seal of the month being filled dropped", Statements({"DROP TABLE smtp_sum_partial"})});
+  // The seal of March (up to 2007-03-06) outlives a later day written outside KVT, not one of its days.
+  changes.push_back({"rows added after the sealed day of the month being filled",
+                     Statements({"INSERT INTO smtp(lg_Server,lg_Date,lg_Time,lg_Size,lg_Error) VALUES('main',"
+                                 "'2007-03-09','09:00:00',5,'OK')"}),
+                     true, TThen::Import, true, {"2007-03-09"}});
   changes.push_back({"the day states dropped", Statements({"DROP TABLE smtp_sum_days"})});
   // Days that are no date: the writers go on, their rows are read raw beside the summaries.
   const QStringList unreadable = mysql ? QStringList{"0000-00-00"} : QStringList{"", "2024-11-31", "30.11.2024"};
@@ -216,10 +224,12 @@ inline TRouteCount ExpectEveryRouteAsRaw(Connection& db, const std::vector<TRout
 }
 
 // The fill for these cases: the route database and one day imported through the ledger (the
-// newest rows, of 2007-03-06).
+// newest rows, of 2007-03-06); March, the month being filled, sealed up to that day.
 inline void FillOutsideChangeDatabase(Connection& db, const QString& folder) {
   FillRouteDatabase(db, folder);
   ImportThroughLedger(db, folder + "/ledger", QDate(2007, 3, 6), 11);
+  TSummaryMonths(db).SealPast(false, nullptr, 1);
+  ASSERT_EQ(TSummaryMonths(db).SealedThrough(), std::optional<TDay>(EncodeDate(2007, 3, 6)));
 }
 
 // One change: the reports right after it, after the writer that follows (an import, or a
