@@ -34,11 +34,16 @@ QString TSummaryCheck::MarkStatement() const { return SummaryCheckSql(syntax_); 
 QString TSummaryCheck::DaysStatement(const QVariant& lastAI) const {
   // Every unsummarized day, the range's days picked by State: with a day range in the statement
   // SQLite walks the day index over the whole range instead of the few keys above the mark.
-  const QString days = UnsummarizedDaysSql(syntax_, lastAI.toLongLong(), std::nullopt, std::nullopt);
+  QString days = UnsummarizedDaysSql(syntax_, lastAI.toLongLong(), std::nullopt, std::nullopt);
   // Rows without a day are never summarized; only a range open at both ends counts them (the
   // day index finds them at once).
-  if (dates_.fromChecked || dates_.toChecked) return days;
-  return days + QStringLiteral(" UNION SELECT lg_Date FROM smtp WHERE lg_Date IS NULL");
+  if (!dates_.fromChecked && !dates_.toChecked)
+    days += QStringLiteral(" UNION SELECT lg_Date FROM smtp WHERE lg_Date IS NULL");
+  // A MySQL date column also holds days that are no date to the driver ('2007-01-00', and with
+  // ALLOW_INVALID_DATES '2007-02-30'), which it reads as one invalid date: as text each names
+  // the rows it stands for.
+  if (syntax_ == ssMySQL) return QStringLiteral("SELECT CAST(d.lg_Date AS CHAR) FROM (%1) AS d").arg(days);
+  return days;
 }
 
 QString TSummaryCheck::SealedStatement() {
@@ -63,8 +68,8 @@ TSummaryState TSummaryCheck::State(const TQueryResult& mark, const TQueryResult&
     const QVariant value = row.value(0);
     const QDate day = dayOf(value);
     if (!day.isValid()) {
-      // A stored value that is no date: named as stored where it can be (SQLite's texts; a
-      // date column of MySQL holds no other than its zero date), else the whole range is raw.
+      // A stored value that is no date: named as stored where it can be (texts: SQLite's, and
+      // MySQL's days read as text), else the whole range is raw.
       QString stored;
       if (!value.isNull() && value.typeId() == QMetaType::QString)
         stored = value.toString();
