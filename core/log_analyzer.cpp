@@ -1,5 +1,6 @@
 #include "core/log_analyzer.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/kvt_error.h"
@@ -141,9 +142,10 @@ void TLogAnalyzer::ReleaseHeldRow(TLogSession& session) {
 void TLogAnalyzer::StoreHeldRow(TLogSession& session, TLogSession::THeldRow& held, bool last) {
   std::string& log = held.row.at(held.logColumn).text;
   log.clear();
-  // A log past what DecodeLogText reads back would be stored for nothing: the last row is cut
-  // too, and once the lines are that long the notes say so.
-  const bool tooLong = (last ? held.lines.end : session.Rows.Text().size()) > kMaxLogTextSize;
+  // A log past what DecodeLogText reads back, or what the sink's column keeps, would be stored
+  // for nothing: the last row is cut too, and once the lines are that long the notes say so.
+  const std::size_t limit = std::min(kMaxLogTextSize, sink_.maxLogTextSize());
+  const bool tooLong = (last ? held.lines.end : session.Rows.Text().size()) > limit;
   if (last && !tooLong)
     session.Rows.AppendWhole(held.lines, log);
   else

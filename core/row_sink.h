@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "core/log_text_codec.h"
 
 #include "core/row.h"
 
@@ -19,6 +22,9 @@ class TRowSink {
   virtual void finish() = 0;
   // Rows accepted so far (for progress displays).
   virtual std::int64_t rowsStored() const = 0;
+  // The longest log text (before encoding) a row's log column keeps whole: a longer one must be
+  // cut by the analyzer, which says so in the text, rather than cut by the database.
+  virtual std::size_t maxLogTextSize() const { return kMaxLogTextSize; }
 };
 
 }  // namespace kvt

@@ -24,6 +24,11 @@ class TMySQLRowSink : public TRowSink {
   void store(const TRow& row) override;
   void finish() override;
   std::int64_t rowsStored() const override { return rowsStored_; }
+  // The log columns are MySQL "text" (65,535 bytes), which a session without strict mode cuts
+  // silently. This many bytes encode to less, whatever they are: zlib adds a few bytes per
+  // 16 KB stored block, Base64 a third.
+  std::size_t maxLogTextSize() const override { return kMySqlLogTextSize; }
+  static constexpr std::size_t kMySqlLogTextSize = 48000;
 
   // Sends the pending rows when the threshold is passed, or when final and any are pending.
   void FlushRows(bool final);

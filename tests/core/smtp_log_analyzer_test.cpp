@@ -618,6 +618,21 @@ TEST_F(SMTPLogAnalyzerTest, ALongConnectionsLastRowHoldsAllItsLinesHoweverItEnds
   }
 }
 
+// A sink whose log column keeps less (MySQL's "text") gets a long connection's last row cut
+// with a note that says so, never a text the database would cut without a word.
+TEST_F(SMTPLogAnalyzerTest, ALastRowLongerThanTheSinksLogColumnIsCutWithANote) {
+  sink.maxLogText = 4000;
+  const int recipients = 300;
+  const std::string log = Log(DictionaryAttack(recipients));
+  Run(log);
+  ASSERT_EQ(sink.rows.size(), std::size_t(recipients));
+  const std::string last = DecodeLogText(sink.value(recipients - 1, "lg_Log").text);
+  EXPECT_LE(last.size(), sink.maxLogText);
+  EXPECT_NE(last.find(" lines left out; the connection's log is too long to store whole\r\n"), std::string::npos);
+  EXPECT_NE(last.find("RCPT TO:<user" + std::to_string(recipients - 1) + "@example.com>"), std::string::npos);
+  EXPECT_EQ(sink.value(recipients - 1, "lg_LogRows").integer, 6 + 2 * recipients + 3);
+}
+
 // A dictionary attack of a thousand recipients keeps every invariant of the fuzz targets,
 // among them the bound on what the rows store per byte read.
 TEST_F(SMTPLogAnalyzerTest, ADictionaryAttackStoresWhatItsLinesCost) {

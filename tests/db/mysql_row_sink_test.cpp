@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <cstdint>
+#include <string>
 
+#include "core/log_text_codec.h"
 #include "db/db_error.h"
 
 namespace kvt {
@@ -154,6 +157,19 @@ TEST(MySQLRowSinkTest, TextsAreCutToTheirColumnsWidthBeforeEscaping) {
   sink.store(textRow("'quoted"));
   sink.finish();
   EXPECT_EQ(db.sent.last(), "INSERT LOW_PRIORITY INTO t(a)VALUES ('''')");
+}
+
+// What the MySQL sink lets a log column hold whole encodes to less than its 65,535 bytes, even
+// for bytes zlib cannot shrink.
+TEST(MySqlLogColumnTest, TheLongestWholeLogFitsItsColumnEncoded) {
+  std::string noise(TMySQLRowSink::kMySqlLogTextSize, '\0');
+  std::uint32_t state = 2463534242u;
+  for (char& c : noise) {
+    state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+    c = static_cast<char>(state);
+  }
+  TLogTextEncoder encoder;
+  EXPECT_LE(encoder.Encode(noise).size(), 65535u);
 }
 
 }  // namespace

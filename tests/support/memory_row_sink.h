@@ -30,6 +30,7 @@ class TMemoryRowSink : public TRowSink {
   }
   void finish() override { ++finishes; }
   std::int64_t rowsStored() const override { return static_cast<std::int64_t>(rows.size()); }
+  std::size_t maxLogTextSize() const override { return maxLogText; }
 
   // The value of a column by name in row i.
   const TRowValue& value(std::size_t i, const std::string& column) const {
@@ -39,6 +40,7 @@ class TMemoryRowSink : public TRowSink {
   }
 
   std::vector<std::vector<TRowValue>> rows;
+  std::size_t maxLogText = kMaxLogTextSize;  // as a column that keeps less would say
   int begins = 0;
   int finishes = 0;
 
