@@ -34,7 +34,7 @@ inline void ImportThroughLedger(Connection& db, const QString& folder, const QDa
   const TDay logDay = EncodeDate(day.year(), day.month(), day.day());
   TGeneratorOptions options;
   options.seed = seed;
-  const auto files = GenerateDay(folder.toStdString() + "/", logDay, TDayLogSizes{lines, 0, 0, 0}, options);
+  const auto files = GenerateDay(folder.toStdString() + "/", logDay, TDayLogSizes{std::int64_t(lines), 0, 0, 0}, options);
   ASSERT_EQ(files.size(), 1u);
   TImportLedger ledger(db);
   ledger.EnsureTable();
@@ -76,7 +76,7 @@ struct TOutsideChange {
   // Right after the change, the summaries still answer, the days changed read raw (named in the
   // note when listed here).
   bool partly = false;
-  QStringList daysReadRaw;
+  QStringList daysReadRaw = {};
   // A day that is no date is left: its rows stay read raw, named in the note.
   bool unreadableDay = false;
 };
@@ -256,8 +256,11 @@ inline void ExpectTheChangeSeen(Connection& db, const QString& folder, const TOu
       // Only the days changed come from the rows: the routes still read the summaries.
       EXPECT_EQ(count.raw, 0);
       // Each range's note names the changed days inside it.
-      for (const QString& note : count.notes)
-        if (!note.isEmpty()) EXPECT_TRUE(note.startsWith("Summaries not used for ")) << note.toStdString();
+      for (const QString& note : count.notes) {
+        if (!note.isEmpty()) {
+          EXPECT_TRUE(note.startsWith("Summaries not used for ")) << note.toStdString();
+        }
+      }
       const QString notes = count.notes.join('\n');
       for (const QString& day : change.daysReadRaw) EXPECT_TRUE(notes.contains(day)) << notes.toStdString();
     }
