@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "bench/day_argument.h"
 #include "bench/log_line_writer.h"
 #include "core/date_time.h"
 #include "core/kvt_error.h"
@@ -19,14 +20,6 @@ constexpr const char* kUsage =
 
 constexpr std::string_view kNames[] = {"admin", "info",  "sales",  "office", "anna",  "peter",
                                        "maria", "john",  "support", "jobs",  "mail",  "web"};
-
-kvt::TDay ParseDay(std::string_view text) {
-  int year = 0, month = 0, day = 0;
-  char tail = 0;
-  if (std::sscanf(std::string(text).c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &tail) != 3)
-    throw kvt::TError("Invalid day \"" + std::string(text) + "\", expected yyyy-mm-dd.");
-  return kvt::EncodeDate(year, month, day);
-}
 
 struct TFileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -52,7 +45,7 @@ int main(int argc, char** argv) {
       else if (name == "--recipients")
         recipients = kvt::StrToInt(value);
       else if (name == "--day")
-        day = ParseDay(value);
+        day = kvt::ParseDayArgument(value);
       else
         throw kvt::TError("Unknown option " + std::string(name) + ".");
     }

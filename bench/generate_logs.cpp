@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "bench/day_argument.h"
 #include "bench/log_generator.h"
 #include "core/date_time.h"
 #include "core/log_types.h"
@@ -18,16 +19,6 @@ constexpr const char* kUsage =
     "                         [--antivirus N] [--seed S] [--format 1|2|3] [--malformed RATE]\n"
     "                         [--concurrency N]\n"
     "Writes s<day>.log, p<day>.log, antispam/<day>.log and antivirus/<day>.log under DIR.\n";
-
-kvt::TDay ParseDay(std::string_view text) {
-  int year = 0;
-  int month = 0;
-  int day = 0;
-  char tail = 0;
-  if (std::sscanf(std::string(text).c_str(), "%4d-%2d-%2d%c", &year, &month, &day, &tail) != 3)
-    throw kvt::TError("Invalid day \"" + std::string(text) + "\", expected yyyy-mm-dd.");
-  return kvt::EncodeDate(year, month, day);
-}
 
 double ParseRate(std::string_view text) {
   char* end = nullptr;
@@ -56,7 +47,7 @@ int main(int argc, char** argv) {
       if (name == "--out")
         folder = value;
       else if (name == "--day")
-        day = ParseDay(value);
+        day = kvt::ParseDayArgument(value);
       else if (name == "--smtp")
         sizes.smtp = kvt::StrToInt(value);
       else if (name == "--pop3")

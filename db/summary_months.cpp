@@ -3,6 +3,7 @@
 #include <QDate>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "core/value_encoders.h"
@@ -139,22 +140,22 @@ int TSummaryMonths::SealPast(bool ownTransactions, const TSummaryRollups* rollup
     any = true;
   }
   const std::vector<TDay> sealed = Sealed();
+  // Each seal is a transaction of its own when asked, else part of the caller's.
+  const auto sealWith = [&](const std::function<void()>& seal) {
+    if (!ownTransactions) return seal();
+    TSummaryTransaction transaction(connection_);
+    seal();
+    transaction.Commit();
+  };
   int count = 0;
   for (const TDay month : months) {
     if (month >= newest || dirty.count(month) || std::binary_search(sealed.begin(), sealed.end(), month)) continue;
-    const auto seal = [&] {
+    sealWith([&] {
       if (rollups && syntax == ssSQLite && rollups->Holds(month))
         rollups->SealInto(connection_, month);
       else
         for (const QString& sql : SealMonthStatements(syntax, month)) connection_.Execute(sql);
-    };
-    if (ownTransactions) {
-      TSummaryTransaction transaction(connection_);
-      seal();
-      transaction.Commit();
-    } else {
-      seal();
-    }
+    });
     ++count;
   }
   // The newest month up to its newest day, once that is partAfterDays past what its rollup holds
@@ -163,18 +164,10 @@ int TSummaryMonths::SealPast(bool ownTransactions, const TSummaryRollups* rollup
       connection_.Tables().contains(QLatin1String(summary::kPartialTable), Qt::CaseInsensitive)) {
     const std::optional<TDay> through = SealedThrough();
     const TDay held = through && FirstDayOfMonth(*through) == newest ? *through : newest - 1;
-    if (newestDay - held >= TDay(partAfterDays)) {
-      const auto seal = [&] {
+    if (newestDay - held >= TDay(partAfterDays))
+      sealWith([&] {
         for (const QString& sql : SealMonthStatements(syntax, newest, newestDay)) connection_.Execute(sql);
-      };
-      if (ownTransactions) {
-        TSummaryTransaction transaction(connection_);
-        seal();
-        transaction.Commit();
-      } else {
-        seal();
-      }
-    }
+      });
   }
   return count;
 }

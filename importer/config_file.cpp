@@ -9,6 +9,7 @@
 
 #include "core/kvt_error.h"
 #include "core/orlix_api.h"
+#include "core/quoted_value.h"
 #include "core/text_helpers.h"
 #include "db/connection_string.h"
 #include "db/sql_dialect.h"
@@ -27,7 +28,6 @@ std::string WithTrailingSlash(std::string folder) {
   return folder;
 }
 
-constexpr std::size_t kQuotedTextLimit = 200;
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 // A decimal integer that fits the setting; the platform's conversion error otherwise.
@@ -46,15 +46,9 @@ int ConfigInteger(const std::string& value) {
 }  // namespace
 
 std::string QuotedConfigText(const std::string& text) {
-  // The file is ANSI text: one character per byte, as Latin-1.
-  std::string shown =
-      MaskPassword(QString::fromLatin1(text.data(), qsizetype(text.size()))).toLatin1().toStdString();
-  for (char& c : shown) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
-  }
-  if (shown.size() > kQuotedTextLimit) shown = shown.substr(0, kQuotedTextLimit) + "...";
-  return shown;
+  // The file is ANSI text: one character per byte, as Latin-1. Quoted as every value kvtimp quotes.
+  return QuotedValue(
+      MaskPassword(QString::fromLatin1(text.data(), qsizetype(text.size()))).toLatin1().toStdString());
 }
 
 std::string ConnectionStringOfValue(const std::string& value) {

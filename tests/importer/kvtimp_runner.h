@@ -26,6 +26,26 @@ struct TKvtimpResult {
   bool HasLine(const QString& line) const { return Lines().contains(line); }
 };
 
+// Runs a kvtimp process (or a program that starts it) in folder and waits for it.
+inline TKvtimpResult RunKvtimpProcess(const QString& program, const QStringList& args,
+                                      const QProcessEnvironment& env, const QString& folder) {
+  QProcess process;
+  process.setProcessEnvironment(env);
+  process.setWorkingDirectory(folder);
+  process.start(program, args);
+  TKvtimpResult result;
+  if (!process.waitForFinished(120000)) {
+    result.errors = QStringLiteral("kvtimp did not finish: ") + process.errorString();
+    process.kill();
+    process.waitForFinished();
+    return result;
+  }
+  result.output = QString::fromUtf8(process.readAllStandardOutput());
+  result.errors = QString::fromUtf8(process.readAllStandardError());
+  if (process.exitStatus() == QProcess::NormalExit) result.exitCode = process.exitCode();
+  return result;
+}
+
 // A data folder (KVT_HOME) for the built kvtimp, with a home folder of its own so that parallel
 // tests never meet on the importer's mutex, and a log folder with fixture days.
 class TKvtimpHome {
@@ -53,21 +73,7 @@ class TKvtimpHome {
   // Runs kvtimp in the data folder and waits for it.
   TKvtimpResult Run(const QStringList& args) const { return Run(args, Environment()); }
   TKvtimpResult Run(const QStringList& args, const QProcessEnvironment& env) const {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(QString::fromStdString(Folder()));
-    process.start(Program(), args);
-    TKvtimpResult result;
-    if (!process.waitForFinished(120000)) {
-      result.errors = QStringLiteral("kvtimp did not finish: ") + process.errorString();
-      process.kill();
-      process.waitForFinished();
-      return result;
-    }
-    result.output = QString::fromUtf8(process.readAllStandardOutput());
-    result.errors = QString::fromUtf8(process.readAllStandardError());
-    if (process.exitStatus() == QProcess::NormalExit) result.exitCode = process.exitCode();
-    return result;
+    return RunKvtimpProcess(Program(), args, env, QString::fromStdString(Folder()));
   }
 
   // Writes a configuration file (CR LF lines) into the data folder; returns its path.

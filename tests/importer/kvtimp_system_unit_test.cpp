@@ -76,21 +76,7 @@ class KvtimpSystemUnitTest : public ::testing::Test {
       arguments = QStringList{"--reuid=" + id, "--regid=" + id, "--clear-groups", "--", program} + arguments;
       program = "setpriv";
     }
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory("/");
-    process.start(program, arguments);
-    TKvtimpResult result;
-    if (!process.waitForFinished(120000)) {
-      result.errors = "kvtimp did not finish: " + process.errorString();
-      process.kill();
-      process.waitForFinished();
-      return result;
-    }
-    result.output = QString::fromUtf8(process.readAllStandardOutput());
-    result.errors = QString::fromUtf8(process.readAllStandardError());
-    if (process.exitStatus() == QProcess::NormalExit) result.exitCode = process.exitCode();
-    return result;
+    return testing::RunKvtimpProcess(program, arguments, env, "/");
   }
 
   int smtpRows() const {
